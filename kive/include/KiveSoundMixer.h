@@ -94,15 +94,22 @@ public:
     // fallback), or empty without a device.
     const char* driver_name() const { return driver_; }
 
+    // Channels are addressed by handles. The low five bits of a handle are
+    // the channel number, the bits above count the plays on that channel, so
+    // a handle kept after its sound ended no longer reaches the sound that
+    // took the channel over. A plain channel number 0..31 (count 0) reaches
+    // whatever plays on the channel.
+    static int channel_number(int handle) { return handle < 0 ? -1 : handle % channel_count; }
+
     // Starts a sample or a stream on the given channel (stopping what played
     // there) or, with any_channel, on the lowest-numbered free one. A channel
     // starts at full volume, unpaused; a sample starts without looping, a
-    // stream from its first frame in its own loop mode. Answers the channel
-    // used, or -1 (null sound, bad channel number, no free channel).
+    // stream from its first frame in its own loop mode. Answers the handle of
+    // the channel used, or -1 (null sound, negative channel, no free one).
     int play_sample(int channel, const Sound_Sample* sample);
     int play_stream(int channel, Sound_Stream* stream);
 
-    // Channel operations; a channel number outside 0..31 is ignored.
+    // Channel operations; a negative or outdated handle is ignored.
     void set_loop(int channel, bool loop);
     void set_volume(int channel, int volume); // clamped to 0..255
     void set_paused(int channel, bool paused);
@@ -110,7 +117,7 @@ public:
     // True while the channel holds a sound that has not ended or been
     // stopped; a paused channel is still playing.
     bool is_playing(int channel) const;
-    int volume(int channel) const;
+    int volume(int channel) const; // 0 for an idle or outdated channel
 
     // A stream's loop mode; also applies to the channel it plays on.
     void set_stream_loop(Sound_Stream* stream, bool loop);
@@ -133,12 +140,23 @@ private:
         int volume = max_volume;
         bool loop = false;
         bool paused = false;
+        std::uint32_t plays = 0; // plays so far, the upper part of the handle
         bool active() const { return sample || stream; }
-        void clear() { *this = Channel(); }
+        void clear()
+        {
+            std::uint32_t kept = plays;
+            *this = Channel();
+            plays = kept;
+        }
     };
     struct Device;
 
-    int claim_channel(int channel); // with lock_ held
+    // With lock_ held: the channel a play goes to, and the live channel a
+    // handle reaches (null when outdated or out of range).
+    int claim_channel(int channel);
+    int start(int index);
+    Channel* reach(int handle);
+    const Channel* reach(int handle) const;
     void mix_sample(Channel& c, std::int32_t* acc, std::size_t frames);
     void mix_stream(Channel& c, std::int32_t* acc, std::size_t frames);
 

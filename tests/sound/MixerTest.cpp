@@ -100,7 +100,7 @@ TEST(SoundMixer, VolumeScalesAndChannelsAdd)
     Sound_Mixer mixer(Sound_Mixer::Output::none);
     auto sample = flat_sample(1000, 1000);
     int a = mixer.play_sample(Sound_Mixer::any_channel, sample.get());
-    EXPECT_EQ(a, 0);
+    EXPECT_EQ(Sound_Mixer::channel_number(a), 0);
     EXPECT_EQ(mix(mixer, 1)[0], 1000);
     mixer.set_volume(a, 102);
     EXPECT_EQ(mixer.volume(a), 102);
@@ -110,7 +110,7 @@ TEST(SoundMixer, VolumeScalesAndChannelsAdd)
     mixer.set_volume(a, 999); // clamped to full volume
     EXPECT_EQ(mixer.volume(a), 255);
     int b = mixer.play_sample(Sound_Mixer::any_channel, sample.get());
-    EXPECT_EQ(b, 1);
+    EXPECT_EQ(Sound_Mixer::channel_number(b), 1);
     EXPECT_EQ(mix(mixer, 1)[1], 2000);
 }
 
@@ -138,7 +138,8 @@ TEST(SoundMixer, SampleFinishesAndFreesItsChannel)
     EXPECT_EQ(loud_frames(tail), 36u);
     EXPECT_EQ(tail[127], 0);
     EXPECT_FALSE(mixer.is_playing(ch));
-    EXPECT_EQ(mixer.play_sample(Sound_Mixer::any_channel, sample.get()), ch);
+    EXPECT_EQ(Sound_Mixer::channel_number(mixer.play_sample(Sound_Mixer::any_channel, sample.get())),
+              Sound_Mixer::channel_number(ch));
 }
 
 TEST(SoundMixer, SampleEndingOnTheBufferEdgeIsOverAtOnce)
@@ -186,17 +187,36 @@ TEST(SoundMixer, ChannelChoice)
     auto sample = flat_sample(100, 500);
     EXPECT_EQ(mixer.play_sample(Sound_Mixer::any_channel, nullptr), -1);
     for (int i = 0; i < 32; ++i)
-        ASSERT_EQ(mixer.play_sample(Sound_Mixer::any_channel, sample.get()), i);
+        ASSERT_EQ(Sound_Mixer::channel_number(mixer.play_sample(Sound_Mixer::any_channel, sample.get())), i);
     EXPECT_EQ(mixer.play_sample(Sound_Mixer::any_channel, sample.get()), -1);
-    EXPECT_EQ(mixer.play_sample(7, sample.get()), 7); // a given channel is taken over
-    for (int bad : {-2, 32, 1000}) {
+    // A given channel is taken over.
+    EXPECT_EQ(Sound_Mixer::channel_number(mixer.play_sample(7, sample.get())), 7);
+    for (int bad : {-2, -100}) {
         EXPECT_EQ(mixer.play_sample(bad, sample.get()), -1);
         mixer.stop(bad);
         mixer.set_volume(bad, 3);
         EXPECT_FALSE(mixer.is_playing(bad));
     }
     mixer.stop(5);
-    EXPECT_EQ(mixer.play_sample(Sound_Mixer::any_channel, sample.get()), 5);
+    EXPECT_EQ(Sound_Mixer::channel_number(mixer.play_sample(Sound_Mixer::any_channel, sample.get())), 5);
+}
+
+TEST(SoundMixer, OutdatedHandleNoLongerReachesTheChannel)
+{
+    Sound_Mixer mixer(Sound_Mixer::Output::none);
+    auto sample = flat_sample(10, 500);
+    int first = mixer.play_sample(Sound_Mixer::any_channel, sample.get());
+    mix(mixer, 10); // ends
+    int second = mixer.play_sample(Sound_Mixer::any_channel, sample.get());
+    ASSERT_EQ(Sound_Mixer::channel_number(first), Sound_Mixer::channel_number(second));
+    ASSERT_NE(first, second);
+    EXPECT_FALSE(mixer.is_playing(first));
+    mixer.set_volume(first, 10);
+    mixer.stop(first);
+    EXPECT_TRUE(mixer.is_playing(second));
+    EXPECT_EQ(mixer.volume(second), 255);
+    // The bare channel number reaches whatever plays there.
+    EXPECT_TRUE(mixer.is_playing(Sound_Mixer::channel_number(second)));
 }
 
 TEST(SoundMixer, ReleasingASampleStopsItsChannels)
@@ -220,7 +240,7 @@ TEST(SoundStream, PlaysToItsEnd)
     ASSERT_TRUE(stream);
     Sound_Mixer mixer(Sound_Mixer::Output::none);
     int ch = mixer.play_stream(Sound_Mixer::any_channel, stream.get());
-    ASSERT_EQ(ch, 0);
+    ASSERT_EQ(Sound_Mixer::channel_number(ch), 0);
     std::size_t heard = 0, mixed = 0;
     while (mixer.is_playing(ch) && mixed < 100000) {
         auto out = mix(mixer, 1000);
@@ -240,13 +260,13 @@ TEST(SoundStream, LoopsAndRestartsFromTheTop)
     Sound_Mixer mixer(Sound_Mixer::Output::none);
     mixer.set_stream_loop(stream.get(), true);
     int ch = mixer.play_stream(3, stream.get());
-    ASSERT_EQ(ch, 3);
+    ASSERT_EQ(Sound_Mixer::channel_number(ch), 3);
     mix(mixer, 20000); // five times its length
     EXPECT_TRUE(mixer.is_playing(ch));
     // Playing it again moves it: one stream, one read position.
     mixer.set_stream_loop(stream.get(), false);
     int again = mixer.play_stream(Sound_Mixer::any_channel, stream.get());
-    EXPECT_EQ(again, 0);
+    EXPECT_EQ(Sound_Mixer::channel_number(again), 0);
     EXPECT_FALSE(mixer.is_playing(3));
     mix(mixer, 3000);
     EXPECT_TRUE(mixer.is_playing(again)); // started from the top: 4410 frames long

@@ -176,10 +176,6 @@ Sound_Mixer::~Sound_Mixer()
 
 // ---------------------------------------------------------------- channels
 
-namespace {
-bool valid_channel(int channel) { return channel >= 0 && channel < Sound_Mixer::channel_count; }
-} // namespace
-
 int Sound_Mixer::claim_channel(int channel)
 {
     if (channel == any_channel) {
@@ -188,7 +184,31 @@ int Sound_Mixer::claim_channel(int channel)
                 return i;
         return -1;
     }
-    return valid_channel(channel) ? channel : -1;
+    return channel_number(channel);
+}
+
+int Sound_Mixer::start(int index)
+{
+    Channel& c = channels_[index];
+    c.clear();
+    // The count stays below 2^26 so that handles stay positive; it skips 0,
+    // which stands for "whatever plays on the channel".
+    c.plays = c.plays + 1 >= (1u << 26) ? 1 : c.plays + 1;
+    return static_cast<int>(c.plays) * channel_count + index;
+}
+
+Sound_Mixer::Channel* Sound_Mixer::reach(int handle)
+{
+    if (handle < 0)
+        return nullptr;
+    Channel& c = channels_[handle % channel_count];
+    std::uint32_t plays = static_cast<std::uint32_t>(handle / channel_count);
+    return plays == 0 || plays == c.plays ? &c : nullptr;
+}
+
+const Sound_Mixer::Channel* Sound_Mixer::reach(int handle) const
+{
+    return const_cast<Sound_Mixer*>(this)->reach(handle);
 }
 
 int Sound_Mixer::play_sample(int channel, const Sound_Sample* sample)
@@ -196,13 +216,12 @@ int Sound_Mixer::play_sample(int channel, const Sound_Sample* sample)
     if (!sample)
         return -1;
     std::lock_guard<std::mutex> guard(lock_);
-    int used = claim_channel(channel);
-    if (used < 0)
+    int index = claim_channel(channel);
+    if (index < 0)
         return -1;
-    Channel& c = channels_[used];
-    c.clear();
-    c.sample = sample;
-    return used;
+    int handle = start(index);
+    channels_[index].sample = sample;
+    return handle;
 }
 
 int Sound_Mixer::play_stream(int channel, Sound_Stream* stream)
@@ -214,26 +233,22 @@ int Sound_Mixer::play_stream(int channel, Sound_Stream* stream)
     for (Channel& c : channels_)
         if (c.stream == stream)
             c.clear();
-    int used = claim_channel(channel);
-    if (used < 0)
+    int index = claim_channel(channel);
+    if (index < 0 || !stream->rewind())
         return -1;
-    if (!stream->rewind())
-        return -1;
-    Channel& c = channels_[used];
-    c.clear();
-    c.stream = stream;
-    return used;
+    int handle = start(index);
+    channels_[index].stream = stream;
+    return handle;
 }
 
 void Sound_Mixer::set_loop(int channel, bool loop)
 {
-    if (!valid_channel(channel))
-        return;
     std::lock_guard<std::mutex> guard(lock_);
-    Channel& c = channels_[channel];
-    c.loop = loop;
-    if (c.stream)
-        c.stream->loop_ = loop;
+    if (Channel* c = reach(channel)) {
+        c->loop = loop;
+        if (c->stream)
+            c->stream->loop_ = loop;
+    }
 }
 
 void Sound_Mixer::set_stream_loop(Sound_Stream* stream, bool loop)
@@ -246,42 +261,37 @@ void Sound_Mixer::set_stream_loop(Sound_Stream* stream, bool loop)
 
 void Sound_Mixer::set_volume(int channel, int volume)
 {
-    if (!valid_channel(channel))
-        return;
     std::lock_guard<std::mutex> guard(lock_);
-    channels_[channel].volume = std::clamp(volume, 0, max_volume);
+    if (Channel* c = reach(channel))
+        c->volume = std::clamp(volume, 0, max_volume);
 }
 
 int Sound_Mixer::volume(int channel) const
 {
-    if (!valid_channel(channel))
-        return 0;
     std::lock_guard<std::mutex> guard(lock_);
-    return channels_[channel].volume;
+    const Channel* c = reach(channel);
+    return c && c->active() ? c->volume : 0;
 }
 
 void Sound_Mixer::set_paused(int channel, bool paused)
 {
-    if (!valid_channel(channel))
-        return;
     std::lock_guard<std::mutex> guard(lock_);
-    channels_[channel].paused = paused;
+    if (Channel* c = reach(channel))
+        c->paused = paused;
 }
 
 void Sound_Mixer::stop(int channel)
 {
-    if (!valid_channel(channel))
-        return;
     std::lock_guard<std::mutex> guard(lock_);
-    channels_[channel].clear();
+    if (Channel* c = reach(channel))
+        c->clear();
 }
 
 bool Sound_Mixer::is_playing(int channel) const
 {
-    if (!valid_channel(channel))
-        return false;
     std::lock_guard<std::mutex> guard(lock_);
-    return channels_[channel].active();
+    const Channel* c = reach(channel);
+    return c && c->active();
 }
 
 void Sound_Mixer::release(const Sound_Sample* sample)
