@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "KiveFontManager.h"
 #include "KiveFrameListener.h"
 #include "KiveIni.h"
 #include "KiveNumberText.h"
@@ -162,7 +163,7 @@ void Root::create_subsystems()
 
     // [sound and music managers] sound_manager_, then music_manager_.
 
-    // [font manager] font_manager_.
+    font_manager_ = new Font_Manager;
 
     // [sprite and animation resource managers] sprite_resource_manager_,
     // then animation_resource_manager_.
@@ -182,7 +183,7 @@ void Root::cleanup()
 
     release(scene_manager_);
 
-    // [font manager] release(font_manager_);
+    release(font_manager_);
 
     // [sprite and animation resource managers] release(sprite_resource_manager_);
     // release(animation_resource_manager_);
