@@ -122,7 +122,8 @@ public:
     int get_fps() const;
     std::uint32_t frame_interval() const { return frame_interval_; }
 
-    // Null restores the system clock. Not owned.
+    // Null restores the system clock. Not owned. Restarts the frame and phase
+    // stopwatches on the new clock.
     void set_frame_clock(Frame_Clock* clock);
 
     Root(const Root&) = delete;

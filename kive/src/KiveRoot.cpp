@@ -277,6 +277,8 @@ int Root::get_fps() const
 void Root::set_frame_clock(Frame_Clock* clock)
 {
     clock_ = clock ? clock : &system_clock();
+    // Readings of the old clock mean nothing on the new one.
+    reset_clocks();
 }
 
 void Root::add_frame_listener(Frame_Listener* listener)
