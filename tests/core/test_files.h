@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,16 +12,31 @@
 
 namespace core_test {
 
+// Removed with everything in it when the test program ends.
+class Scratch_Dir {
+public:
+    Scratch_Dir()
+    {
+        char pattern[] = "/tmp/kive-core-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        path_ = pattern;
+    }
+    ~Scratch_Dir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 inline const std::string& scratch_dir()
 {
-    static const std::string dir = [] {
-        std::string pattern = "/tmp/kive-core-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] { std::system(("rm -rf '" + scratch_dir() + "'").c_str()); });
-        return pattern;
-    }();
-    return dir;
+    static const Scratch_Dir dir;
+    return dir.path();
 }
 
 inline std::string scratch_file(const std::string& name)
