@@ -14,8 +14,11 @@
 // slot, keeping the blank lines between slots.
 
 // [xml parser]
+#include "KiveXml.h"
 
 // [resource load and providers]
+#include "KiveResourceLoad.h"
+#include "KiveResourceProvider.h"
 
 // [render system, render window, window events, input, mouse cursor]
 
@@ -24,6 +27,8 @@
 // [font manager]
 
 // [sprite and animation resource managers]
+#include "KiveAnimationResource.h"
+#include "KiveSpriteResource.h"
 
 // [widget manager]
 
@@ -153,10 +158,14 @@ void Root::create_subsystems()
     time_manager_ = new Time_Manager;
     time_manager_->initialise();
 
-    // [xml parser] xml_parser_ = the tinyxml2-based parser module.
+    // [xml parser]
+    xml_parser_ = new Tiny_Xml_Parser;
 
-    // [resource load and providers] resource_load_, default_provider_ and
-    // encrypt_provider_; the current provider is the plain one.
+    // [resource load and providers] the current provider is the plain one.
+    resource_load_ = new Resource_Load;
+    default_provider_ = new Default_Resource_Provider;
+    encrypt_provider_ = new Encrypt_Resource_Provider;
+    resource_provider_ = default_provider_;
 
     // [render system] render_system_ = the OpenGL render system.
 
@@ -164,8 +173,9 @@ void Root::create_subsystems()
 
     // [font manager] font_manager_.
 
-    // [sprite and animation resource managers] sprite_resource_manager_,
-    // then animation_resource_manager_.
+    // [sprite and animation resource managers]
+    sprite_resource_manager_ = new Sprite_Resource_Manager;
+    animation_resource_manager_ = new Animation_Resource_Manager;
 
     // [mouse cursor] mouse_cursor_.
 
@@ -184,8 +194,9 @@ void Root::cleanup()
 
     // [font manager] release(font_manager_);
 
-    // [sprite and animation resource managers] release(sprite_resource_manager_);
-    // release(animation_resource_manager_);
+    // [sprite and animation resource managers]
+    release(sprite_resource_manager_);
+    release(animation_resource_manager_);
 
     // [widget manager] release(widget_manager_);
 
@@ -195,10 +206,14 @@ void Root::cleanup()
 
     // [sound and music managers] release(sound_manager_); release(music_manager_);
 
-    // [xml parser] release(xml_parser_);
+    // [xml parser]
+    release(xml_parser_);
 
-    // [resource load and providers] release(default_provider_);
-    // release(encrypt_provider_); release(resource_load_); resource_provider_ = nullptr;
+    // [resource load and providers]
+    resource_provider_ = nullptr;
+    release(default_provider_);
+    release(encrypt_provider_);
+    release(resource_load_);
 }
 
 void Root::restore_config()
@@ -261,7 +276,9 @@ void Root::set_encrypt_resource(bool encrypt)
     encrypt_resource_ = encrypt;
 
     // [resource load and providers]
-    // resource_provider_ = encrypt ? encrypt_provider_ : default_provider_;
+    if (encrypt_provider_ && default_provider_)
+        resource_provider_ = encrypt ? static_cast<Resource_Provider*>(encrypt_provider_)
+                                     : static_cast<Resource_Provider*>(default_provider_);
 }
 
 void Root::set_fps(int fps)
