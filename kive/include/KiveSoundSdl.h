@@ -59,6 +59,9 @@ public:
     // until unload. A file that is no playable sound leaves a null stream.
     void load() override;
     void unload() override;
+    // What load() does once the file is read: keeps the bytes and opens a
+    // stream on them (state 3), for bytes that come from elsewhere.
+    void load_from(Raw_Data_Container data);
 
     bool play_music(int unused, bool loop) override;
     void stop_music() override;

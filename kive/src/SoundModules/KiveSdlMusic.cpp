@@ -26,16 +26,19 @@ void Sdl_Music::load()
     if (state_ == state_loaded)
         return;
     Root* root = Root::singleton();
-    if (!root)
+    if (!root || !root->resource_provider())
         KIVE_THROW(sound_error, "root object has not been created!");
-    Resource_Provider* provider = root->resource_provider();
-    // A second load after unload must not leave an old stream reading the
-    // bytes being replaced.
-    mixer_.release(stream_.get());
-    stream_.reset();
-    if (data_.get_data_ptr())
-        provider->unload_raw_data_container(data_);
-    provider->load_raw_data_container(music_filename_, data_);
+    Raw_Data_Container data;
+    root->resource_provider()->load_raw_data_container(music_filename_, data);
+    load_from(std::move(data));
+}
+
+void Sdl_Music::load_from(Raw_Data_Container data)
+{
+    // A second load must not leave an old stream reading the bytes being
+    // replaced.
+    unload();
+    data_ = std::move(data);
     stream_ = Sound_Stream::from_memory(data_.get_data_ptr(), static_cast<std::size_t>(data_.get_size()));
     state_ = state_loaded;
 }

@@ -40,7 +40,7 @@ void Sdl_Sound_Resource::load()
     if (state_ == state_loaded)
         return;
     Root* root = Root::singleton();
-    if (!root)
+    if (!root || !root->resource_provider())
         KIVE_THROW(sound_error, "root object has not been created!");
     Resource_Provider* provider = root->resource_provider();
     Raw_Data_Container data;
