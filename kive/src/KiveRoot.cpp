@@ -23,6 +23,7 @@
 // [render system, render window, window events, input, mouse cursor]
 
 // [sound and music managers]
+#include "KiveSoundSdl.h"
 
 // [font manager]
 
@@ -170,6 +171,8 @@ void Root::create_subsystems()
     // [render system] render_system_ = the OpenGL render system.
 
     // [sound and music managers] sound_manager_, then music_manager_.
+    sound_manager_ = new Sdl_Sound_Manager;
+    music_manager_ = new Sdl_Music_Manager;
 
     // [font manager] font_manager_.
 
@@ -205,6 +208,8 @@ void Root::cleanup()
     // [render system and window] release(render_system_); release(render_window_);
 
     // [sound and music managers] release(sound_manager_); release(music_manager_);
+    release(sound_manager_);
+    release(music_manager_);
 
     // [xml parser]
     release(xml_parser_);
@@ -261,6 +266,8 @@ Render_Window* Root::initialise(const std::string& title)
 
     // [sound and music managers] master volumes from sound_value and
     // music_value (the enable flags are the game's to apply).
+    sound_manager_->set_master_volume(config_.sound_value);
+    music_manager_->set_master_volume(config_.music_value);
 
     return render_window_;
 }
