@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,8 +27,23 @@ std::vector<std::string> lines_of(const std::string& path)
     return lines;
 }
 
-const std::regex error_line(R"(\d{4}-\d{2}-\d{2},\d{2}:\d{2}:\d{2} Error: (.*))");
-const std::regex debug_line(R"(\d{4}-\d{2}-\d{2},\d{2}:\d{2}:\d{2} Debug: (.*))");
+// Splits a record "YYYY-MM-DD,HH:MM:SS <kind>: <text>" and checks its
+// shape; the text is returned through *text.
+bool parse_record(const std::string& line, const std::string& kind, std::string* text)
+{
+    const std::string shape = "dddd-dd-dd,dd:dd:dd ";
+    if (line.size() < shape.size() + kind.size() + 2)
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (shape[i] == 'd' ? !digit : line[i] != shape[i])
+            return false;
+    }
+    if (line.compare(shape.size(), kind.size() + 2, kind + ": ") != 0)
+        return false;
+    *text = line.substr(shape.size() + kind.size() + 2);
+    return true;
+}
 
 TEST(KivLogger, RecordFormatForAKnownTime)
 {
@@ -67,17 +81,20 @@ TEST(KivLogger, WritesRecordsAndEchoesOnlyErrors)
         EXPECT_TRUE(logger.WriteErrorLogger("disk %s", "full"));
         EXPECT_TRUE(logger.WriteDebugLogger("%d moles", 9));
         const std::string echoed = testing::internal::GetCapturedStdout();
-        std::smatch match;
-        EXPECT_TRUE(std::regex_match(echoed, match, std::regex(R"(\S+ Error: disk full\n)"))) << echoed;
+        std::string text;
+        ASSERT_FALSE(echoed.empty());
+        EXPECT_EQ('\n', echoed.back());
+        EXPECT_TRUE(parse_record(echoed.substr(0, echoed.size() - 1), "Error", &text)) << echoed;
+        EXPECT_EQ("disk full", text);
     }
     EXPECT_EQ(nullptr, Kiv_Logger::singleton());
     const std::vector<std::string> lines = lines_of(path);
     ASSERT_EQ(2u, lines.size());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[0], match, error_line)) << lines[0];
-    EXPECT_EQ("disk full", match[1].str());
-    ASSERT_TRUE(std::regex_match(lines[1], match, debug_line)) << lines[1];
-    EXPECT_EQ("9 moles", match[1].str());
+    std::string text;
+    ASSERT_TRUE(parse_record(lines[0], "Error", &text)) << lines[0];
+    EXPECT_EQ("disk full", text);
+    ASSERT_TRUE(parse_record(lines[1], "Debug", &text)) << lines[1];
+    EXPECT_EQ("9 moles", text);
     std::remove(path.c_str());
 }
 
@@ -95,7 +112,9 @@ TEST(KivLogger, AppendsToAnExistingFile)
     const std::vector<std::string> lines = lines_of(path);
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("earlier line", lines[0]);
-    EXPECT_TRUE(std::regex_match(lines[1], debug_line));
+    std::string text;
+    EXPECT_TRUE(parse_record(lines[1], "Debug", &text));
+    EXPECT_EQ("later", text);
     std::remove(path.c_str());
 }
 
@@ -123,11 +142,11 @@ TEST(KivLogger, LongTextIsCutAt1023Characters)
     }
     const std::vector<std::string> lines = lines_of(path);
     ASSERT_EQ(2u, lines.size());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[0], match, debug_line));
-    EXPECT_EQ(std::string(1023, 'z'), match[1].str());
-    ASSERT_TRUE(std::regex_match(lines[1], match, debug_line));
-    EXPECT_EQ("", match[1].str());
+    std::string text;
+    ASSERT_TRUE(parse_record(lines[0], "Debug", &text));
+    EXPECT_EQ(std::string(1023, 'z'), text);
+    ASSERT_TRUE(parse_record(lines[1], "Debug", &text));
+    EXPECT_EQ("", text);
     std::remove(path.c_str());
 }
 
@@ -169,14 +188,17 @@ TEST(KivLogger, LinesFromSeveralThreadsNeverInterleave)
     }
     const std::vector<std::string> lines = lines_of(path);
     ASSERT_EQ(static_cast<std::size_t>(threads * per_thread), lines.size());
-    const std::regex record(R"(\S+ Debug: (\d) (\d+) ([a-d])\3{199})");
     std::vector<int> next(threads, 0);
     for (const std::string& line : lines) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, record)) << line;
-        const int t = std::stoi(match[1].str());
-        EXPECT_EQ('a' + t, match[3].str()[0]);
-        EXPECT_EQ(next[t]++, std::stoi(match[2].str())); // each thread's lines in order
+        std::string text;
+        ASSERT_TRUE(parse_record(line, "Debug", &text)) << line;
+        std::istringstream fields(text);
+        int t = -1, i = -1;
+        std::string filler;
+        fields >> t >> i >> filler;
+        ASSERT_TRUE(t >= 0 && t < threads) << line;
+        EXPECT_EQ(std::string(200, static_cast<char>('a' + t)), filler) << line;
+        EXPECT_EQ(next[t]++, i); // each thread's lines in order
     }
     std::remove(path.c_str());
 }
