@@ -85,16 +85,26 @@ bool Atlas::pack(int width, int& height)
 
 std::pair<int, int> Atlas::write(const std::filesystem::path& dir)
 {
-    long area = 0;
     int widest = 1;
-    for (const Item& it : items_) {
-        area += long(it.w + pad) * (it.h + pad);
-        widest = std::max(widest, it.w);
-    }
-    int width = next_pow2(std::max(widest, int(std::sqrt(double(area)))));
+    for (const Item& it : items_) widest = std::max(widest, it.w);
+    // The smallest power-of-two sheet that holds everything; among equal
+    // areas the squarer one.
+    int width = 0, height = 0;
+    for (int pass = 0; pass < 2 && width == 0; ++pass)
+        for (int w = next_pow2(widest); w <= 2048; w *= 2) {
+            int used = 0;
+            if (!pack(w, used)) continue;
+            int h = next_pow2(std::max(used, 1));
+            if (pass == 0 && std::max(w, h) > 2 * std::min(w, h)) continue;  // keep sheets squarish
+            long a = long(w) * h, best = long(width) * height;
+            if (width == 0 || a < best || (a == best && std::max(w, h) < std::max(width, height))) {
+                width = w;
+                height = h;
+            }
+        }
+    if (width == 0) throw std::runtime_error(stem_ + ": picture too wide");
     int used = 0;
-    while (!pack(width, used) || next_pow2(used) > 2 * width) width *= 2;
-    int height = next_pow2(std::max(used, 1));
+    pack(width, used);
     if (width > 2048 || height > 2048) throw std::runtime_error(stem_ + ": sheet too large");
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
