@@ -1,0 +1,60 @@
+#include "Platform/KiveShell.h"
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace kive {
+namespace platform {
+
+bool shell_open_allowed(const char* url)
+{
+    if (!url)
+        return false;
+    std::size_t prefix = 0;
+    if (strncasecmp(url, "http://", 7) == 0)
+        prefix = 7;
+    else if (strncasecmp(url, "https://", 8) == 0)
+        prefix = 8;
+    else
+        return false;
+    if (url[prefix] == '\0')
+        return false;
+    for (const char* c = url; *c; ++c) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte <= 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool shell_open(const char* url)
+{
+    if (!shell_open_allowed(url))
+        return false;
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(url), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // The caller never waits for the browser; a detached reaper collects the
+    // child's exit so that no zombie is left behind.
+    try {
+        std::thread([child] {
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+    }
+    return true;
+}
+
+} // namespace platform
+} // namespace kive
