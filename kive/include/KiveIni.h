@@ -1,0 +1,55 @@
+// KiveIni: small INI files ("[Section]" headers and "key = value # comment"
+// lines) read into memory line by line, edited there and written back. The
+// lines are kept exactly as read, so rewriting a file changes only the lines
+// that were edited. Nothing here throws: a missing file is an empty Ini.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kive {
+
+class Ini {
+public:
+    Ini() = default;
+    // Stores the name and reads the file (a missing file gives no lines).
+    explicit Ini(const std::string& file_name);
+
+    // Appends every line of the file; false when it cannot be opened (the
+    // lines stay as they were).
+    bool parse_file(const std::string& file_name);
+    // Writes every line followed by a line end, replacing the file; false when
+    // the file cannot be written.
+    bool save_file(const std::string& file_name) const;
+
+    // Reads search every section of that name, in file order.
+    std::string read_string(const std::string& section, const std::string& key,
+                            const std::string& default_value) const;
+    // The default when the key is missing or empty, 0 when the value does not
+    // start with a number.
+    int read_int(const std::string& section, const std::string& key, int default_value) const;
+    // Read as an integer: true when not 0 (so the word "true" reads as false).
+    bool read_bool(const std::string& section, const std::string& key, bool default_value) const;
+    float read_float(const std::string& section, const std::string& key, float default_value) const;
+
+    // Writes go to the first section of that name; always true.
+    bool write_string(const std::string& section, const std::string& key, const std::string& value);
+    bool write_int(const std::string& section, const std::string& key, int value);
+    bool write_bool(const std::string& section, const std::string& key, bool value);
+    // 6 significant digits, no trailing zeros (0.5, 1).
+    bool write_float(const std::string& section, const std::string& key, float value);
+
+    // Removes the first section of that name with all its lines.
+    void delete_section(const std::string& section);
+    // Removes the first line of the key in the first section of that name.
+    void delete_key(const std::string& section, const std::string& key);
+
+    const std::string& file_name() const { return file_name_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    std::string file_name_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace kive

@@ -1,0 +1,111 @@
+// KiveRenderSystem: the engine's drawing interface. It owns the graphics
+// device, sets up a fixed 2D projection over the logical drawing area (the
+// geometry, y up), draws textured and coloured quads in batches and keeps the
+// registry of textures by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "KiveTypes.h"
+
+namespace kive {
+
+class Render_Texture;
+class Render_Window;
+
+// How a quad's vertex colour and texture colour combine and how the result
+// meets the target. Alpha is always texture alpha x vertex alpha and the
+// source factor always the source alpha. Any other value is kept as the
+// current mode but changes no device state.
+enum Render_Blend : int {
+    BLEND_DEFAULT = 0,            // texture x vertex colour, dest 1 - src alpha
+    BLEND_COLOR_ADD = 1,          // texture + vertex colour, dest 1 - src alpha
+    BLEND_ADDITIVE = 2,           // texture x vertex colour, dest one
+    BLEND_ADDITIVE_COLOR_ADD = 3, // texture + vertex colour, dest one
+    BLEND_COLOR_SUBTRACT = 4,     // texture - vertex colour, dest 1 - src alpha
+};
+
+// The device's vertex layout (24 bytes).
+struct Render_Vertex {
+    float x = 0.0f; // scene coordinates; z is the node's depth, larger is nearer
+    float y = 0.0f;
+    float z = 0.5f;
+    std::uint32_t color = 0xFFFFFFFFu; // 0xAARRGGBB
+    float u = 0.0f; // 0..1, v runs down the image
+    float v = 0.0f;
+};
+static_assert(sizeof(Render_Vertex) == 24, "the vertex layout is 24 bytes");
+
+// What drawing nodes hand over: two triangles (0, 1, 2) and (2, 3, 0).
+struct Render_Quad {
+    Render_Blend blend = BLEND_DEFAULT;
+    Render_Vertex v[4];
+    Render_Texture* texture = nullptr; // null: untextured
+};
+
+// Work counted per frame, from begin_scene to end_scene.
+struct Render_Stats {
+    unsigned quads = 0;      // quads accepted into batches
+    unsigned draw_calls = 0; // batches drawn
+};
+
+class Render_System {
+public:
+    Render_System();
+    virtual ~Render_System();
+
+    virtual int get_geometry_width() const;
+    virtual void set_geometry_width(int width);
+    virtual int get_geometry_height() const;
+    virtual void set_geometry_height(int height);
+    // Creates the window and the device for it; throws render_error.
+    virtual Render_Window* create_render_window(const std::string& title, unsigned width,
+                                                unsigned height, bool fullscreen) = 0;
+    virtual void destroy_device() = 0;
+    // (0, 0, geometry width, geometry height)
+    virtual Rect get_geometry_rect() const;
+    virtual bool texture_filter() const;
+    virtual void set_texture_filter(bool filter);
+    virtual void reset_view() = 0;
+    virtual void reset_projection() = 0;
+    virtual void reset_viewport() = 0;
+    virtual void set_view(const Vector3& eye, const Vector3& at, const Vector3& up) = 0;
+    // False when the device is lost: the frame is skipped.
+    virtual bool begin_scene() = 0;
+    // Draws what is batched and presents the frame.
+    virtual void end_scene() = 0;
+    // Colour 0xAARRGGBB; depth to 1 (farthest).
+    virtual void clear(unsigned color) = 0;
+    // Only between a begin_scene() that answered true and end_scene().
+    virtual void render_quad(const Render_Quad& quad) = 0;
+    // The registered texture of that name, or a new one read from the file
+    // (decoded on first use) and registered under it.
+    virtual Render_Texture* load_texture(const std::string& file) = 0;
+    // Throws render_error name + ": texture is create. " when it is taken.
+    virtual Render_Texture* create_texture(const std::string& name, int width, int height) = 0;
+    // Throws render_error name + ": texture is not find. " when absent.
+    virtual Render_Texture* get_texture(const std::string& name) = 0;
+    // Unregisters without deleting: the caller owns the texture afterwards.
+    virtual bool remove_texture(const std::string& name) = 0;
+    // Deletes every registered texture.
+    virtual void remove_all_textures() = 0;
+    // The native device handle (the GL context here).
+    virtual void* get_device() = 0;
+
+    // Counters of the frame being drawn and of the last finished frame.
+    const Render_Stats& frame_stats() const { return frame_stats_; }
+    const Render_Stats& last_frame_stats() const { return last_frame_stats_; }
+
+    Render_System(const Render_System&) = delete;
+    Render_System& operator=(const Render_System&) = delete;
+
+protected:
+    int geometry_width_ = 800;
+    int geometry_height_ = 600;
+    bool texture_filter_ = false;
+    Render_Stats frame_stats_;
+    Render_Stats last_frame_stats_;
+};
+
+} // namespace kive

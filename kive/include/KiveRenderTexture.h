@@ -1,0 +1,43 @@
+// KiveRenderTexture: a texture of the render system. A file texture only
+// reads its bytes when it is made (any thread may do that) and is decoded on
+// the drawing thread at first use (ckeck_loaded). Textures are power-of-two
+// sized; a decoded image sits at the top left, the rest transparent black.
+// Pixels are 32-bit 0xAARRGGBB.
+#pragma once
+
+#include <string>
+
+#include "KiveTypes.h"
+
+namespace kive {
+
+class Render_Texture {
+public:
+    virtual ~Render_Texture();
+
+    // The allocated (power-of-two) size; (0, 0) until decoded or created.
+    virtual const Size& get_size() const = 0;
+    virtual const Size& get_original_data_size() const = 0;
+    // Direct pixel access to a rectangle (the whole texture when width or
+    // height is 0). Rows of the returned area are get_pitch() bytes apart.
+    // Null without a decoded texture, for a rectangle outside it, or while
+    // already locked. Changes reach the device at unlock() unless read-only.
+    virtual unsigned* lock(bool read_only, int left, int top, int width, int height) = 0;
+    virtual void unlock() = 0;
+    // Decodes pending file bytes, or creates the blank texture, once.
+    // Throws render_error when the bytes do not decode.
+    virtual void ckeck_loaded() = 0;
+    // A blank (transparent black) texture of at least width x height.
+    virtual void create(int width, int height) = 0;
+    // Reads the file's bytes through the root's current resource provider.
+    virtual void load_from_file(const std::string& file) = 0;
+    // Decodes an image (PNG); throws render_error "CreateTexture failed ".
+    virtual void load_from_memory(const void* data, unsigned size) = 0;
+    virtual void save_to_memory(void* data) = 0;
+    // Writes the texture as a PNG file; throws render_error on failure.
+    virtual void save_to_file(std::string file) = 0;
+    // Bytes between rows of a locked area.
+    virtual unsigned get_pitch() const = 0;
+};
+
+} // namespace kive

@@ -1,0 +1,15 @@
+// KiveScene: the root node of one screen's tree, the unit the scene manager
+// runs, suspends and replaces.
+#pragma once
+
+#include "KiveNode.h"
+
+namespace kive {
+
+class Scene : public Node {
+public:
+    Scene();
+    ~Scene() override;
+};
+
+} // namespace kive

@@ -1,0 +1,44 @@
+// KiveSingleton: the template through which the engine's managers and the
+// game's application object are reached (one instance at a time).
+#pragma once
+
+#include <cstdint>
+
+#include "KiveCheck.h"
+
+namespace kive {
+
+template <typename T>
+class Singleton {
+public:
+    Singleton()
+    {
+        KIVE_CHECK(!singleton_, "KiveSingleton");
+        // When Singleton<T> is not T's first base, the address of the T
+        // object differs from this one; take the offset from a dummy address
+        // instead of casting an object that is still being constructed.
+        const std::intptr_t offset =
+            reinterpret_cast<std::intptr_t>(reinterpret_cast<T*>(1)) -
+            reinterpret_cast<std::intptr_t>(static_cast<Singleton<T>*>(reinterpret_cast<T*>(1)));
+        singleton_ = reinterpret_cast<T*>(reinterpret_cast<std::intptr_t>(this) + offset);
+    }
+
+    ~Singleton()
+    {
+        KIVE_CHECK(singleton_, "KiveSingleton");
+        singleton_ = nullptr;
+    }
+
+    Singleton(const Singleton&) = delete;
+    Singleton& operator=(const Singleton&) = delete;
+
+    static T* singleton() { return singleton_; }
+
+protected:
+    static T* singleton_;
+};
+
+template <typename T>
+T* Singleton<T>::singleton_ = nullptr;
+
+} // namespace kive

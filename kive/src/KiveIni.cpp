@@ -1,0 +1,235 @@
+#include "KiveIni.h"
+
+#include <fstream>
+
+#include "KiveNumberText.h"
+
+namespace kive {
+
+namespace {
+
+std::string trim_spaces(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// A header starts with "[" in the first column and has a "]" after it.
+bool header_name(const std::string& line, std::string& name)
+{
+    if (line.empty() || line[0] != '[')
+        return false;
+    const std::size_t close = line.find(']', 1);
+    if (close == std::string::npos)
+        return false;
+    name = trim_spaces(line.substr(1, close - 1));
+    return true;
+}
+
+bool is_header(const std::string& line)
+{
+    std::string name;
+    return header_name(line, name);
+}
+
+bool is_header_of(const std::string& line, const std::string& section)
+{
+    std::string name;
+    return header_name(line, name) && name == section;
+}
+
+// Only the first occurrence of the key's text is examined: the text from it
+// up to the next "=" must be the key itself. equals receives the "=".
+bool is_key_line(const std::string& line, const std::string& key, std::size_t& equals)
+{
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos)
+        return false;
+    const std::size_t eq = line.find('=', at);
+    if (eq == std::string::npos)
+        return false;
+    if (trim_spaces(line.substr(at, eq - at)) != key)
+        return false;
+    equals = eq;
+    return true;
+}
+
+std::string value_of(const std::string& line, std::size_t equals)
+{
+    std::string value = line.substr(equals + 1);
+    const std::size_t hash = value.find('#');
+    if (hash != std::string::npos)
+        value.erase(hash);
+    return trim_spaces(value);
+}
+
+} // namespace
+
+Ini::Ini(const std::string& file_name) : file_name_(file_name)
+{
+    parse_file(file_name);
+}
+
+bool Ini::parse_file(const std::string& file_name)
+{
+    std::ifstream in(file_name, std::ios::in | std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        // A file written with CR LF line ends reads as its lines, as it does
+        // where text mode strips them.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines_.push_back(line);
+    }
+    return true;
+}
+
+bool Ini::save_file(const std::string& file_name) const
+{
+    std::ofstream out(file_name, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out)
+        return false;
+    for (const std::string& line : lines_)
+        out << line << '\n';
+    out.close();
+    return !out.fail();
+}
+
+std::string Ini::read_string(const std::string& section, const std::string& key,
+                             const std::string& default_value) const
+{
+    const std::size_t count = lines_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!is_header_of(lines_[i], section))
+            continue;
+        // A later section of the same name is searched as well, so keep
+        // walking from the next header when this one lacks the key.
+        std::size_t j = i + 1;
+        for (; j < count && !is_header(lines_[j]); ++j) {
+            std::size_t equals = 0;
+            if (is_key_line(lines_[j], key, equals))
+                return value_of(lines_[j], equals);
+        }
+        i = j - 1;
+    }
+    return default_value;
+}
+
+int Ini::read_int(const std::string& section, const std::string& key, int default_value) const
+{
+    const std::string value = read_string(section, key, std::string());
+    if (value.empty())
+        return default_value;
+    int result = 0;
+    kive_utility::scan_int(value.c_str(), result);
+    return result;
+}
+
+bool Ini::read_bool(const std::string& section, const std::string& key, bool default_value) const
+{
+    const std::string value = read_string(section, key, std::string());
+    if (value.empty())
+        return default_value;
+    int result = 0;
+    kive_utility::scan_int(value.c_str(), result);
+    return result != 0;
+}
+
+float Ini::read_float(const std::string& section, const std::string& key, float default_value) const
+{
+    const std::string value = read_string(section, key, std::string());
+    if (value.empty())
+        return default_value;
+    float result = 0.0f;
+    kive_utility::scan_float(value.c_str(), result);
+    return result;
+}
+
+bool Ini::write_string(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::size_t count = lines_.size();
+    std::size_t header = 0;
+    while (header < count && !is_header_of(lines_[header], section))
+        ++header;
+    if (header == count) {
+        lines_.push_back(std::string());
+        lines_.push_back("[" + section + "]");
+        lines_.push_back(key + "=" + value);
+        return true;
+    }
+    std::size_t end = header + 1;
+    for (; end < count && !is_header(lines_[end]); ++end) {
+        std::size_t equals = 0;
+        if (!is_key_line(lines_[end], key, equals))
+            continue;
+        std::string& line = lines_[end];
+        const std::size_t hash = line.find('#', equals + 1);
+        const std::string comment = hash == std::string::npos ? std::string() : line.substr(hash);
+        line = line.substr(0, equals + 1) + value + comment;
+        return true;
+    }
+    const std::string new_line = key + "=" + value;
+    if (end == count) {
+        lines_.push_back(new_line);
+    } else {
+        // Before the section's last line, which is usually the empty line
+        // in front of the next header; never before the header itself.
+        const std::size_t at = end - 1 > header ? end - 1 : header + 1;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), new_line);
+    }
+    return true;
+}
+
+bool Ini::write_int(const std::string& section, const std::string& key, int value)
+{
+    return write_string(section, key, std::to_string(value));
+}
+
+bool Ini::write_bool(const std::string& section, const std::string& key, bool value)
+{
+    return write_string(section, key, value ? "1" : "0");
+}
+
+bool Ini::write_float(const std::string& section, const std::string& key, float value)
+{
+    return write_string(section, key, kive_utility::format_float(value));
+}
+
+void Ini::delete_section(const std::string& section)
+{
+    const std::size_t count = lines_.size();
+    std::size_t header = 0;
+    while (header < count && !is_header_of(lines_[header], section))
+        ++header;
+    if (header == count)
+        return;
+    std::size_t end = header + 1;
+    while (end < count && !is_header(lines_[end]))
+        ++end;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void Ini::delete_key(const std::string& section, const std::string& key)
+{
+    const std::size_t count = lines_.size();
+    std::size_t header = 0;
+    while (header < count && !is_header_of(lines_[header], section))
+        ++header;
+    // The key is looked for only inside that section, so a key of the same
+    // name in a later section is never removed by mistake.
+    for (std::size_t i = header + 1; i < count && !is_header(lines_[i]); ++i) {
+        std::size_t equals = 0;
+        if (is_key_line(lines_[i], key, equals)) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+} // namespace kive

@@ -1,0 +1,9 @@
+#include "KiveLayer.h"
+
+namespace kive {
+
+Layer::Layer() = default;
+
+Layer::~Layer() = default;
+
+} // namespace kive

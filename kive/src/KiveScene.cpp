@@ -1,0 +1,9 @@
+#include "KiveScene.h"
+
+namespace kive {
+
+Scene::Scene() = default;
+
+Scene::~Scene() = default;
+
+} // namespace kive

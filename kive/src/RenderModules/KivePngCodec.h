@@ -1,0 +1,49 @@
+// KivePngCodec: PNG decoding from memory and encoding to a file with libpng,
+// in the engine's pixel form (32-bit 0xAARRGGBB). Decoding can place the
+// image at the top left of a power-of-two canvas, the rest transparent black,
+// which is how textures hold images.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace kive_utility {
+
+struct Free_Deleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using Pixel_Buffer = std::unique_ptr<std::uint32_t[], Free_Deleter>;
+
+// Zero-filled pixels (transparent black); null when the size is too large.
+Pixel_Buffer allocate_pixels(std::size_t count);
+
+struct Png_Image {
+    unsigned width = 0;         // the image
+    unsigned height = 0;
+    unsigned canvas_width = 0;  // the buffer (>= the image)
+    unsigned canvas_height = 0;
+    Pixel_Buffer pixels;        // canvas_width x canvas_height, rows top down
+};
+
+// The largest side we accept; larger images are refused before any pixel
+// memory is taken, so a forged header cannot exhaust memory.
+constexpr unsigned max_image_side = 8192;
+
+unsigned next_power_of_two(unsigned value);
+
+// True for data that starts with the PNG signature.
+bool is_png(const void* data, std::size_t size);
+
+// Decodes a PNG; with power_of_two the canvas is rounded up. On failure
+// returns false with a reason and leaves out empty.
+bool decode_png(const void* data, std::size_t size, bool power_of_two, Png_Image& out,
+                std::string* reason = nullptr);
+
+// Writes width x height pixels whose rows are pitch pixels apart.
+bool write_png_file(const std::string& file, const std::uint32_t* pixels, unsigned width,
+                    unsigned height, unsigned pitch, std::string* reason = nullptr);
+
+} // namespace kive_utility

@@ -1,0 +1,67 @@
+#include "KiveResourceProvider.h"
+
+#include "KiveError.h"
+#include "KivePathUtil.h"
+#include "ResourceProvider/KiveFileRead.h"
+
+namespace kive {
+
+const char* const Encrypt_Resource_Provider::default_key = "q7mzr2tkvbh5pxwa";
+
+Encrypt_Resource_Provider::Encrypt_Resource_Provider() : key_(default_key)
+{
+}
+
+Encrypt_Resource_Provider::Encrypt_Resource_Provider(const std::string& key) : key_(default_key)
+{
+    set_key(key);
+}
+
+Encrypt_Resource_Provider::~Encrypt_Resource_Provider() = default;
+
+void Encrypt_Resource_Provider::set_key(const std::string& key)
+{
+    if (key.size() != key_length)
+        KIVE_THROW(resource_error, "The scrambling key must be 16 characters long");
+    key_ = key;
+}
+
+bool Encrypt_Resource_Provider::is_scrambled_file(const std::string& file_name)
+{
+    const std::string extension = kive_utility::path_extension(file_name);
+    return extension == ".sprite" || extension == ".png";
+}
+
+void Encrypt_Resource_Provider::scramble(unsigned char* data, std::size_t size, const std::string& key)
+{
+    if (key.empty())
+        return;
+    const std::size_t length = key.size();
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] ^= static_cast<unsigned char>(key[i % length]);
+}
+
+void Encrypt_Resource_Provider::load_raw_data_container(const std::string& file_name,
+                                                        Raw_Data_Container& container)
+{
+    if (file_name.empty())
+        KIVE_THROW(resource_error, "File name supplied for data loading must be valid");
+    switch (kive_utility::read_whole_file(file_name, container)) {
+    case kive_utility::File_Read_Result::ok:
+        break;
+    case kive_utility::File_Read_Result::cannot_open:
+        KIVE_THROW(resource_error, file_name + " does not exist");
+    case kive_utility::File_Read_Result::short_read:
+        KIVE_THROW(resource_error, file_name + "A problem occurred while reading file");
+    }
+    if (is_scrambled_file(file_name))
+        scramble(container.get_data_ptr(), static_cast<std::size_t>(container.get_size()), key_);
+}
+
+void Encrypt_Resource_Provider::unload_raw_data_container(Raw_Data_Container& container)
+{
+    container.release();
+    container.set_size(0);
+}
+
+} // namespace kive

@@ -1,0 +1,30 @@
+// KivnPoll: the interface of a readiness loop. Events are registered per
+// direction (read, write, error) under their id and called back when their
+// handle is ready.
+#pragma once
+
+#include "KivnEvent.h"
+
+namespace kivn {
+
+class Poll {
+public:
+    virtual ~Poll() {}
+
+    virtual bool open(Event* event) = 0;
+    virtual bool close(Event* event) = 0;
+    virtual bool in_read(Event* event) = 0;
+    virtual bool in_write(Event* event) = 0;
+    virtual bool in_error(Event* event) = 0;
+    virtual bool insert_read(Event* event) = 0;
+    virtual bool insert_write(Event* event) = 0;
+    virtual bool insert_error(Event* event) = 0;
+    virtual void remove_read(Event* event) = 0;
+    virtual void remove_write(Event* event) = 0;
+    virtual void remove_error(Event* event) = 0;
+    virtual bool event_read(Event* event) = 0;
+    virtual bool event_write(Event* event) = 0;
+    virtual bool event_error(Event* event) = 0;
+};
+
+} // namespace kivn

@@ -1,0 +1,71 @@
+// KivnPollSelect: the select() loop. Each direction keeps a dense list of its
+// registered events plus an id index, so registration, removal and lookup
+// cost constant time; removals leave holes that are compacted before the
+// next wait, which makes removing (or adding) events from inside a callback
+// safe.
+//
+// select() can only watch descriptors below FD_SETSIZE. An event whose handle
+// is at or above it stays registered but is never put into a descriptor
+// set, so it is never reported ready (and never called back) by this loop.
+#pragma once
+
+#include "KivnPoll.h"
+
+#include <sys/select.h>
+
+#include <memory>
+
+namespace kivn {
+
+class Event_Set;
+
+class Poll_Select : public Poll {
+public:
+    // Accepts event ids 0 .. max - 1.
+    explicit Poll_Select(int max);
+    ~Poll_Select() override;
+
+    // A poll owns its registration lists; a copy would either share them or
+    // register foreign events twice, so polls are not copied.
+    Poll_Select(const Poll_Select&) = delete;
+    Poll_Select& operator=(const Poll_Select&) = delete;
+
+    unsigned open_max() const;
+
+    // One round: wait in select (without limit when block is true, else for
+    // the given time) and call back every ready event. Always true.
+    bool perform(bool block, long seconds, long microseconds);
+
+    // True when the event's id is usable and the event is registered nowhere.
+    bool open(Event* event) override;
+    bool close(Event* event) override;
+    bool in_read(Event* event) override;
+    bool in_write(Event* event) override;
+    bool in_error(Event* event) override;
+    bool insert_read(Event* event) override;
+    bool insert_write(Event* event) override;
+    bool insert_error(Event* event) override;
+    void remove_read(Event* event) override;
+    void remove_write(Event* event) override;
+    void remove_error(Event* event) override;
+    bool event_read(Event* event) override;
+    bool event_write(Event* event) override;
+    bool event_error(Event* event) override;
+
+private:
+    bool unregistered(Event* event) const;
+    int fill_descriptors(Event_Set& set, fd_set& descriptors, int highest, bool* any);
+    void dispatch_error();
+    void dispatch_read();
+    void dispatch_write();
+
+    fd_set read_fds_;
+    fd_set write_fds_;
+    fd_set error_fds_;
+    std::unique_ptr<Event_Set> read_set_;
+    std::unique_ptr<Event_Set> write_set_;
+    std::unique_ptr<Event_Set> error_set_;
+    unsigned max_;
+};
+
+} // namespace kivn

@@ -1,0 +1,42 @@
+// KivnSocket: a plain socket handle. It does not own what it holds: copying
+// copies the handle and destruction leaves it open. Every operation is one
+// socket call answering bool (false on an invalid handle) or passing the
+// call's count through.
+#pragma once
+
+#include "KivnSocketAddress.h"
+
+namespace kivn {
+
+class Socket {
+public:
+    static constexpr unsigned invalid_handle = ~0u;
+
+    Socket() : handle_(invalid_handle) {}
+    explicit Socket(unsigned handle) : handle_(handle) {}
+
+    bool is_valid() const { return handle_ != invalid_handle; }
+    unsigned get_handle() const { return handle_; }
+    void set_handle(unsigned handle) { handle_ = handle; }
+    void clear() { handle_ = invalid_handle; } // forgets without closing
+
+    bool open_stream();   // TCP over IPv4
+    bool open_datagram(); // UDP over IPv4
+    void close();
+
+    bool set_nonblock();
+    bool set_reuse_address(bool on);
+    bool bind(const Socket_Address& address);
+    bool connect(const Socket_Address& address);
+    bool listen(int backlog);
+    // The next pending connection (invalid when there is none). The new
+    // socket is non-blocking when this one is; it is not inherited by child
+    // processes. The peer's address is written when a pointer is given.
+    Socket accept(Socket_Address* peer);
+    unsigned available(); // bytes waiting to be read, 0 when unknown
+
+private:
+    unsigned handle_;
+};
+
+} // namespace kivn

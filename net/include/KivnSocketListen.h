@@ -1,0 +1,39 @@
+// KivnSocketListen: a non-blocking listening TCP socket. When the poll
+// reports it readable it accepts every pending connection and hands each one
+// to the incoming callback, which takes the new socket over.
+#pragma once
+
+#include "KivnFunction.h"
+#include "KivnSocketBase.h"
+
+namespace kivn {
+
+typedef kive::function_base2<void, Socket, Socket_Address&> Incoming_Callback;
+
+class Socket_Listen : public Socket_Base {
+public:
+    Socket_Listen();
+    ~Socket_Listen() override;
+
+    // Listens on every local address at the given port (0 is refused).
+    bool open(WORD port);
+    // Listens on the given local address only (its port must not be 0).
+    bool open(const Socket_Address& local);
+    void close();
+    bool is_open() const;
+    WORD get_port() const;
+
+    // The callback is borrowed, not owned. Without one, accepted
+    // connections are closed at once rather than leaked.
+    void slot_incoming(Incoming_Callback* callback);
+
+    bool event_read() override;  // the accept loop; true
+    bool event_write() override; // true
+    bool event_error() override; // true
+
+private:
+    Socket_Address address_;
+    Incoming_Callback* incoming_;
+};
+
+} // namespace kivn

@@ -1,0 +1,90 @@
+#include "KivnThread.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kivn {
+
+Thread::Thread()
+    : status_(status_idle), thread_id_(0), handle_(), has_handle_(false), active_(false)
+{
+}
+
+Thread::~Thread() {}
+
+bool Thread::start()
+{
+    std::unique_lock<std::mutex> lock(start_lock_);
+    if (status_.load() != status_idle || has_handle_)
+        return false;
+    active_.store(true);
+    // Detached: a worker whose exit never lets go of its handle still
+    // returns its resources to the system when it ends.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    const int failed = pthread_create(&handle_, &attributes, &Thread::thread_entry, this);
+    pthread_attr_destroy(&attributes);
+    if (failed) {
+        active_.store(false);
+        return false;
+    }
+    has_handle_ = true;
+    started_.wait(lock, [this] { return status_.load() != status_idle; });
+    return true;
+}
+
+void Thread::stop(unsigned)
+{
+    if (active_.load())
+        active_.store(false);
+}
+
+bool Thread::enter() { return true; }
+
+bool Thread::run()
+{
+    while (active_.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return true;
+}
+
+bool Thread::exit(void*)
+{
+    std::lock_guard<std::mutex> lock(start_lock_);
+    has_handle_ = false; // detached at creation: nothing left to close
+    return true;
+}
+
+void* Thread::thread_entry(void* object)
+{
+    Thread* thread = static_cast<Thread*>(object);
+    {
+        std::lock_guard<std::mutex> lock(thread->start_lock_);
+        thread->thread_id_.store(static_cast<unsigned>(::syscall(SYS_gettid)));
+        thread->status_.store(status_entering);
+        thread->started_.notify_all();
+    }
+    thread_process(object);
+    return nullptr;
+}
+
+unsigned Thread::thread_process(void* object)
+{
+    if (!object)
+        return ~0u;
+    Thread* thread = static_cast<Thread*>(object);
+    thread->status_.store(status_entering);
+    if (!thread->enter())
+        return ~0u;
+    thread->status_.store(status_running);
+    if (!thread->run())
+        return ~0u;
+    thread->status_.store(status_exiting);
+    return thread->exit(nullptr) ? 0u : ~0u;
+}
+
+} // namespace kivn
