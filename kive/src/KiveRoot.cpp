@@ -14,16 +14,22 @@
 // slot, keeping the blank lines between slots.
 
 // [xml parser]
+#include "KiveXml.h"
 
 // [resource load and providers]
+#include "KiveResourceLoad.h"
+#include "KiveResourceProvider.h"
 
 // [render system, render window, window events, input, mouse cursor]
 
 // [sound and music managers]
+#include "KiveSoundSdl.h"
 
 // [font manager]
 
 // [sprite and animation resource managers]
+#include "KiveAnimationResource.h"
+#include "KiveSpriteResource.h"
 
 // [widget manager]
 
@@ -153,19 +159,26 @@ void Root::create_subsystems()
     time_manager_ = new Time_Manager;
     time_manager_->initialise();
 
-    // [xml parser] xml_parser_ = the tinyxml2-based parser module.
+    // [xml parser]
+    xml_parser_ = new Tiny_Xml_Parser;
 
-    // [resource load and providers] resource_load_, default_provider_ and
-    // encrypt_provider_; the current provider is the plain one.
+    // [resource load and providers] the current provider is the plain one.
+    resource_load_ = new Resource_Load;
+    default_provider_ = new Default_Resource_Provider;
+    encrypt_provider_ = new Encrypt_Resource_Provider;
+    resource_provider_ = default_provider_;
 
     // [render system] render_system_ = the OpenGL render system.
 
     // [sound and music managers] sound_manager_, then music_manager_.
+    sound_manager_ = new Sdl_Sound_Manager;
+    music_manager_ = new Sdl_Music_Manager;
 
     // [font manager] font_manager_.
 
-    // [sprite and animation resource managers] sprite_resource_manager_,
-    // then animation_resource_manager_.
+    // [sprite and animation resource managers]
+    sprite_resource_manager_ = new Sprite_Resource_Manager;
+    animation_resource_manager_ = new Animation_Resource_Manager;
 
     // [mouse cursor] mouse_cursor_.
 
@@ -184,8 +197,9 @@ void Root::cleanup()
 
     // [font manager] release(font_manager_);
 
-    // [sprite and animation resource managers] release(sprite_resource_manager_);
-    // release(animation_resource_manager_);
+    // [sprite and animation resource managers]
+    release(sprite_resource_manager_);
+    release(animation_resource_manager_);
 
     // [widget manager] release(widget_manager_);
 
@@ -194,11 +208,17 @@ void Root::cleanup()
     // [render system and window] release(render_system_); release(render_window_);
 
     // [sound and music managers] release(sound_manager_); release(music_manager_);
+    release(sound_manager_);
+    release(music_manager_);
 
-    // [xml parser] release(xml_parser_);
+    // [xml parser]
+    release(xml_parser_);
 
-    // [resource load and providers] release(default_provider_);
-    // release(encrypt_provider_); release(resource_load_); resource_provider_ = nullptr;
+    // [resource load and providers]
+    resource_provider_ = nullptr;
+    release(default_provider_);
+    release(encrypt_provider_);
+    release(resource_load_);
 }
 
 void Root::restore_config()
@@ -246,6 +266,8 @@ Render_Window* Root::initialise(const std::string& title)
 
     // [sound and music managers] master volumes from sound_value and
     // music_value (the enable flags are the game's to apply).
+    sound_manager_->set_master_volume(config_.sound_value);
+    music_manager_->set_master_volume(config_.music_value);
 
     return render_window_;
 }
@@ -261,7 +283,9 @@ void Root::set_encrypt_resource(bool encrypt)
     encrypt_resource_ = encrypt;
 
     // [resource load and providers]
-    // resource_provider_ = encrypt ? encrypt_provider_ : default_provider_;
+    if (encrypt_provider_ && default_provider_)
+        resource_provider_ = encrypt ? static_cast<Resource_Provider*>(encrypt_provider_)
+                                     : static_cast<Resource_Provider*>(default_provider_);
 }
 
 void Root::set_fps(int fps)
@@ -277,6 +301,8 @@ int Root::get_fps() const
 void Root::set_frame_clock(Frame_Clock* clock)
 {
     clock_ = clock ? clock : &system_clock();
+    // Readings of the old clock mean nothing on the new one.
+    reset_clocks();
 }
 
 void Root::add_frame_listener(Frame_Listener* listener)
