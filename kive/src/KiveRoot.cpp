@@ -21,6 +21,13 @@
 #include "KiveResourceProvider.h"
 
 // [render system, render window, window events, input, mouse cursor]
+#include <SDL.h>
+
+#include "KiveInputManager.h"
+#include "KiveMouseCursor.h"
+#include "KiveRenderWindow.h"
+#include "KiveWindowEvent.h"
+#include "RenderModules/KiveRenderSystemGl.h"
 
 // [sound and music managers]
 #include "KiveSoundSdl.h"
@@ -168,7 +175,7 @@ void Root::create_subsystems()
     encrypt_provider_ = new Encrypt_Resource_Provider;
     resource_provider_ = default_provider_;
 
-    // [render system] render_system_ = the OpenGL render system.
+    render_system_ = new Render_System_Gl;
 
     // [sound and music managers] sound_manager_, then music_manager_.
     sound_manager_ = new Sdl_Sound_Manager;
@@ -180,18 +187,18 @@ void Root::create_subsystems()
     sprite_resource_manager_ = new Sprite_Resource_Manager;
     animation_resource_manager_ = new Animation_Resource_Manager;
 
-    // [mouse cursor] mouse_cursor_.
+    mouse_cursor_ = new Mouse_Cursor;
 
     // [widget manager] widget_manager_.
 
     scene_manager_ = new Scene_Manager;
 
-    // [input manager] input_manager_.
+    input_manager_ = new Input_Manager;
 }
 
 void Root::cleanup()
 {
-    // [mouse cursor] release(mouse_cursor_);
+    release(mouse_cursor_);
 
     release(scene_manager_);
 
@@ -203,9 +210,10 @@ void Root::cleanup()
 
     // [widget manager] release(widget_manager_);
 
-    // [input manager] release(input_manager_);
+    release(input_manager_);
 
-    // [render system and window] release(render_system_); release(render_window_);
+    release(render_system_);
+    release(render_window_);
 
     // [sound and music managers] release(sound_manager_); release(music_manager_);
     release(sound_manager_);
@@ -253,16 +261,24 @@ bool Root::save_config()
 
 Render_Window* Root::initialise(const std::string& title)
 {
-    (void)title;
     reset_clocks();
     set_fps(config_.fps);
 
-    // [render system and window] geometry size and texture filter to the
-    // render system; render_window_ = the window it creates with title,
-    // width, height and fullscreen; the window's hide-mouse, deactivated and
-    // caption settings from the configuration.
-
-    // [mouse cursor] constraint area = the render system's geometry rectangle.
+    if (render_system_) {
+        render_system_->set_geometry_width(config_.geometry_width);
+        render_system_->set_geometry_height(config_.geometry_height);
+        render_system_->set_texture_filter(config_.texture_filter);
+        render_window_ = render_system_->create_render_window(
+            title, static_cast<unsigned>(config_.width), static_cast<unsigned>(config_.height),
+            config_.fullscreen);
+        render_window_->set_hide_mouse(config_.hide_mouse);
+        render_window_->set_deactivated_on_focus_change(config_.deactivated);
+        render_window_->set_caption_rect(config_.caption_rect);
+        if (mouse_cursor_) {
+            const Rect geometry = render_system_->get_geometry_rect();
+            mouse_cursor_->set_constraint_area(&geometry);
+        }
+    }
 
     // [sound and music managers] master volumes from sound_value and
     // music_value (the enable flags are the game's to apply).
@@ -407,23 +423,26 @@ void Root::phase_ended()
 // Dispatches every pending window message; true when there was any.
 bool Root::pump_messages()
 {
-    // [window events] return Window_Event_Utilities::message_pump();
-    return false;
+    return Window_Event_Utilities::message_pump();
 }
 
 // Moves the window while its caption is dragged.
 void Root::drag_caption()
 {
-    // [render window] when render_window_->drag_caption() and
-    // draging_caption(): move the window's top-left corner to the screen
-    // cursor minus Window_Event_Utilities::drag_caption_delta_ (truncated),
-    // same size, non-topmost.
+    if (!render_window_ || !render_window_->drag_caption() || !render_window_->draging_caption())
+        return;
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const Point& delta = Window_Event_Utilities::drag_caption_delta_;
+    render_window_->reposition(x - static_cast<int>(delta.x), y - static_cast<int>(delta.y));
 }
 
 // Handles the input queued during this pass.
 void Root::process_input()
 {
-    // [input manager] input_manager_->process_input();
+    if (input_manager_)
+        input_manager_->process_input();
 
     // [widget manager] widget_manager_->process_input();
 }
@@ -431,17 +450,17 @@ void Root::process_input()
 // Without a window there is nothing to lose focus, so the frame goes on.
 bool Root::window_active() const
 {
-    // [render window] return !render_window_ || render_window_->active();
-    return true;
+    return !render_window_ || render_window_->active();
 }
 
 // Begins the scene and clears the target to transparent black and depth 1;
 // false when there is nothing to draw on or the device refuses.
 bool Root::begin_drawing()
 {
-    // [render system] return render_system_ && render_system_->begin_scene()
-    // (then the clear).
-    return false;
+    if (!render_system_ || !render_window_ || !render_system_->begin_scene())
+        return false;
+    render_system_->clear(0);
+    return true;
 }
 
 // What one drawn frame shows, back to front.
@@ -452,13 +471,15 @@ void Root::draw_frame(float time, float delta)
 
     // [widget manager] widget_manager_->update(time, delta); widget_manager_->draw();
 
-    // [mouse cursor] mouse_cursor_->draw();
+    if (mouse_cursor_)
+        mouse_cursor_->draw();
 }
 
 // Flushes the batch and presents.
 void Root::end_drawing()
 {
-    // [render system] render_system_->end_scene();
+    if (render_system_)
+        render_system_->end_scene();
 }
 
 } // namespace kive
