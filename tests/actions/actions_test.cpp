@@ -111,7 +111,8 @@ struct Recorder {
     std::vector<float> seen_x;
     bool record(Node* node, unsigned data)
     {
-        seen_x.push_back(node->get_position().x + static_cast<float>(data));
+        seen_x.push_back(node->get_position().x + node->get_scale().width * 100.0f +
+                         static_cast<float>(data));
         return true;
     }
 };
@@ -125,11 +126,12 @@ TEST(Action_Func, RunsInTheSameUpdateAfterTheActionsStepped)
     node.run_action(new Action_Sequence(new Action_Move_By(0.5f, Point(10, 0)),
                                         new Action_Func(&fn, 1000), nullptr),
                     false);
-    node.run_action(new Action_Move_By(1.0f, Point(4, 0)), false);
+    node.run_action(new Action_Scale_To(1.0f, 3.0f), false);
     frame(node, 0.5f);
-    // The callable sees both moves already applied (10 + 2), plus its data.
+    // The callable sees the move (x 10) and the later action's scale (2)
+    // already applied, plus its data.
     ASSERT_EQ(recorder.seen_x.size(), 1u);
-    EXPECT_FLOAT_EQ(recorder.seen_x[0], 1012.0f);
+    EXPECT_FLOAT_EQ(recorder.seen_x[0], 10.0f + 200.0f + 1000.0f);
 }
 
 TEST(Action_Ease, InAndOutReshapeTime)
