@@ -51,7 +51,12 @@ public:
     // caption drag started, in screen pixels.
     static Point drag_caption_delta_;
 
+    // Handles one native event (an SDL_Event) as the window procedure does.
+    static void dispatch(const void* native_event);
+
 private:
+    static void deliver_input(const Input_Event& event);
+
     static std::vector<Window_Event_Listener*> event_listeners_;
     static Render_Window* render_window_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "KiveFontManager.h"
@@ -15,16 +16,29 @@
 // slot, keeping the blank lines between slots.
 
 // [xml parser]
+#include "KiveXml.h"
 
 // [resource load and providers]
+#include "KiveResourceLoad.h"
+#include "KiveResourceProvider.h"
 
 // [render system, render window, window events, input, mouse cursor]
+#include <SDL.h>
+
+#include "KiveInputManager.h"
+#include "KiveMouseCursor.h"
+#include "KiveRenderWindow.h"
+#include "KiveWindowEvent.h"
+#include "RenderModules/KiveRenderSystemGl.h"
 
 // [sound and music managers]
+#include "KiveSoundSdl.h"
 
 // [font manager]
 
 // [sprite and animation resource managers]
+#include "KiveAnimationResource.h"
+#include "KiveSpriteResource.h"
 
 // [widget manager]
 
@@ -76,12 +90,37 @@ float seconds(std::uint32_t ms)
 }
 
 // Kive.cfg is outside input: a value is taken only when it reads as a whole
-// number of the right kind, otherwise the current value stays.
-void read_int(const Ini& ini, const char* section, const char* key, int& value)
+// number of the right kind, otherwise the current value stays and the
+// refusal is said on standard error (the engine has no log of its own).
+void ignored(const Ini& ini, const char* section, const char* key, const std::string& text)
 {
+    // Damaged files hold any bytes: show the unprintable ones as \xNN.
+    std::string shown;
+    for (unsigned char c : text.substr(0, 64)) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        }
+    }
+    std::fprintf(stderr, "%s: [%s] %s=\"%s\" is not a usable value; the default stays\n",
+                 ini.file_name().c_str(), section, key, shown.c_str());
+}
+
+bool read_int(const Ini& ini, const char* section, const char* key, int& value)
+{
+    const std::string text = ini.read_string(section, key, std::string());
+    if (text.empty())
+        return false;
     int parsed = 0;
-    if (kive_utility::parse_int(ini.read_string(section, key, std::string()), parsed))
-        value = parsed;
+    if (!kive_utility::parse_int(text, parsed)) {
+        ignored(ini, section, key, text);
+        return false;
+    }
+    value = parsed;
+    return true;
 }
 
 // Window and drawing-area sides: a size no window system accepts keeps the
@@ -89,9 +128,12 @@ void read_int(const Ini& ini, const char* section, const char* key, int& value)
 void read_side(const Ini& ini, const char* section, const char* key, int& value)
 {
     int side = value;
-    read_int(ini, section, key, side);
+    if (!read_int(ini, section, key, side))
+        return;
     if (side >= 1 && side <= 16384)
         value = side;
+    else
+        ignored(ini, section, key, std::to_string(side));
 }
 
 void read_flag(const Ini& ini, const char* section, const char* key, bool& value)
@@ -101,32 +143,42 @@ void read_flag(const Ini& ini, const char* section, const char* key, bool& value
     value = parsed != 0;
 }
 
-// Volumes are fractions of full volume.
+// Volumes are fractions of full volume; a number outside 0..1 is clamped.
 void read_volume(const Ini& ini, const char* section, const char* key, float& value)
 {
+    const std::string text = ini.read_string(section, key, std::string());
+    if (text.empty())
+        return;
     float parsed = 0.0f;
-    if (kive_utility::parse_float(ini.read_string(section, key, std::string()), parsed) &&
-        std::isfinite(parsed))
-        value = std::clamp(parsed, 0.0f, 1.0f);
+    if (!kive_utility::parse_float(text, parsed) || !std::isfinite(parsed)) {
+        ignored(ini, section, key, text);
+        return;
+    }
+    value = std::clamp(parsed, 0.0f, 1.0f);
 }
 
 // "left,top,right,bottom": the fields are scanned in order; scanning stops at
 // the first field that does not read, and that field and the ones after it
 // keep their values.
-void scan_caption(const std::string& text, Rect& rect)
+void read_caption(const Ini& ini, const char* section, const char* key, Rect& rect)
 {
+    const std::string text = ini.read_string(section, key, "0,0,1024,30");
     float* fields[4] = {&rect.left, &rect.top, &rect.right, &rect.bottom};
     const char* p = text.c_str();
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
-            if (*p != ',')
+            if (*p != ',') {
+                ignored(ini, section, key, text);
                 return;
+            }
             ++p;
         }
         float value = 0.0f;
         const std::size_t used = kive_utility::scan_float(p, value);
-        if (used == 0 || !std::isfinite(value))
+        if (used == 0 || !std::isfinite(value)) {
+            ignored(ini, section, key, text);
             return;
+        }
         *fields[i] = value;
         p += used;
     }
@@ -154,52 +206,67 @@ void Root::create_subsystems()
     time_manager_ = new Time_Manager;
     time_manager_->initialise();
 
-    // [xml parser] xml_parser_ = the tinyxml2-based parser module.
+    // [xml parser]
+    xml_parser_ = new Tiny_Xml_Parser;
 
-    // [resource load and providers] resource_load_, default_provider_ and
-    // encrypt_provider_; the current provider is the plain one.
+    // [resource load and providers] the current provider is the plain one.
+    resource_load_ = new Resource_Load;
+    default_provider_ = new Default_Resource_Provider;
+    encrypt_provider_ = new Encrypt_Resource_Provider;
+    resource_provider_ = default_provider_;
 
-    // [render system] render_system_ = the OpenGL render system.
+    render_system_ = new Render_System_Gl;
 
     // [sound and music managers] sound_manager_, then music_manager_.
+    sound_manager_ = new Sdl_Sound_Manager;
+    music_manager_ = new Sdl_Music_Manager;
 
     font_manager_ = new Font_Manager;
 
-    // [sprite and animation resource managers] sprite_resource_manager_,
-    // then animation_resource_manager_.
+    // [sprite and animation resource managers]
+    sprite_resource_manager_ = new Sprite_Resource_Manager;
+    animation_resource_manager_ = new Animation_Resource_Manager;
 
-    // [mouse cursor] mouse_cursor_.
+    mouse_cursor_ = new Mouse_Cursor;
 
     // [widget manager] widget_manager_.
 
     scene_manager_ = new Scene_Manager;
 
-    // [input manager] input_manager_.
+    input_manager_ = new Input_Manager;
 }
 
 void Root::cleanup()
 {
-    // [mouse cursor] release(mouse_cursor_);
+    release(mouse_cursor_);
 
     release(scene_manager_);
 
     release(font_manager_);
 
-    // [sprite and animation resource managers] release(sprite_resource_manager_);
-    // release(animation_resource_manager_);
+    // [sprite and animation resource managers]
+    release(sprite_resource_manager_);
+    release(animation_resource_manager_);
 
     // [widget manager] release(widget_manager_);
 
-    // [input manager] release(input_manager_);
+    release(input_manager_);
 
-    // [render system and window] release(render_system_); release(render_window_);
+    release(render_system_);
+    release(render_window_);
 
     // [sound and music managers] release(sound_manager_); release(music_manager_);
+    release(sound_manager_);
+    release(music_manager_);
 
-    // [xml parser] release(xml_parser_);
+    // [xml parser]
+    release(xml_parser_);
 
-    // [resource load and providers] release(default_provider_);
-    // release(encrypt_provider_); release(resource_load_); resource_provider_ = nullptr;
+    // [resource load and providers]
+    resource_provider_ = nullptr;
+    release(default_provider_);
+    release(encrypt_provider_);
+    release(resource_load_);
 }
 
 void Root::restore_config()
@@ -219,7 +286,7 @@ void Root::restore_config()
     read_volume(ini, "Sound", "Value", c.sound_value);
     read_flag(ini, "Music", "Enable", c.music_enable);
     read_volume(ini, "Music", "Value", c.music_value);
-    scan_caption(ini.read_string("Render", "Caption", "0,0,1024,30"), c.caption_rect);
+    read_caption(ini, "Render", "Caption", c.caption_rect);
 }
 
 bool Root::save_config()
@@ -234,19 +301,29 @@ bool Root::save_config()
 
 Render_Window* Root::initialise(const std::string& title)
 {
-    (void)title;
     reset_clocks();
     set_fps(config_.fps);
 
-    // [render system and window] geometry size and texture filter to the
-    // render system; render_window_ = the window it creates with title,
-    // width, height and fullscreen; the window's hide-mouse, deactivated and
-    // caption settings from the configuration.
-
-    // [mouse cursor] constraint area = the render system's geometry rectangle.
+    if (render_system_) {
+        render_system_->set_geometry_width(config_.geometry_width);
+        render_system_->set_geometry_height(config_.geometry_height);
+        render_system_->set_texture_filter(config_.texture_filter);
+        render_window_ = render_system_->create_render_window(
+            title, static_cast<unsigned>(config_.width), static_cast<unsigned>(config_.height),
+            config_.fullscreen);
+        render_window_->set_hide_mouse(config_.hide_mouse);
+        render_window_->set_deactivated_on_focus_change(config_.deactivated);
+        render_window_->set_caption_rect(config_.caption_rect);
+        if (mouse_cursor_) {
+            const Rect geometry = render_system_->get_geometry_rect();
+            mouse_cursor_->set_constraint_area(&geometry);
+        }
+    }
 
     // [sound and music managers] master volumes from sound_value and
     // music_value (the enable flags are the game's to apply).
+    sound_manager_->set_master_volume(config_.sound_value);
+    music_manager_->set_master_volume(config_.music_value);
 
     return render_window_;
 }
@@ -262,7 +339,9 @@ void Root::set_encrypt_resource(bool encrypt)
     encrypt_resource_ = encrypt;
 
     // [resource load and providers]
-    // resource_provider_ = encrypt ? encrypt_provider_ : default_provider_;
+    if (encrypt_provider_ && default_provider_)
+        resource_provider_ = encrypt ? static_cast<Resource_Provider*>(encrypt_provider_)
+                                     : static_cast<Resource_Provider*>(default_provider_);
 }
 
 void Root::set_fps(int fps)
@@ -278,6 +357,8 @@ int Root::get_fps() const
 void Root::set_frame_clock(Frame_Clock* clock)
 {
     clock_ = clock ? clock : &system_clock();
+    // Readings of the old clock mean nothing on the new one.
+    reset_clocks();
 }
 
 void Root::add_frame_listener(Frame_Listener* listener)
@@ -382,23 +463,26 @@ void Root::phase_ended()
 // Dispatches every pending window message; true when there was any.
 bool Root::pump_messages()
 {
-    // [window events] return Window_Event_Utilities::message_pump();
-    return false;
+    return Window_Event_Utilities::message_pump();
 }
 
 // Moves the window while its caption is dragged.
 void Root::drag_caption()
 {
-    // [render window] when render_window_->drag_caption() and
-    // draging_caption(): move the window's top-left corner to the screen
-    // cursor minus Window_Event_Utilities::drag_caption_delta_ (truncated),
-    // same size, non-topmost.
+    if (!render_window_ || !render_window_->drag_caption() || !render_window_->draging_caption())
+        return;
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const Point& delta = Window_Event_Utilities::drag_caption_delta_;
+    render_window_->reposition(x - static_cast<int>(delta.x), y - static_cast<int>(delta.y));
 }
 
 // Handles the input queued during this pass.
 void Root::process_input()
 {
-    // [input manager] input_manager_->process_input();
+    if (input_manager_)
+        input_manager_->process_input();
 
     // [widget manager] widget_manager_->process_input();
 }
@@ -406,17 +490,17 @@ void Root::process_input()
 // Without a window there is nothing to lose focus, so the frame goes on.
 bool Root::window_active() const
 {
-    // [render window] return !render_window_ || render_window_->active();
-    return true;
+    return !render_window_ || render_window_->active();
 }
 
 // Begins the scene and clears the target to transparent black and depth 1;
 // false when there is nothing to draw on or the device refuses.
 bool Root::begin_drawing()
 {
-    // [render system] return render_system_ && render_system_->begin_scene()
-    // (then the clear).
-    return false;
+    if (!render_system_ || !render_window_ || !render_system_->begin_scene())
+        return false;
+    render_system_->clear(0);
+    return true;
 }
 
 // What one drawn frame shows, back to front.
@@ -427,13 +511,15 @@ void Root::draw_frame(float time, float delta)
 
     // [widget manager] widget_manager_->update(time, delta); widget_manager_->draw();
 
-    // [mouse cursor] mouse_cursor_->draw();
+    if (mouse_cursor_)
+        mouse_cursor_->draw();
 }
 
 // Flushes the batch and presents.
 void Root::end_drawing()
 {
-    // [render system] render_system_->end_scene();
+    if (render_system_)
+        render_system_->end_scene();
 }
 
 } // namespace kive

@@ -20,6 +20,8 @@ public:
     // Builds the program on the current context; false on failure.
     bool build();
     void release();
+    // Drops the name without GL calls (its context is gone).
+    void forget() { program_ = 0; }
     bool valid() const { return program_ != 0; }
 
     void use() const;

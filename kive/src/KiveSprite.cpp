@@ -1,0 +1,180 @@
+#include "KiveSprite.h"
+
+#include <cmath>
+
+#include "KiveError.h"
+#include "KiveRenderTexture.h"
+#include "KiveRoot.h"
+#if __has_include("KiveSpriteResource.h")
+#include "KiveSpriteResource.h"
+#define KIVE_HAVE_SPRITE_RESOURCE 1
+#endif
+
+namespace kive {
+
+Sprite::Sprite() { hot_ = Point(0.5f, 0.5f); }
+
+Sprite::Sprite(const std::string& resource_name)
+{
+    hot_ = Point(0.5f, 0.5f);
+    set_resource(resource_name);
+}
+
+Sprite::Sprite(Sprite_Resource* resource)
+{
+    hot_ = Point(0.5f, 0.5f);
+    set_resource(resource);
+}
+
+Sprite::Sprite(Render_Texture* texture)
+{
+    hot_ = Point(0.5f, 0.5f);
+    set_texture(texture);
+}
+
+Sprite::Sprite(Render_Texture* texture, const Point& pos, const Size& size)
+{
+    hot_ = Point(0.5f, 0.5f);
+    set_texture(texture, pos, size);
+}
+
+Sprite::~Sprite() = default;
+
+void Sprite::update(float time, float delta) { Node::update(time, delta); }
+
+void Sprite::set_texture(Render_Texture* texture)
+{
+    const Size size = texture ? texture->get_size() : Size(0.0f, 0.0f);
+    set_texture(texture, Point(0.0f, 0.0f), size);
+}
+
+void Sprite::set_texture(Render_Texture* texture, const Point& pos, const Size& size)
+{
+    texture_ = texture;
+    texture_pos_ = pos;
+    texture_size_ = size;
+    size_ = size;
+    src_rect_ = Rect(0.0f, 0.0f, size.width, size.height);
+}
+
+#ifdef KIVE_HAVE_SPRITE_RESOURCE
+void Sprite::set_resource(const std::string& name)
+{
+    if (name.empty())
+        return;
+    Sprite_Resource_Manager* manager = Sprite_Resource_Manager::singleton();
+    Sprite_Resource* resource =
+        manager ? dynamic_cast<Sprite_Resource*>(manager->get_resource(name)) : nullptr;
+    if (!resource)
+        KIVE_THROW(scene_error, name + " sprite resource not find");
+    set_resource(resource);
+}
+
+void Sprite::set_resource(Sprite_Resource* resource)
+{
+    if (!resource) {
+        set_texture(nullptr, Point(0.0f, 0.0f), Size(0.0f, 0.0f));
+        return;
+    }
+    set_texture(resource->get_texture(), resource->get_texture_pos(),
+                resource->get_texture_size());
+}
+#else
+void Sprite::set_resource(const std::string& name)
+{
+    if (!name.empty())
+        KIVE_THROW(scene_error, name + " sprite resource not find");
+}
+
+void Sprite::set_resource(Sprite_Resource*) {}
+#endif
+
+bool Sprite::build_quad()
+{
+    if (!texture_)
+        return false;
+    Point a;
+    get_absolute_position(a);
+    const float w = size_.width;
+    const float h = size_.height;
+    const float left = -w * hot_.x * scale_.width;
+    const float right = (w - w * hot_.x) * scale_.width;
+    const float bottom = -h * hot_.y * scale_.height;
+    const float top = (h - h * hot_.y) * scale_.height;
+
+    // Vertex order: bottom-left, bottom-right, top-right, top-left.
+    const float cx[4] = {left, right, right, left};
+    const float cy[4] = {bottom, bottom, top, top};
+    if (rotation_ == 0.0f) {
+        for (int i = 0; i < 4; ++i) {
+            quad_.v[i].x = a.x + cx[i];
+            quad_.v[i].y = a.y + cy[i];
+        }
+    } else {
+        // Counter-clockwise about the hot spot.
+        const float c = std::cos(rotation_);
+        const float s = std::sin(rotation_);
+        for (int i = 0; i < 4; ++i) {
+            quad_.v[i].x = a.x + (cx[i] * c - cy[i] * s);
+            quad_.v[i].y = a.y + (cx[i] * s + cy[i] * c);
+        }
+    }
+
+    const Size& ts = texture_->get_size();
+    float u_left = 0.0f;
+    float u_right = 0.0f;
+    float v_top = 0.0f;
+    float v_bottom = 0.0f;
+    // A texture not yet decoded has no size; its quad samples nothing sensible
+    // but must not divide by zero.
+    if (ts.width > 0.0f && ts.height > 0.0f) {
+        if (enable_src_rect_) {
+            u_left = (texture_pos_.x + src_rect_.left) / ts.width;
+            v_top = (texture_pos_.y + src_rect_.top) / ts.height;
+            u_right = (texture_pos_.x + src_rect_.left + src_rect_.get_width()) / ts.width;
+            v_bottom = (texture_pos_.y + src_rect_.top + src_rect_.get_height()) / ts.height;
+        } else {
+            u_left = texture_pos_.x / ts.width;
+            v_top = texture_pos_.y / ts.height;
+            u_right = (texture_pos_.x + texture_size_.width) / ts.width;
+            v_bottom = (texture_pos_.y + texture_size_.height) / ts.height;
+        }
+    }
+    // The image's top row shows at the top of the screen.
+    quad_.v[0].u = u_left;
+    quad_.v[0].v = v_bottom;
+    quad_.v[1].u = u_right;
+    quad_.v[1].v = v_bottom;
+    quad_.v[2].u = u_right;
+    quad_.v[2].v = v_top;
+    quad_.v[3].u = u_left;
+    quad_.v[3].v = v_top;
+
+    quad_.blend = blend_;
+    quad_.texture = texture_;
+    const float z = static_cast<float>(zpos_);
+    for (int i = 0; i < 4; ++i)
+        quad_.v[i].z = z;
+    quad_.v[0].color = color_rect_.bottom_left.toint();
+    quad_.v[1].color = color_rect_.bottom_right.toint();
+    quad_.v[2].color = color_rect_.top_right.toint();
+    quad_.v[3].color = color_rect_.top_left.toint();
+    return true;
+}
+
+void Sprite::draw()
+{
+    if (!visible_)
+        return;
+    Node::draw();
+    if (!texture_)
+        return;
+    texture_->ckeck_loaded();
+    if (!build_quad())
+        return;
+    Root* root = Root::singleton();
+    if (root && root->render_system())
+        root->render_system()->render_quad(quad_);
+}
+
+} // namespace kive

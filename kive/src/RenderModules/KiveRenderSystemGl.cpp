@@ -1,0 +1,666 @@
+#include "RenderModules/KiveRenderSystemGl.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "KiveError.h"
+#include "RenderModules/KiveRenderTextureGl.h"
+#include "RenderModules/KiveRenderWindowSdl.h"
+
+namespace kive {
+
+namespace {
+
+constexpr unsigned vertices_per_quad = 4;
+constexpr unsigned indices_per_quad = 6;
+constexpr unsigned max_vertices = Render_System_Gl::max_quads * vertices_per_quad;
+constexpr GLsizeiptr vertex_buffer_bytes = max_vertices * sizeof(Render_Vertex); // 96000
+constexpr GLsizeiptr index_buffer_bytes =
+    Render_System_Gl::max_quads * indices_per_quad * sizeof(GLushort);         // 12000
+
+// The reset status of a robust context. After a reset the status stays
+// non-zero until the driver has finished it; then a new context can be made.
+class Gl_Reset_Status_Monitor : public Gl_Device_Monitor {
+public:
+    Status cooperative_level(Render_System_Gl& system) override
+    {
+        if (!system.has_device())
+            return device_lost;
+        if (!system.robust_context())
+            return device_ok;
+        const GLenum status = glGetGraphicsResetStatus();
+        if (status != GL_NO_ERROR) {
+            lost_ = true;
+            return device_lost;
+        }
+        return lost_ ? device_lost_resettable : device_ok;
+    }
+
+    Reset_Result reset(Render_System_Gl& system) override
+    {
+        lost_ = false;
+        return system.recreate_context() ? reset_done : reset_failed;
+    }
+
+private:
+    bool lost_ = false;
+};
+
+void identity(float* m)
+{
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+// out = a * b, all column-major.
+void multiply(const float* a, const float* b, float* out)
+{
+    float r[16];
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + row] * b[c * 4 + k];
+            r[c * 4 + row] = sum;
+        }
+    std::memcpy(out, r, sizeof r);
+}
+
+// A right-handed look-at matrix: the camera looks along -z of its own frame.
+void look_at(const Vector3& eye, const Vector3& at, const Vector3& up, float* m)
+{
+    const Vector3 z = (eye - at).normal();
+    Vector3 x;
+    x.cross_product(up, z);
+    x = x.normal();
+    Vector3 y;
+    y.cross_product(z, x);
+    identity(m);
+    m[0] = x.x; m[4] = x.y; m[8] = x.z;  m[12] = -x.dot_product(eye);
+    m[1] = y.x; m[5] = y.y; m[9] = y.z;  m[13] = -y.dot_product(eye);
+    m[2] = z.x; m[6] = z.y; m[10] = z.z; m[14] = -z.dot_product(eye);
+}
+
+// A right-handed off-centre orthographic projection. Depth is mapped so that
+// the near plane gives window depth 0 and the far plane 1.
+void ortho_off_center(float l, float r, float b, float t, float zn, float zf, float* m)
+{
+    identity(m);
+    m[0] = 2.0f / (r - l);
+    m[5] = 2.0f / (t - b);
+    m[10] = 2.0f / (zn - zf);
+    m[12] = (l + r) / (l - r);
+    m[13] = (t + b) / (b - t);
+    m[14] = (zn + zf) / (zn - zf);
+}
+
+bool gl_out_of_memory()
+{
+    bool oom = false;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+        oom = oom || e == GL_OUT_OF_MEMORY;
+    return oom;
+}
+
+} // namespace
+
+bool Render_System_Gl::Name_Less::operator()(const std::string& a, const std::string& b) const
+{
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
+Render_System_Gl::Render_System_Gl()
+    : monitor_(new Gl_Reset_Status_Monitor), staging_(max_vertices)
+{
+    identity(view_);
+    identity(projection_);
+    identity(view_projection_);
+}
+
+Render_System_Gl::~Render_System_Gl()
+{
+    remove_all_textures();
+    // Textures handed out by remove_texture outlive us: they keep their pixels
+    // and forget the device.
+    for (Render_Texture_Gl* texture : live_textures_)
+        texture->detach_system();
+    live_textures_.clear();
+    destroy_device();
+    if (window_)
+        window_->forget_system();
+    window_ = nullptr;
+}
+
+Render_Window* Render_System_Gl::create_render_window(const std::string& title, unsigned width,
+                                                      unsigned height, bool fullscreen)
+{
+    if (!video_) {
+        // Ctrl+C in a terminal should end the program, not become a quit event.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // A click that activates the window is also a click, as on the desktop
+        // the game was made for.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "SDL video: %s", SDL_GetError());
+            KIVE_THROW(render_error, "Can't create D3D interface");
+        }
+        video_ = true;
+    }
+    std::unique_ptr<Render_Window_Sdl> window(new Render_Window_Sdl(this));
+    window->create(title, width, height, fullscreen);
+    window_ = window.get();
+    initialise_buffer();
+    reset_projection();
+    reset_view();
+    reset_viewport();
+    return window.release();
+}
+
+void Render_System_Gl::attach_device(void* context, bool robust)
+{
+    if (context_ && context_ != context)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = context;
+    robust_ = robust;
+    ++generation_;
+}
+
+void Render_System_Gl::window_destroyed(Render_Window_Sdl* window)
+{
+    if (window != window_)
+        return;
+    // The context cannot outlive its window's surface in use.
+    destroy_device();
+    window_ = nullptr;
+}
+
+void Render_System_Gl::destroy_device()
+{
+    if (context_) {
+        // GL names can only be deleted on their own current context; without
+        // the window the context's end frees them anyway.
+        const bool current = window_ && window_->sdl_window() &&
+                             SDL_GL_MakeCurrent(window_->sdl_window(),
+                                                static_cast<SDL_GLContext>(context_)) == 0;
+        for (Render_Texture_Gl* texture : live_textures_)
+            texture->cleanup_direct_gl_texture(current);
+        release_buffers(current);
+        if (current)
+            program_.release();
+        else
+            program_.forget();
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        context_ = nullptr;
+    }
+    locked_ = nullptr;
+    batch_count_ = 0;
+    if (video_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_ = false;
+    }
+}
+
+void Render_System_Gl::initialise_buffer()
+{
+    release_buffers();
+    if (!context_)
+        KIVE_THROW(render_error, "Render_System_D3d9::initialise_buffer() -- CreateVertexBuffer failure ");
+    gl_out_of_memory(); // forget older errors
+    if (!program_.valid() && !program_.build())
+        KIVE_THROW(render_error, "Render_System_Gl::initialise_buffer() -- shader program failure ");
+
+    glGenVertexArrays(1, &vertex_array_);
+    glBindVertexArray(vertex_array_);
+    glGenBuffers(1, &vertex_buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, vertex_buffer_bytes, nullptr, GL_STREAM_DRAW);
+    if (!vertex_buffer_ || gl_out_of_memory()) {
+        release_buffers();
+        KIVE_THROW(render_error, "Render_System_D3d9::initialise_buffer() -- CreateVertexBuffer failure ");
+    }
+
+    std::vector<GLushort> indices(max_quads * indices_per_quad);
+    for (unsigned i = 0; i < max_quads; ++i) {
+        const GLushort base = static_cast<GLushort>(i * vertices_per_quad);
+        const GLushort quad[indices_per_quad] = {0, 1, 2, 2, 3, 0};
+        for (unsigned k = 0; k < indices_per_quad; ++k)
+            indices[i * indices_per_quad + k] = static_cast<GLushort>(base + quad[k]);
+    }
+    glGenBuffers(1, &index_buffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, index_buffer_bytes, indices.data(), GL_STATIC_DRAW);
+    if (!index_buffer_ || gl_out_of_memory()) {
+        release_buffers();
+        KIVE_THROW(render_error, "Render_System_D3d9::initialise_buffer() -- CreateIndexBuffer failure ");
+    }
+
+    // Position, the packed 0xAARRGGBB colour read as B, G, R, A bytes, and
+    // the texture coordinate.
+    const GLsizei stride = sizeof(Render_Vertex);
+    glEnableVertexAttribArray(program_.position_location());
+    glVertexAttribPointer(program_.position_location(), 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(program_.color_location());
+    glVertexAttribPointer(program_.color_location(), GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(12));
+    glEnableVertexAttribArray(program_.texcoord_location());
+    glVertexAttribPointer(program_.texcoord_location(), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(16));
+
+    glGenSamplers(1, &sampler_);
+    glBindSampler(0, sampler_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    program_.use();
+    program_.set_color_op(Gl_Program::op_modulate);
+    program_.set_textured(false);
+    current_blend_ = BLEND_DEFAULT;
+    current_texture_ = nullptr;
+    current_textured_ = false;
+    apply_texture_filter();
+    update_matrix();
+}
+
+void Render_System_Gl::release_buffers(bool delete_names)
+{
+    if (context_ && delete_names) {
+        if (sampler_)
+            glDeleteSamplers(1, &sampler_);
+        if (index_buffer_)
+            glDeleteBuffers(1, &index_buffer_);
+        if (vertex_buffer_)
+            glDeleteBuffers(1, &vertex_buffer_);
+        if (vertex_array_)
+            glDeleteVertexArrays(1, &vertex_array_);
+    }
+    sampler_ = 0;
+    index_buffer_ = 0;
+    vertex_buffer_ = 0;
+    vertex_array_ = 0;
+    batch_count_ = 0;
+    locked_ = nullptr;
+}
+
+void Render_System_Gl::set_texture_filter(bool filter)
+{
+    texture_filter_ = filter;
+    if (!context_ || !sampler_)
+        return;
+    flush();
+    apply_texture_filter();
+}
+
+void Render_System_Gl::apply_texture_filter()
+{
+    if (!sampler_)
+        return;
+    const GLint mode = texture_filter_ ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, mode);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, mode);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+        GLfloat max_anisotropy = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy);
+        const GLfloat wanted = texture_filter_ ? (max_anisotropy < 16.0f ? max_anisotropy : 16.0f)
+                                               : 1.0f;
+        glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT, wanted);
+    }
+}
+
+void Render_System_Gl::reset_view()
+{
+    flush();
+    const float cx = static_cast<float>(geometry_width_) / 2.0f;
+    const float cy = static_cast<float>(geometry_height_) / 2.0f;
+    look_at(Vector3(cx, cy, 1.0f), Vector3(cx, cy, 0.0f), Vector3(0.0f, 1.0f, 0.0f), view_);
+    update_matrix();
+}
+
+// Scene x runs 0.5..gw and y -0.5..gh (the half-unit shift keeps texels on
+// pixels), z -9999..10001 with a larger z nearer.
+void Render_System_Gl::reset_projection()
+{
+    flush();
+    const float hw = static_cast<float>(geometry_width_) / 2.0f;
+    const float hh = static_cast<float>(geometry_height_) / 2.0f;
+    ortho_off_center(0.5f - hw, hw, -hh - 0.5f, hh, -10000.0f, 10000.0f, projection_);
+    update_matrix();
+}
+
+void Render_System_Gl::reset_viewport()
+{
+    if (!context_)
+        return;
+    flush();
+    int w = 0;
+    int h = 0;
+    drawable_size(w, h);
+    glViewport(0, 0, w, h);
+    glDepthRange(0.0, 1.0);
+}
+
+void Render_System_Gl::set_view(const Vector3& eye, const Vector3& at, const Vector3& up)
+{
+    flush();
+    look_at(eye, at, up, view_);
+    update_matrix();
+}
+
+void Render_System_Gl::update_matrix()
+{
+    multiply(projection_, view_, view_projection_);
+    if (context_ && program_.valid())
+        program_.set_matrix(view_projection_);
+}
+
+void Render_System_Gl::drawable_size(int& width, int& height) const
+{
+    width = 0;
+    height = 0;
+    if (window_ && window_->sdl_window())
+        SDL_GL_GetDrawableSize(window_->sdl_window(), &width, &height);
+}
+
+void Render_System_Gl::set_device_monitor(std::unique_ptr<Gl_Device_Monitor> monitor)
+{
+    monitor_ = monitor ? std::move(monitor)
+                       : std::unique_ptr<Gl_Device_Monitor>(new Gl_Reset_Status_Monitor);
+}
+
+bool Render_System_Gl::begin_scene()
+{
+    switch (monitor_->cooperative_level(*this)) {
+    case Gl_Device_Monitor::device_ok:
+        break;
+    case Gl_Device_Monitor::device_lost:
+        SDL_Delay(50);
+        return false;
+    case Gl_Device_Monitor::device_lost_resettable:
+        if (!restore_lost_device()) {
+            SDL_Delay(50);
+            return false;
+        }
+        break;
+    default:
+        KIVE_THROW(render_error, "Render_System_D3d9::begin_scene -- Reset error");
+    }
+    if (!context_ || !vertex_buffer_)
+        return false;
+    frame_stats_ = Render_Stats();
+    batch_count_ = 0;
+    update_matrix();
+    locked_ = staging_.data();
+    return true;
+}
+
+bool Render_System_Gl::restore_lost_device()
+{
+    release_buffers();
+    switch (monitor_->reset(*this)) {
+    case Gl_Device_Monitor::reset_done:
+        break;
+    case Gl_Device_Monitor::reset_lost_again:
+        return false;
+    default:
+        KIVE_THROW(render_error, "Render_System_D3d9::restore_lost_device -- Reset error");
+    }
+    initialise_buffer();
+    reset_projection();
+    reset_view();
+    reset_viewport();
+    return true;
+}
+
+bool Render_System_Gl::recreate_context()
+{
+    if (!window_ || !window_->sdl_window())
+        return false;
+    for (Render_Texture_Gl* texture : live_textures_)
+        texture->cleanup_direct_gl_texture(false);
+    release_buffers();
+    program_.release();
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    if (context_)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+    bool robust = false;
+    void* context = window_->create_context(robust);
+    if (!context)
+        return false;
+    attach_device(context, robust);
+    return true;
+}
+
+void Render_System_Gl::end_scene()
+{
+    flush();
+    locked_ = nullptr;
+    last_frame_stats_ = frame_stats_;
+    if (window_ && window_->sdl_window() && context_)
+        SDL_GL_SwapWindow(window_->sdl_window());
+}
+
+void Render_System_Gl::clear(unsigned color)
+{
+    if (!context_)
+        return;
+    // Quads batched before the clear were submitted before it.
+    flush();
+    glClearColor(static_cast<float>((color >> 16) & 0xFFu) / 255.0f,
+                 static_cast<float>((color >> 8) & 0xFFu) / 255.0f,
+                 static_cast<float>(color & 0xFFu) / 255.0f,
+                 static_cast<float>((color >> 24) & 0xFFu) / 255.0f);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Render_System_Gl::render_quad(const Render_Quad& quad)
+{
+    // Outside a frame there is nowhere to put the quad.
+    if (!vertex_buffer_ || !locked_)
+        return;
+    if (batch_count_ >= max_quads || quad.texture != current_texture_ ||
+        quad.blend != current_blend_) {
+        flush();
+        if (quad.texture != current_texture_)
+            apply_texture(quad.texture);
+        if (quad.blend != current_blend_)
+            apply_blend(quad.blend);
+    }
+    std::memcpy(locked_ + batch_count_ * vertices_per_quad, quad.v, sizeof quad.v);
+    ++batch_count_;
+    ++frame_stats_.quads;
+}
+
+void Render_System_Gl::flush()
+{
+    if (batch_count_ == 0 || !vertex_buffer_)
+        return;
+    const GLsizeiptr bytes = batch_count_ * vertices_per_quad * sizeof(Render_Vertex);
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    // Orphaning the store lets the driver keep drawing from the old one.
+    glBufferData(GL_ARRAY_BUFFER, vertex_buffer_bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staging_.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_count_ * indices_per_quad),
+                   GL_UNSIGNED_SHORT, nullptr);
+    ++frame_stats_.draw_calls;
+    batch_count_ = 0;
+}
+
+void Render_System_Gl::apply_texture(Render_Texture* texture)
+{
+    current_texture_ = texture;
+    auto* gl_texture = dynamic_cast<Render_Texture_Gl*>(texture);
+    const bool textured = gl_texture && gl_texture->bind();
+    if (!textured)
+        glBindTexture(GL_TEXTURE_2D, 0);
+    if (textured != current_textured_) {
+        program_.set_textured(textured);
+        current_textured_ = textured;
+    }
+}
+
+void Render_System_Gl::apply_blend(int blend)
+{
+    current_blend_ = blend;
+    switch (blend) {
+    case BLEND_DEFAULT:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        program_.set_color_op(Gl_Program::op_modulate);
+        break;
+    case BLEND_COLOR_ADD:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        program_.set_color_op(Gl_Program::op_add);
+        break;
+    case BLEND_ADDITIVE:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        program_.set_color_op(Gl_Program::op_modulate);
+        break;
+    case BLEND_ADDITIVE_COLOR_ADD:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        program_.set_color_op(Gl_Program::op_add);
+        break;
+    case BLEND_COLOR_SUBTRACT:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        program_.set_color_op(Gl_Program::op_subtract);
+        break;
+    default:
+        // Kept as the current mode (it still breaks the batch); the device
+        // keeps drawing with the previous states.
+        break;
+    }
+}
+
+void Render_System_Gl::window_changed()
+{
+    // The back buffer follows the window here; keep the geometry stretched
+    // over all of it.
+    reset_viewport();
+}
+
+std::vector<std::uint32_t> Render_System_Gl::read_pixels(int x, int y, int width, int height)
+{
+    std::vector<std::uint32_t> out;
+    int dw = 0;
+    int dh = 0;
+    drawable_size(dw, dh);
+    if (!context_ || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > dw ||
+        y + height > dh)
+        return out;
+    flush();
+    out.resize(static_cast<std::size_t>(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, dh - y - height, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 out.data());
+    // GL rows run bottom up.
+    for (int row = 0; row < height / 2; ++row)
+        std::swap_ranges(out.begin() + row * width, out.begin() + (row + 1) * width,
+                         out.begin() + (height - 1 - row) * width);
+    return out;
+}
+
+std::vector<float> Render_System_Gl::read_depth(int x, int y, int width, int height)
+{
+    std::vector<float> out;
+    int dw = 0;
+    int dh = 0;
+    drawable_size(dw, dh);
+    if (!context_ || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > dw ||
+        y + height > dh)
+        return out;
+    flush();
+    out.resize(static_cast<std::size_t>(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(x, dh - y - height, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, out.data());
+    for (int row = 0; row < height / 2; ++row)
+        std::swap_ranges(out.begin() + row * width, out.begin() + (row + 1) * width,
+                         out.begin() + (height - 1 - row) * width);
+    return out;
+}
+
+Render_Texture* Render_System_Gl::load_texture(const std::string& file)
+{
+    auto found = textures_.find(file);
+    if (found != textures_.end())
+        return found->second;
+    // Reading may throw: nothing is registered then.
+    std::unique_ptr<Render_Texture_Gl> texture(new Render_Texture_Gl(this, file));
+    texture->load_from_file(file);
+    textures_[file] = texture.get();
+    return texture.release();
+}
+
+Render_Texture* Render_System_Gl::create_texture(const std::string& name, int width, int height)
+{
+    if (textures_.count(name))
+        KIVE_THROW(render_error, name + ": texture is create. ");
+    std::unique_ptr<Render_Texture_Gl> texture(new Render_Texture_Gl(this, name));
+    texture->set_pending_size(Size(static_cast<float>(width), static_cast<float>(height)));
+    textures_[name] = texture.get();
+    return texture.release();
+}
+
+Render_Texture* Render_System_Gl::get_texture(const std::string& name)
+{
+    auto found = textures_.find(name);
+    if (found == textures_.end())
+        KIVE_THROW(render_error, name + ": texture is not find. ");
+    return found->second;
+}
+
+bool Render_System_Gl::remove_texture(const std::string& name)
+{
+    return textures_.erase(name) != 0;
+}
+
+void Render_System_Gl::remove_all_textures()
+{
+    auto textures = std::move(textures_);
+    textures_.clear();
+    for (auto& entry : textures)
+        delete entry.second;
+}
+
+void Render_System_Gl::texture_created(Render_Texture_Gl* texture)
+{
+    live_textures_.insert(texture);
+}
+
+void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
+{
+    live_textures_.erase(texture);
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second == texture)
+            it = textures_.erase(it);
+        else
+            ++it;
+    }
+    if (current_texture_ == texture) {
+        // Quads batched with it are drawn while its GL texture still exists.
+        flush();
+        current_texture_ = nullptr;
+        if (context_)
+            glBindTexture(GL_TEXTURE_2D, 0);
+        if (context_ && program_.valid() && current_textured_) {
+            program_.set_textured(false);
+            current_textured_ = false;
+        }
+    }
+}
+
+} // namespace kive

@@ -1,0 +1,142 @@
+// KiveRenderSystemGl: the render system on OpenGL 3.3 core. One dynamic
+// vertex buffer of 4000 vertices (1000 quads) is filled from a staging copy
+// and drawn through a static index buffer whenever the texture or the blend
+// mode changes, the batch is full or the frame ends. The projection is a fixed
+// orthographic view of the geometry with a depth range where a larger z is
+// nearer. A lost device is found and recovered through a Gl_Device_Monitor.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "KiveRenderSystem.h"
+#include "RenderModules/KiveGlProgram.h"
+
+namespace kive {
+
+class Render_System_Gl;
+class Render_Texture_Gl;
+class Render_Window_Sdl;
+
+// Tells the render system whether its device can draw, and recovers it. The
+// system's own monitor reads the GL reset status of a robust context; tests
+// install their own to drive the recovery path.
+class Gl_Device_Monitor {
+public:
+    enum Status { device_ok, device_lost, device_lost_resettable, device_error };
+    enum Reset_Result { reset_done, reset_lost_again, reset_failed };
+
+    virtual ~Gl_Device_Monitor() = default;
+    virtual Status cooperative_level(Render_System_Gl& system) = 0;
+    // Called with the buffers released; reset_done lets the system rebuild them.
+    virtual Reset_Result reset(Render_System_Gl& system) = 0;
+};
+
+class Render_System_Gl : public Render_System {
+public:
+    static constexpr unsigned max_quads = 1000;
+
+    Render_System_Gl();
+    // Deletes the registered textures, then the device.
+    ~Render_System_Gl() override;
+
+    Render_Window* create_render_window(const std::string& title, unsigned width,
+                                        unsigned height, bool fullscreen) override;
+    void destroy_device() override;
+    void set_texture_filter(bool filter) override;
+    void reset_view() override;
+    void reset_projection() override;
+    void reset_viewport() override;
+    void set_view(const Vector3& eye, const Vector3& at, const Vector3& up) override;
+    bool begin_scene() override;
+    void end_scene() override;
+    void clear(unsigned color) override;
+    void render_quad(const Render_Quad& quad) override;
+    Render_Texture* load_texture(const std::string& file) override;
+    Render_Texture* create_texture(const std::string& name, int width, int height) override;
+    Render_Texture* get_texture(const std::string& name) override;
+    bool remove_texture(const std::string& name) override;
+    void remove_all_textures() override;
+    void* get_device() override { return context_; }
+
+    // Draws what is batched now; inside a frame the batch starts again.
+    void flush();
+    // Window pixels of the back buffer, rows top down, 0xAARRGGBB; flushes first.
+    std::vector<std::uint32_t> read_pixels(int x, int y, int width, int height);
+    // Depth values 0 (near) .. 1 (far) of the back buffer, rows top down.
+    std::vector<float> read_depth(int x, int y, int width, int height);
+
+    // Null restores the system's own monitor.
+    void set_device_monitor(std::unique_ptr<Gl_Device_Monitor> monitor);
+    // Releases buffers and device after a loss and recreates the context;
+    // textures are made again from their pixel copies when next drawn.
+    bool recreate_context();
+    // Counts device (re)creations; a texture made on an older one is remade.
+    unsigned device_generation() const { return generation_; }
+    bool has_device() const { return context_ != nullptr; }
+    bool robust_context() const { return robust_; }
+    bool in_scene() const { return locked_ != nullptr; }
+
+    Render_Window_Sdl* window() const { return window_; }
+    int current_blend() const { return current_blend_; }
+    Render_Texture* current_texture() const { return current_texture_; }
+    // The view-projection matrix, column-major, GL depth convention.
+    const float* view_projection() const { return view_projection_; }
+
+    // For the window: the device it made, and its own end.
+    void attach_device(void* context, bool robust);
+    void window_destroyed(Render_Window_Sdl* window);
+    // The window moved, resized or switched full screen.
+    void window_changed();
+    // For textures: every live texture is known, so none outlives the device
+    // holding a stale GL name.
+    void texture_created(Render_Texture_Gl* texture);
+    void texture_destroyed(Render_Texture_Gl* texture);
+
+private:
+    void initialise_buffer();
+    void release_buffers(bool delete_names = true);
+    bool restore_lost_device();
+    void apply_texture_filter();
+    void apply_blend(int blend);
+    void apply_texture(Render_Texture* texture);
+    void update_matrix();
+    void drawable_size(int& width, int& height) const;
+
+    Render_Window_Sdl* window_ = nullptr;
+    void* context_ = nullptr;
+    bool robust_ = false;
+    bool video_ = false; // holds a reference on the SDL video subsystem
+    unsigned generation_ = 0;
+    std::unique_ptr<Gl_Device_Monitor> monitor_;
+
+    Gl_Program program_;
+    GLuint vertex_array_ = 0;
+    GLuint vertex_buffer_ = 0;
+    GLuint index_buffer_ = 0;
+    GLuint sampler_ = 0;
+    std::vector<Render_Vertex> staging_;
+    Render_Vertex* locked_ = nullptr; // the staging copy while a frame is open
+    unsigned batch_count_ = 0;
+
+    float view_[16];
+    float projection_[16];
+    float view_projection_[16];
+
+    // Names in the engine's name order: shorter first, then bytewise.
+    struct Name_Less {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    std::map<std::string, Render_Texture_Gl*, Name_Less> textures_;
+    std::set<Render_Texture_Gl*> live_textures_;
+    int current_blend_ = BLEND_DEFAULT;
+    Render_Texture* current_texture_ = nullptr;
+    bool current_textured_ = false;
+};
+
+} // namespace kive

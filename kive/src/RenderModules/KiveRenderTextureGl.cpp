@@ -1,0 +1,256 @@
+#include "RenderModules/KiveRenderTextureGl.h"
+
+#include <cstring>
+
+#include "KiveError.h"
+#include "KiveRoot.h"
+#include "RenderModules/KiveRenderSystemGl.h"
+
+namespace kive {
+
+namespace {
+
+// The largest texture side; D3D9-era hardware and the image decoder agree.
+constexpr int max_texture_side = static_cast<int>(kive_utility::max_image_side);
+
+// Sends pixels to the texture bound at unit 0 and puts the previous binding
+// back, so a texture updated in the middle of a batch does not disturb it.
+class Texture_Binding_Guard {
+public:
+    Texture_Binding_Guard() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_); }
+    ~Texture_Binding_Guard() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_)); }
+
+private:
+    GLint previous_ = 0;
+};
+
+} // namespace
+
+Render_Texture_Gl::Render_Texture_Gl(Render_System_Gl* system, const std::string& name)
+    : system_(system), name_(name)
+{
+    if (system_)
+        system_->texture_created(this);
+}
+
+Render_Texture_Gl::~Render_Texture_Gl()
+{
+    give_back_raw_data();
+    if (system_) {
+        system_->texture_destroyed(this);
+        cleanup_direct_gl_texture(system_->has_device());
+    }
+}
+
+void Render_Texture_Gl::detach_system()
+{
+    texture_ = 0;
+    system_ = nullptr;
+}
+
+void Render_Texture_Gl::give_back_raw_data()
+{
+    if (!raw_.get_data_ptr())
+        return;
+    Root* root = Root::singleton();
+    if (root && root->resource_provider())
+        root->resource_provider()->unload_raw_data_container(raw_);
+    else
+        raw_.release();
+}
+
+GLuint Render_Texture_Gl::get_direct_gl_texture() const
+{
+    if (!system_ || generation_ != system_->device_generation())
+        return 0;
+    return texture_;
+}
+
+void Render_Texture_Gl::cleanup_direct_gl_texture(bool delete_name)
+{
+    if (texture_ && delete_name && system_ && system_->has_device() &&
+        generation_ == system_->device_generation())
+        glDeleteTextures(1, &texture_);
+    texture_ = 0;
+}
+
+void Render_Texture_Gl::load_from_file(const std::string& file)
+{
+    Root* root = Root::singleton();
+    if (!root)
+        KIVE_THROW(render_error, " Root::singleton object has not been created!");
+    if (!root->resource_provider())
+        KIVE_THROW(render_error, file + ": no resource provider to read the texture from ");
+    give_back_raw_data();
+    // Only the bytes are read here (possibly on a loading thread); the device
+    // is touched at ckeck_loaded() on the drawing thread.
+    root->resource_provider()->load_raw_data_container(file, raw_);
+    size_ = Size(0.0f, 0.0f);
+    loaded_ = false;
+    failed_ = false;
+}
+
+void Render_Texture_Gl::ckeck_loaded()
+{
+    if (loaded_)
+        return;
+    if (failed_)
+        KIVE_THROW(render_error, "CreateTexture failed ");
+    if (raw_.get_data_ptr()) {
+        try {
+            load_from_memory(raw_.get_data_ptr(), static_cast<unsigned>(raw_.get_size()));
+        } catch (...) {
+            // The bytes are useless; the texture stays empty and keeps
+            // refusing, rather than being half made.
+            give_back_raw_data();
+            failed_ = true;
+            throw;
+        }
+        give_back_raw_data();
+    } else {
+        create(static_cast<int>(size_.width), static_cast<int>(size_.height));
+    }
+    loaded_ = true;
+}
+
+void Render_Texture_Gl::create(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > max_texture_side || height > max_texture_side ||
+        !system_ || !system_->has_device())
+        KIVE_THROW(render_error, "Render_Texture_D3d9::create - D3DXCreateTexture Failed  ");
+    const unsigned w = kive_utility::next_power_of_two(static_cast<unsigned>(width));
+    const unsigned h = kive_utility::next_power_of_two(static_cast<unsigned>(height));
+    kive_utility::Pixel_Buffer pixels =
+        kive_utility::allocate_pixels(static_cast<std::size_t>(w) * h);
+    if (!pixels)
+        KIVE_THROW(render_error, "Render_Texture_D3d9::create - D3DXCreateTexture Failed  ");
+    adopt_pixels(std::move(pixels), w, h, w, h);
+    failed_ = false;
+}
+
+void Render_Texture_Gl::load_from_memory(const void* data, unsigned size)
+{
+    kive_utility::Png_Image image;
+    std::string reason;
+    if (!kive_utility::decode_png(data, size, true, image, &reason)) {
+        cleanup_direct_gl_texture(true);
+        pixels_.reset();
+        width_ = height_ = image_width_ = image_height_ = 0;
+        size_ = Size(0.0f, 0.0f);
+        KIVE_THROW(render_error, "CreateTexture failed ");
+    }
+    adopt_pixels(std::move(image.pixels), image.canvas_width, image.canvas_height, image.width,
+                 image.height);
+    failed_ = false;
+}
+
+void Render_Texture_Gl::adopt_pixels(kive_utility::Pixel_Buffer pixels, unsigned width,
+                                     unsigned height, unsigned image_width, unsigned image_height)
+{
+    cleanup_direct_gl_texture(true);
+    pixels_ = std::move(pixels);
+    width_ = width;
+    height_ = height;
+    image_width_ = image_width;
+    image_height_ = image_height;
+    size_ = Size(static_cast<float>(width), static_cast<float>(height));
+    locked_ = false;
+    if (system_ && system_->has_device())
+        upload_all();
+}
+
+void Render_Texture_Gl::upload_all()
+{
+    if (!pixels_ || !system_ || !system_->has_device())
+        return;
+    Texture_Binding_Guard guard;
+    if (!texture_ || generation_ != system_->device_generation()) {
+        // A name from an older device belongs to a context that is gone.
+        texture_ = 0;
+        glGenTextures(1, &texture_);
+        generation_ = system_->device_generation();
+    }
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_),
+                 static_cast<GLsizei>(height_), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 pixels_.get());
+}
+
+void Render_Texture_Gl::upload_rect(int left, int top, int width, int height)
+{
+    if (!system_ || !system_->has_device())
+        return;
+    if (!texture_ || generation_ != system_->device_generation()) {
+        upload_all();
+        return;
+    }
+    Texture_Binding_Guard guard;
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width_));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, width, height, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV,
+                    pixels_.get() + static_cast<std::size_t>(top) * width_ + left);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+bool Render_Texture_Gl::bind()
+{
+    if (!pixels_ || !system_ || !system_->has_device())
+        return false;
+    if (!texture_ || generation_ != system_->device_generation())
+        upload_all();
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    return true;
+}
+
+unsigned* Render_Texture_Gl::lock(bool read_only, int left, int top, int width, int height)
+{
+    if (!pixels_ || locked_)
+        return nullptr;
+    if (width == 0 || height == 0) {
+        left = 0;
+        top = 0;
+        width = static_cast<int>(width_);
+        height = static_cast<int>(height_);
+    }
+    if (left < 0 || top < 0 || width < 0 || height < 0 ||
+        static_cast<unsigned>(left) + static_cast<unsigned>(width) > width_ ||
+        static_cast<unsigned>(top) + static_cast<unsigned>(height) > height_)
+        return nullptr;
+    locked_ = true;
+    lock_read_only_ = read_only;
+    lock_left_ = left;
+    lock_top_ = top;
+    lock_width_ = width;
+    lock_height_ = height;
+    return pixels_.get() + static_cast<std::size_t>(top) * width_ + left;
+}
+
+void Render_Texture_Gl::unlock()
+{
+    if (!locked_)
+        return;
+    locked_ = false;
+    if (!lock_read_only_)
+        upload_rect(lock_left_, lock_top_, lock_width_, lock_height_);
+}
+
+unsigned Render_Texture_Gl::get_pitch() const { return width_ * 4u; }
+
+void Render_Texture_Gl::save_to_memory(void*) {}
+
+void Render_Texture_Gl::save_to_file(std::string file)
+{
+    std::string reason;
+    if (!pixels_)
+        KIVE_THROW(render_error, name_ + ": texture has no pixels to save ");
+    if (!kive_utility::write_png_file(file, pixels_.get(), width_, height_, width_, &reason))
+        KIVE_THROW(render_error, file + ": cannot save texture (" + reason + ") ");
+}
+
+} // namespace kive
