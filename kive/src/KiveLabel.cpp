@@ -178,10 +178,10 @@ void Label::layout()
     const float height = line_height * static_cast<float>(lines_.size());
     Node::set_size(Size(width, height));
 
-    for (int i = 0; i < child_count; ++i)
-        get_child(i)->set_visible(false);
     while (get_child_count() < static_cast<int>(text_.size()))
         insert_child(new Sprite(), -1);
+    for (int i = 0; i < get_child_count(); ++i)
+        get_child(i)->set_visible(false);
 
     const Point& hot = get_hot();
     const Point origin(-width * hot.x, (1.0f - hot.y) * height);

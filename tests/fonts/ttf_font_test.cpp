@@ -8,8 +8,12 @@
 
 #include "KiveFont.h"
 #include "KiveFontManager.h"
+#include "KiveError.h"
+#include "KiveRenderSystem.h"
 #include "KiveRenderTexture.h"
+#include "KiveLabel.h"
 #include "KiveRoot.h"
+#include "RenderModules/KiveRenderSystemGl.h"
 
 using namespace kive;
 
@@ -142,4 +146,47 @@ TEST_F(TtfFontTest, UnloadRemovesTheCacheTextureAndReloadWorks)
     f->set_max_height(44);
     f->load();
     EXPECT_NE(f->get_letter('K'), nullptr);
+}
+
+TEST_F(TtfFontTest, ChineseLabelIsDrawnOnScreen)
+{
+    auto* rs = dynamic_cast<Render_System_Gl*>(root.render_system());
+    ASSERT_NE(rs, nullptr);
+    Label label("\xE6\x89\x93\xE5\x9C\xB0\xE9\xBC\xA0 Thump!", "Title", Point(0, 0));
+    label.set_position(Point(100, 300));
+    label.set_color(Color(255, 220, 0));
+    ASSERT_GT(label.get_size().width, 150);
+    ASSERT_TRUE(rs->begin_scene());
+    rs->clear(0xFF202040u);
+    label.draw();
+    const int w = root.config_options()->width;
+    const int h = root.config_options()->height;
+    const std::vector<std::uint32_t> rows = rs->read_pixels(0, 0, w, h);
+    rs->end_scene();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(w) * h);
+
+    // Yellow text pixels inside the label's box (rows top down), none far outside.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = rows[static_cast<std::size_t>(y) * w + x];
+            const bool yellow = ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 170 && (p & 0xFF) < 80;
+            const bool in_box = x >= 95 && x <= 105 + label.get_size().width && h - y >= 295 &&
+                                h - y <= 305 + label.get_size().height;
+            (in_box ? inside : outside) += yellow;
+        }
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(outside, 0);
+
+    // Keep the picture for a human look.
+    Render_Texture* shot = rs->create_texture("label-shot", w, h);
+    shot->ckeck_loaded();
+    if (unsigned* p = shot->lock(false, 0, 0, w, h)) {
+        const unsigned pitch = shot->get_pitch() / sizeof(unsigned);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(p + static_cast<std::size_t>(y) * pitch, &rows[static_cast<std::size_t>(y) * w],
+                        static_cast<std::size_t>(w) * sizeof(unsigned));
+        shot->unlock();
+        shot->save_to_file("label-shot.png");
+    }
 }
