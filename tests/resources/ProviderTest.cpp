@@ -227,7 +227,7 @@ TEST(Path_Util, ExtensionAndDirectory)
 
 TEST(Encrypt_Resource_Provider, ScrambleMatchesTheBytewiseDefinition)
 {
-    for (const std::string key : {std::string("q7mzr2tkvbh5pxwa"), std::string("\xff\x01 key of 16 b!!")}) {
+    for (const std::string& key : {std::string("q7mzr2tkvbh5pxwa"), std::string("\xff\x01 key of 16 b!!")}) {
         for (std::size_t size = 0; size < 70; ++size) {
             std::string data;
             for (std::size_t i = 0; i < size; ++i)
