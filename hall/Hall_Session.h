@@ -62,6 +62,7 @@ public:
     bool quit_sent() const { return quit_sent_; }
     bool server_lost() const { return server_lost_; }
     int own_chair() const { return own_chair_; }
+    std::uint64_t refused_packets() const { return link_.refused(); }
     Table_Server* server() { return server_.get(); }
     Packet_Log& log() { return log_; }
     std::uint64_t now() const;
