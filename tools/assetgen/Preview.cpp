@@ -4,7 +4,7 @@
 // and the window layout fit together before the game itself can run.
 //
 //   assetgen-preview <stage/thumpit> <out.png> loading
-//   assetgen-preview <stage/thumpit> <out.png> act <n> [rain|snow] [settings] [thunder]
+//   assetgen-preview <stage/thumpit> <out.png> act <n> [rain|snow] [settings] [thunder] [tip] [widget names]
 #include "Paint.h"
 
 #include <cairo.h>
@@ -234,6 +234,8 @@ void draw_widgets(cairo_t* cr, Stage& st, const tinyxml2::XMLElement* e, double 
             std::string text = e->Attribute("Text") ? e->Attribute("Text") : "";
             if (name == "MiniMapWin/MapName") text = ui.map_name;
             if (name == "CharHeadWin/CharName") text = "阿土";
+            if (name == "LackGoldWin/Text") text = "金币不足请充值!";
+            if (name == "SytemInfo/Info") text = "暂时未开放!";
             ttf_text(cr, text, e->Attribute("Font") ? e->Attribute("Font") : "", x, y, hx, hy,
                      parse_colour(e->Attribute("Color")));
         }
@@ -356,6 +358,7 @@ int main(int argc, char** argv)
         for (const char* n : {"LeaderboardBtn", "SigninGiftBtn", "OnlineGiftBtn"}) ui.hide.insert(n);
         if (opts.count("settings")) ui.show.insert("SettingWin");
         if (opts.count("tip")) ui.show.insert("Tip2");
+        for (const std::string& o : opts) ui.show.insert(o);  // any widget name opens that widget
         const char* map_names[4] = {"潘帕斯", "喜马拉雅", "毛里求斯", "卡哈马卡"};
         ui.map_name = map_names[act % 4];
         ui.minimap = "MiniMap" + std::to_string(act);
