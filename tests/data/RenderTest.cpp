@@ -1,0 +1,142 @@
+// The game's pictures decoded and drawn by the engine on the offscreen
+// driver: a whole act with moles, hole fronts, seat panel and window frame,
+// checked at a few points and saved as a screenshot for inspection.
+#include "KiveRenderSystem.h"
+#include "KiveResourceLoad.h"
+#include "KiveRoot.h"
+#include "KiveSprite.h"
+#include "RenderModules/KiveRenderSystemGl.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int width = 1024, height = 768;
+
+std::map<std::string, int> act_keys(int act)
+{
+    std::ifstream in("thumpit/Scene/scenemap0.ini");
+    std::map<std::string, int> kv;
+    std::string line, section, want = "act" + std::to_string(act);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
+        size_t eq = line.find('=');
+        if (section == want && eq != std::string::npos) kv[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    }
+    return kv;
+}
+
+void save_png(const std::string& path, const std::vector<std::uint32_t>& argb)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(width * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = argb[size_t(y) * width + size_t(x)];
+            row[size_t(x) * 3] = png_byte(p >> 16);
+            row[size_t(x) * 3 + 1] = png_byte(p >> 8);
+            row[size_t(x) * 3 + 2] = png_byte(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgb_of(std::uint32_t p) { return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}; }
+
+class Data_Render : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = std::make_unique<kive::Root>("./no-such-dir/data-test.cfg");
+        root_->initialise("data test");
+        rs_ = dynamic_cast<kive::Render_System_Gl*>(root_->render_system());
+        ASSERT_NE(rs_, nullptr);
+        for (const char* list : {"./thumpit/resload/Common.res", "./thumpit/resload/Game.res"})
+            ASSERT_TRUE(kive::Resource_Load::singleton()->load_pack_list(list, &created_));
+        for (kive::Resource* r : created_) r->load();
+        kive::Resource_Load::singleton()->check_all_loaded();
+    }
+
+    kive::Sprite* sprite(const std::string& name, float x, float y, float hx = 0.5f, float hy = 0.5f)
+    {
+        sprites_.push_back(std::make_unique<kive::Sprite>(name));
+        kive::Sprite* s = sprites_.back().get();
+        s->set_position(kive::Point(x, y));
+        s->set_hot(kive::Point(hx, hy));
+        return s;
+    }
+
+    std::unique_ptr<kive::Root> root_;
+    kive::Render_System_Gl* rs_ = nullptr;
+    std::vector<kive::Resource*> created_;
+    std::vector<std::unique_ptr<kive::Sprite>> sprites_;
+};
+
+TEST_F(Data_Render, ActWithMolesSeatPanelAndFrameDrawsThroughTheEngine)
+{
+    const int act = 0;
+    auto kv = act_keys(act);
+    sprite("SceneBack_" + std::to_string(act), 5, 5, 0, 0);
+    for (int h = 0; h < 9; ++h) {
+        std::string k = std::to_string(h);
+        if (h % 2 == 0) sprite("Mole" + std::to_string(h % 6) + "_0", float(kv["MolePosX" + k]), float(kv["MolePosY" + k]), 0.5f, 0);
+        sprite("HoleBunker" + std::to_string(act) + "_" + k, float(kv["HoleDownPosX" + k]),
+               float(kv["HoleDownPosY" + k]));
+    }
+    sprite("InfoBack", 270, 650);
+    sprite("MainFrameBk", 0, 0, 0, 0)->set_size(kive::Size(width, height));
+    sprite("Hammer0_1", 600, 300);
+
+    ASSERT_TRUE(rs_->begin_scene());
+    rs_->clear(0xFF000000u);
+    for (auto& s : sprites_) s->draw();
+    const auto pixels = rs_->read_pixels(0, 0, width, height);
+    rs_->end_scene();
+    ASSERT_EQ(pixels.size(), size_t(width) * height);
+    std::filesystem::create_directories(STAGE_DIR "/../test-artifacts");
+    save_png(STAGE_DIR "/../test-artifacts/data-act0.png", pixels);
+
+    auto at = [&](int x, int y) { return rgb_of(pixels[size_t(height - 1 - y) * width + size_t(x)]); };
+    // The opening of an empty hole is dark; a risen mole covers its own.
+    Rgb empty = at(kv["HoleUpPosX1"], kv["HoleUpPosY1"] - 22);
+    EXPECT_LT(empty.r + empty.g + empty.b, 150);
+    Rgb mole = at(kv["MolePosX0"], kv["MolePosY0"] + 40);
+    EXPECT_GT(mole.r + mole.g + mole.b, empty.r + empty.g + empty.b + 100);
+    // The title bar is blue, the sky above the field light blue, the grass green.
+    Rgb title = at(500, 760);
+    EXPECT_GT(title.b, title.r + 40);
+    Rgb sky = at(300, 560);
+    EXPECT_GT(sky.b, 180);
+    Rgb grass = at(60, 300);
+    EXPECT_GT(grass.g, grass.r + 30);
+    EXPECT_GT(grass.g, grass.b + 30);
+}
+
+}  // namespace
