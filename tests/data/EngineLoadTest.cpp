@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#if __has_include("KiveUIBuilder.h") && __has_include("KiveWidgetManager.h")
+#include "KiveUIBuilder.h"
+#include "KiveWidgetManager.h"
+#define HAVE_UI_BUILDER 1
+#endif
+
 #include <vector>
 
 namespace {
@@ -45,6 +51,9 @@ TEST_F(Engine_Load, BothPackListsLoadEveryResource)
     ASSERT_NO_FATAL_FAILURE(load_lists());
     ASSERT_GT(created_.size(), 250u);
     for (kive::Resource* r : created_) {
+        // TrueType fonts make their glyph cache on the render device, which
+        // this test does not open; the drawing test loads them.
+        if (r->get_resource_type() == "font") continue;
         ASSERT_NO_THROW(r->load()) << r->get_name();
         EXPECT_TRUE(r->is_loaded()) << r->get_name();
     }
@@ -71,5 +80,28 @@ TEST_F(Engine_Load, NamesTheGameAsksForResolve)
     for (const char* m : {"SceneBack0", "SceneBack3", "Rain", "Snow"})
         EXPECT_NE(root_.music_manager()->get_resource(m), nullptr) << m;
 }
+
+#ifdef HAVE_UI_BUILDER
+TEST_F(Engine_Load, MainUiBuildsWithEveryWidgetTheGameUses)
+{
+    ASSERT_NO_FATAL_FAILURE(load_lists());
+    for (kive::Resource* r : created_)
+        if (r->get_resource_type() != "font") r->load();
+    kive::UI_Builder builder("./thumpit/UI/Main.ui");
+    auto* widgets = kive::Widget_Manager::singleton();
+    for (const char* name :
+         {"MainFrame", "Caption", "LeaderboardBtn", "SigninGiftBtn", "OnlineGiftBtn", "RechargeGiftBtn",
+          "LoginWin/SigninBtn", "CloseBtn", "MaxBtn", "MinBtn", "ToolBar", "ToolBar/HammerBtn0", "ToolBar/HammerBtn5",
+          "SettingBtn", "SettingWin", "SettingWin/OkBtn", "SettingWin/CloseBtn", "SettingWin/BackMusicCheck",
+          "SettingWin/GameSoundCheck", "SettingWin/BackMusicSlider", "SettingWin/GameSoundSlider",
+          "SettingWin/BackMusicLeftBtn", "SettingWin/BackMusicRightBtn", "SettingWin/GameSoundLeftBtn",
+          "SettingWin/GameSoundRightBtn", "AutoPlayBtn", "SytemInfo", "SytemInfo/Info", "SytemInfo/OkBtn",
+          "SytemInfoNoButton", "GameNetClose", "GameNetClose/Info", "GameNetClose/OkBtn", "LackGoldWin",
+          "LackGoldWin/Text", "LackGoldWin/OkBtn", "LackGoldWin/RechargeBtn", "ExpWin", "ExpWin/Progress", "InfoWin",
+          "MapChagerBtn", "MiniMapWin", "MiniMapWin/MapName", "MiniMapWin/MiniMap", "MiniMapWin/WeatherImage",
+          "GmWin/CommondText", "CharHeadWin/CharName", "BonusText", "Tip2"})
+        EXPECT_NE(widgets->get_widget(name), nullptr) << name;
+}
+#endif
 
 }  // namespace
