@@ -26,6 +26,15 @@ protected:
     kive::Root root_{"./thumpit/Config/Kive.cfg"};
     std::vector<kive::Resource*> created_;
 
+    // Managers leave their resources alone when they go; the game destroys
+    // them before the root, and so does the test.
+    void TearDown() override
+    {
+        kive::Resource_Load::singleton()->destroy_all_resource();
+        root_.sound_manager()->destroy_all_resource();
+        root_.music_manager()->destroy_all_resource();
+    }
+
     void load_lists()
     {
         for (const char* list : {"./thumpit/resload/Common.res", "./thumpit/resload/Game.res"}) {

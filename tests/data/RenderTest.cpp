@@ -84,6 +84,14 @@ protected:
         kive::Resource_Load::singleton()->check_all_loaded();
     }
 
+    void TearDown() override
+    {
+        sprites_.clear();
+        kive::Resource_Load::singleton()->destroy_all_resource();
+        root_->sound_manager()->destroy_all_resource();
+        root_->music_manager()->destroy_all_resource();
+    }
+
     kive::Sprite* sprite(const std::string& name, float x, float y, float hx = 0.5f, float hy = 0.5f)
     {
         sprites_.push_back(std::make_unique<kive::Sprite>(name));
