@@ -4,6 +4,7 @@
 #include "KiveRenderSystem.h"
 #include "KiveResourceLoad.h"
 #include "KiveRoot.h"
+#include "KiveSound.h"
 #include "KiveSprite.h"
 #include "RenderModules/KiveRenderSystemGl.h"
 
