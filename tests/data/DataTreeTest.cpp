@@ -89,7 +89,7 @@ TEST(Data_Tree, EveryNameTheGameUsesIsDefined)
         sprites.push_back(fmt("Hammer%d_0", kind));
         sprites.push_back(fmt("Hammer%d_1", kind));
     }
-    for (int act = 0; act < 4; ++act) {
+    for (int act = 0; act < 16; ++act) {  // every act the scene map holds
         sprites.push_back(fmt("SceneBack_%d", act));
         sprites.push_back(fmt("MiniMap%d", act));
         for (int hole = 0; hole < 9; ++hole) sprites.push_back(fmt("HoleBunker%d_%d", act, hole));
@@ -100,8 +100,8 @@ TEST(Data_Tree, EveryNameTheGameUsesIsDefined)
     for (const char* s : {"HitMice", "NoHitMice", "UseGodHam", "WaveEnter", "ScorePerfect", "ScoreExcellent",
                           "ScoreNormal"})
         EXPECT_TRUE(d.sounds.count(s)) << "sound " << s;
-    for (const char* m : {"SceneBack0", "SceneBack1", "SceneBack2", "SceneBack3", "Rain", "Snow"})
-        EXPECT_TRUE(d.music.count(m)) << "music " << m;
+    for (const char* m : {"Rain", "Snow"}) EXPECT_TRUE(d.music.count(m)) << "music " << m;
+    for (int act = 0; act < 16; ++act) EXPECT_TRUE(d.music.count(fmt("SceneBack%d", act))) << "music " << act;
 }
 
 TEST(Data_Tree, AnimationFramesShareTheirSpriteSize)
