@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -52,15 +53,17 @@ int connect_loopback(std::uint16_t port)
     return fd;
 }
 
-// Runs every connection through `rounds` echoes; false on any failure.
-bool run_rounds(int epoll_fd, std::vector<Connection>& connections, int rounds,
-                const std::string& message)
+// Runs the connections first .. last - 1 through `rounds` echoes (the
+// others stay idle); false on any failure.
+bool run_rounds(int epoll_fd, std::vector<Connection>& connections, std::size_t first,
+                std::size_t last, int rounds, const std::string& message)
 {
     int active = 0;
-    for (Connection& c : connections) {
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        Connection& c = connections[i];
         c.received = 0;
-        c.remaining = rounds;
-        if (rounds > 0) {
+        c.remaining = i >= first && i < last ? rounds : 0;
+        if (c.remaining > 0) {
             if (!send_message(c, message))
                 return false;
             ++active;
@@ -106,21 +109,28 @@ Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
     std::vector<Connection> connections(static_cast<std::size_t>(load.connections));
     const int epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
     bool ok = epoll_fd >= 0;
-    for (std::size_t i = 0; ok && i < connections.size(); ++i) {
-        connections[i].fd = connect_loopback(port);
-        epoll_event interest = {};
-        interest.events = EPOLLIN;
-        interest.data.u32 = static_cast<std::uint32_t>(i);
-        ok = connections[i].fd >= 0
-            && ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, connections[i].fd, &interest) == 0;
+    // Connections are made in batches, each served one echo before the next
+    // batch: every connection is then accepted and being served before the
+    // clock starts, and the listen queue (50) never overflows, which would
+    // cost a one-second SYN retransmission.
+    const std::size_t batch = 32;
+    for (std::size_t first = 0; ok && first < connections.size(); first += batch) {
+        const std::size_t last = std::min(connections.size(), first + batch);
+        for (std::size_t i = first; ok && i < last; ++i) {
+            connections[i].fd = connect_loopback(port);
+            epoll_event interest = {};
+            interest.events = EPOLLIN;
+            interest.data.u32 = static_cast<std::uint32_t>(i);
+            ok = connections[i].fd >= 0
+                && ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, connections[i].fd, &interest) == 0;
+        }
+        if (ok)
+            ok = run_rounds(epoll_fd, connections, first, last, 1, message);
     }
-    // One round first, so that every connection has been accepted and is
-    // being served before the clock starts.
-    if (ok)
-        ok = run_rounds(epoll_fd, connections, 1, message);
     if (ok) {
         const auto start = std::chrono::steady_clock::now();
-        ok = run_rounds(epoll_fd, connections, load.messages_per_connection, message);
+        ok = run_rounds(epoll_fd, connections, 0, connections.size(),
+                        load.messages_per_connection, message);
         const auto end = std::chrono::steady_clock::now();
         result.seconds = std::chrono::duration<double>(end - start).count();
         result.messages = static_cast<long long>(load.connections) * load.messages_per_connection;

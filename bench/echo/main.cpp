@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,9 @@ namespace {
 const int message_size = 128;
 const long long messages_per_run = 64000;
 const int trials = 3;
+// Later trials are skipped once this much time has gone, so that a busy
+// machine cannot stretch the run past a minute.
+const double time_budget_seconds = 35;
 
 std::uint16_t free_loopback_port()
 {
@@ -93,12 +97,18 @@ double measure(Server server, int connections)
 int main()
 {
     ::signal(SIGPIPE, SIG_IGN);
-    std::printf("echo: %lld messages of %d bytes per run, best of %d runs, servers alternating\n",
+    std::printf("echo: %lld messages of %d bytes per run, best of up to %d runs, servers alternating\n",
                 messages_per_run, message_size, trials);
     double ratio_64 = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
     for (const int connections : {64, 512}) {
         double best_kivn = 0, best_libevent = 0;
         for (int trial = 0; trial < trials; ++trial) {
+            if (trial > 0 && elapsed() > time_budget_seconds * (connections == 64 ? 0.5 : 1.0))
+                break;
             best_kivn = std::max(best_kivn, measure(run_kivn_echo_server, connections));
             best_libevent = std::max(best_libevent, measure(run_libevent_echo_server, connections));
         }
