@@ -75,7 +75,9 @@ class Data_Render : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = std::make_unique<kive::Root>("./no-such-dir/data-test.cfg");
+        // The game's own engine settings: window size and texture filtering.
+        root_ = std::make_unique<kive::Root>("./thumpit/Config/Kive.cfg");
+        root_->restore_config();
         root_->initialise("data test");
         rs_ = dynamic_cast<kive::Render_System_Gl*>(root_->render_system());
         ASSERT_NE(rs_, nullptr);
@@ -122,6 +124,10 @@ TEST_F(Data_Render, ActWithMolesSeatPanelAndFrameDrawsThroughTheEngine)
     sprite("InfoBack", 270, 650);
     sprite("MainFrameBk", 0, 0, 0, 0)->set_size(kive::Size(width, height));
     sprite("Hammer0_1", 600, 300);
+    for (int c = 0; c < 3; ++c) {
+        sprite("Mole" + std::to_string(c * 2) + "_10", 81 + 127 * c, 664)->set_scale(kive::Size(0.6f, 0.6f));
+        sprite("Hammer" + std::to_string(c * 2) + "_0", 110 + 127 * c, 680)->set_scale(kive::Size(0.3f, 0.3f));
+    }
 
     ASSERT_TRUE(rs_->begin_scene());
     rs_->clear(0xFF000000u);
