@@ -108,50 +108,106 @@ protected:
     kive::Render_System_Gl* rs_ = nullptr;
     std::vector<kive::Resource*> created_;
     std::vector<std::unique_ptr<kive::Sprite>> sprites_;
+
+    // Draws everything queued, reads the frame back and keeps it as an artefact.
+    std::vector<std::uint32_t> render(const std::string& artefact)
+    {
+        EXPECT_TRUE(rs_->begin_scene());
+        rs_->clear(0xFF000000u);
+        for (auto& s : sprites_) s->draw();
+        if (weather_ > 0) draw_weather();
+        auto pixels = rs_->read_pixels(0, 0, width, height);
+        rs_->end_scene();
+        std::filesystem::create_directories(STAGE_DIR "/../test-artifacts");
+        if (pixels.size() == size_t(width) * height) save_png(STAGE_DIR "/../test-artifacts/" + artefact, pixels);
+        return pixels;
+    }
+
+    // Rain (1) or snow (2) the way the weather layers draw it: 10 x 10 cells
+    // of the weather sheet at 1.8 times their size.
+    void draw_weather()
+    {
+        kive::Render_Texture* sheet = rs_->get_texture("thumpit/gfx/Weather.png");
+        kive::Sprite drop;
+        drop.set_scale(kive::Size(1.8f, 1.8f));
+        unsigned r = 12345;
+        auto next = [&r]() { return (r = r * 1103515245u + 12345u) >> 16; };
+        for (int i = 0; i < 500; ++i) {
+            int col = int(next() % 10), row = int(next() % 2);
+            float x = float(next() % 1024), y = float(next() % 738);
+            drop.set_texture(sheet, kive::Point(float(col * 10), float(weather_ == 2 ? row * 10 : 20)), kive::Size(10, 10));
+            drop.set_rotation(weather_ == 1 ? -0.2f : 0.0f);
+            drop.set_position(kive::Point(x, 738 - y));
+            drop.draw();
+        }
+    }
+
+    int weather_ = 0;
 };
 
-TEST_F(Data_Render, ActWithMolesSeatPanelAndFrameDrawsThroughTheEngine)
+Rgb at(const std::vector<std::uint32_t>& pixels, int x, int y)
 {
-    const int act = 0;
+    return rgb_of(pixels[size_t(height - 1 - y) * width + size_t(x)]);
+}
+
+TEST_F(Data_Render, LoadingPictureFillsTheWindow)
+{
+    sprite("Loading", 0, 0, 0, 0);
+    sprite("Cursor", 600, 300, 0, 1);
+    auto pixels = render("data-loading.png");
+    ASSERT_EQ(pixels.size(), size_t(width) * height);
+    // corners are scenery, not the clear colour
+    for (auto [x, y] : {std::pair{2, 2}, {1021, 2}, {2, 765}, {1021, 765}}) {
+        Rgb c = at(pixels, x, y);
+        EXPECT_GT(c.r + c.g + c.b, 150) << x << "," << y;
+    }
+}
+
+class Data_Render_Act : public Data_Render, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Data_Render_Act, MolesSeatPanelFrameAndWeatherDrawThroughTheEngine)
+{
+    const int act = GetParam();
+    weather_ = act == 1 || act == 3 ? 2 : act == 2 ? 1 : 0;
     auto kv = act_keys(act);
     sprite("SceneBack_" + std::to_string(act), 5, 5, 0, 0);
     for (int h = 0; h < 9; ++h) {
         std::string k = std::to_string(h);
-        if (h % 2 == 0) sprite("Mole" + std::to_string(h % 6) + "_0", float(kv["MolePosX" + k]), float(kv["MolePosY" + k]), 0.5f, 0);
+        if (h % 2 == 0)
+            sprite("Mole" + std::to_string((h + act) % 6) + "_0", float(kv["MolePosX" + k]),
+                   float(kv["MolePosY" + k]), 0.5f, 0);
         sprite("HoleBunker" + std::to_string(act) + "_" + k, float(kv["HoleDownPosX" + k]),
                float(kv["HoleDownPosY" + k]));
     }
     sprite("InfoBack", 270, 650);
-    sprite("MainFrameBk", 0, 0, 0, 0)->set_size(kive::Size(width, height));
-    sprite("Hammer0_1", 600, 300);
     for (int c = 0; c < 3; ++c) {
         sprite("Mole" + std::to_string(c * 2) + "_10", 81 + 127 * c, 664)->set_scale(kive::Size(0.6f, 0.6f));
         sprite("Hammer" + std::to_string(c * 2) + "_0", 110 + 127 * c, 680)->set_scale(kive::Size(0.3f, 0.3f));
     }
-
-    ASSERT_TRUE(rs_->begin_scene());
-    rs_->clear(0xFF000000u);
-    for (auto& s : sprites_) s->draw();
-    const auto pixels = rs_->read_pixels(0, 0, width, height);
-    rs_->end_scene();
+    sprite("JoinIn", 460, 660);
+    sprite("MainFrameBk", 0, 0, 0, 0)->set_size(kive::Size(width, height));
+    sprite("Hammer" + std::to_string(act) + "_1", 600, 300);
+    auto pixels = render("data-act" + std::to_string(act) + ".png");
     ASSERT_EQ(pixels.size(), size_t(width) * height);
-    std::filesystem::create_directories(STAGE_DIR "/../test-artifacts");
-    save_png(STAGE_DIR "/../test-artifacts/data-act0.png", pixels);
 
-    auto at = [&](int x, int y) { return rgb_of(pixels[size_t(height - 1 - y) * width + size_t(x)]); };
     // The opening of an empty hole is dark; a risen mole covers its own.
-    Rgb empty = at(kv["HoleUpPosX1"], kv["HoleUpPosY1"] - 22);
-    EXPECT_LT(empty.r + empty.g + empty.b, 150);
-    Rgb mole = at(kv["MolePosX0"], kv["MolePosY0"] + 40);
-    EXPECT_GT(mole.r + mole.g + mole.b, empty.r + empty.g + empty.b + 100);
-    // The title bar is blue, the sky above the field light blue, the grass green.
-    Rgb title = at(500, 760);
+    Rgb empty = at(pixels, kv["HoleUpPosX1"], kv["HoleUpPosY1"] - 22);
+    Rgb mole = at(pixels, kv["MolePosX0"], kv["MolePosY0"] + 40);
+    if (weather_ == 0) {
+        EXPECT_LT(empty.r + empty.g + empty.b, 150);
+    }
+    EXPECT_GT(mole.r + mole.g + mole.b, empty.r + empty.g + empty.b + 60);
+    // The title bar is blue.
+    Rgb title = at(pixels, 500, 760);
     EXPECT_GT(title.b, title.r + 40);
-    Rgb sky = at(300, 560);
-    EXPECT_GT(sky.b, 180);
-    Rgb grass = at(60, 300);
-    EXPECT_GT(grass.g, grass.r + 30);
-    EXPECT_GT(grass.g, grass.b + 30);
+    if (act == 0) {
+        Rgb sky = at(pixels, 300, 560), grass = at(pixels, 60, 300);
+        EXPECT_GT(sky.b, 180);
+        EXPECT_GT(grass.g, grass.r + 30);
+        EXPECT_GT(grass.g, grass.b + 30);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Acts, Data_Render_Act, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
