@@ -103,8 +103,6 @@ public:
     Music_Manager* music_manager() const { return music_manager_; }
     Xml_Parser* xml_parser() const { return xml_parser_; }
     Resource_Provider* resource_provider() const { return resource_provider_; }
-    // The scrambling provider itself, to set its key before loading starts.
-    Encrypt_Resource_Provider* encrypt_resource_provider() const { return encrypt_provider_; }
     Time_Manager* time_manager() const { return time_manager_; }
     Input_Manager* input_manager() const { return input_manager_; }
     // The managers below are also reached through their own singleton().

@@ -5,6 +5,8 @@
 #include "KiveAnimationResource.h"
 #include "KivePathUtil.h"
 #include "KiveResourceProvider.h"
+#include "KiveRoot.h"
+#include "KiveSound.h"
 #include "KiveSpriteResource.h"
 
 namespace kive {
@@ -15,6 +17,16 @@ using Manager_Getter = Resource_Manager* (*)();
 
 Resource_Manager* sprite_manager() { return Sprite_Resource_Manager::singleton(); }
 Resource_Manager* animation_manager() { return Animation_Resource_Manager::singleton(); }
+Resource_Manager* sound_manager()
+{
+    Root* root = Root::singleton();
+    return root ? root->sound_manager() : nullptr;
+}
+Resource_Manager* music_manager()
+{
+    Root* root = Root::singleton();
+    return root ? root->music_manager() : nullptr;
+}
 
 // Which managers read a script, by its exact extension, in reading order.
 // A .sprite script is read by both of its managers, sprites first, so that
@@ -26,10 +38,14 @@ struct Script_Route {
 
 const Script_Route script_routes[] = {
     {".sprite", {sprite_manager, animation_manager}},
+    {".sound", {sound_manager, nullptr}},
+    {".music", {music_manager, nullptr}},
 };
 
-// Every manager, in the order of the bulk operations.
-const Manager_Getter all_managers[] = {sprite_manager, animation_manager};
+// Every manager, in the order of the bulk operations (the font manager
+// joins between the animation and the sound managers).
+const Manager_Getter all_managers[] = {sprite_manager, animation_manager, sound_manager,
+                                       music_manager};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "KiveFrameListener.h"
@@ -88,12 +89,37 @@ float seconds(std::uint32_t ms)
 }
 
 // Kive.cfg is outside input: a value is taken only when it reads as a whole
-// number of the right kind, otherwise the current value stays.
-void read_int(const Ini& ini, const char* section, const char* key, int& value)
+// number of the right kind, otherwise the current value stays and the
+// refusal is said on standard error (the engine has no log of its own).
+void ignored(const Ini& ini, const char* section, const char* key, const std::string& text)
 {
+    // Damaged files hold any bytes: show the unprintable ones as \xNN.
+    std::string shown;
+    for (unsigned char c : text.substr(0, 64)) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        }
+    }
+    std::fprintf(stderr, "%s: [%s] %s=\"%s\" is not a usable value; the default stays\n",
+                 ini.file_name().c_str(), section, key, shown.c_str());
+}
+
+bool read_int(const Ini& ini, const char* section, const char* key, int& value)
+{
+    const std::string text = ini.read_string(section, key, std::string());
+    if (text.empty())
+        return false;
     int parsed = 0;
-    if (kive_utility::parse_int(ini.read_string(section, key, std::string()), parsed))
-        value = parsed;
+    if (!kive_utility::parse_int(text, parsed)) {
+        ignored(ini, section, key, text);
+        return false;
+    }
+    value = parsed;
+    return true;
 }
 
 // Window and drawing-area sides: a size no window system accepts keeps the
@@ -101,9 +127,12 @@ void read_int(const Ini& ini, const char* section, const char* key, int& value)
 void read_side(const Ini& ini, const char* section, const char* key, int& value)
 {
     int side = value;
-    read_int(ini, section, key, side);
+    if (!read_int(ini, section, key, side))
+        return;
     if (side >= 1 && side <= 16384)
         value = side;
+    else
+        ignored(ini, section, key, std::to_string(side));
 }
 
 void read_flag(const Ini& ini, const char* section, const char* key, bool& value)
@@ -113,32 +142,42 @@ void read_flag(const Ini& ini, const char* section, const char* key, bool& value
     value = parsed != 0;
 }
 
-// Volumes are fractions of full volume.
+// Volumes are fractions of full volume; a number outside 0..1 is clamped.
 void read_volume(const Ini& ini, const char* section, const char* key, float& value)
 {
+    const std::string text = ini.read_string(section, key, std::string());
+    if (text.empty())
+        return;
     float parsed = 0.0f;
-    if (kive_utility::parse_float(ini.read_string(section, key, std::string()), parsed) &&
-        std::isfinite(parsed))
-        value = std::clamp(parsed, 0.0f, 1.0f);
+    if (!kive_utility::parse_float(text, parsed) || !std::isfinite(parsed)) {
+        ignored(ini, section, key, text);
+        return;
+    }
+    value = std::clamp(parsed, 0.0f, 1.0f);
 }
 
 // "left,top,right,bottom": the fields are scanned in order; scanning stops at
 // the first field that does not read, and that field and the ones after it
 // keep their values.
-void scan_caption(const std::string& text, Rect& rect)
+void read_caption(const Ini& ini, const char* section, const char* key, Rect& rect)
 {
+    const std::string text = ini.read_string(section, key, "0,0,1024,30");
     float* fields[4] = {&rect.left, &rect.top, &rect.right, &rect.bottom};
     const char* p = text.c_str();
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
-            if (*p != ',')
+            if (*p != ',') {
+                ignored(ini, section, key, text);
                 return;
+            }
             ++p;
         }
         float value = 0.0f;
         const std::size_t used = kive_utility::scan_float(p, value);
-        if (used == 0 || !std::isfinite(value))
+        if (used == 0 || !std::isfinite(value)) {
+            ignored(ini, section, key, text);
             return;
+        }
         *fields[i] = value;
         p += used;
     }
@@ -246,7 +285,7 @@ void Root::restore_config()
     read_volume(ini, "Sound", "Value", c.sound_value);
     read_flag(ini, "Music", "Enable", c.music_enable);
     read_volume(ini, "Music", "Value", c.music_value);
-    scan_caption(ini.read_string("Render", "Caption", "0,0,1024,30"), c.caption_rect);
+    read_caption(ini, "Render", "Caption", c.caption_rect);
 }
 
 bool Root::save_config()

@@ -1,6 +1,8 @@
 #include "KiveSceneManager.h"
 
 #include "KiveError.h"
+#include "KiveRenderSystem.h"
+#include "KiveRenderWindow.h"
 #include "KiveRoot.h"
 #include "KiveScene.h"
 
@@ -25,9 +27,17 @@ View_Sizes view_sizes()
         sizes.geometry_height = static_cast<float>(config->geometry_height);
         sizes.client_width = static_cast<float>(config->width);
         sizes.client_height = static_cast<float>(config->height);
-        // Join point (render system and window): once they exist, the
-        // geometry comes from Render_System::get_geometry_width()/height()
-        // and the client size from the render window.
+        // Once the window exists, the render system's geometry and the
+        // window's real client size rule (the window may have been resized).
+        Render_System* system = root->render_system();
+        Render_Window* window = root->render_window();
+        if (system && window) {
+            sizes.geometry_width = static_cast<float>(system->get_geometry_width());
+            sizes.geometry_height = static_cast<float>(system->get_geometry_height());
+            const Size client = window->size();
+            sizes.client_width = client.width;
+            sizes.client_height = client.height;
+        }
     }
     return sizes;
 }

@@ -9,6 +9,7 @@
 #include "KiveRenderSystem.h"
 #include "KiveResourceLoad.h"
 #include "KiveRoot.h"
+#include "KiveSound.h"
 #include "KiveSpriteResource.h"
 #include "TestFiles.h"
 
@@ -293,4 +294,22 @@ TEST(Resource_Load_Without_Root, RefusesInsteadOfCrashing)
     Sprite_Resource s("s");
     EXPECT_THROW(s.load(), kive::resource_error);
     EXPECT_FALSE(s.is_loaded());
+}
+
+TEST_F(Script_Test, SoundAndMusicScriptsGoToTheRootsManagers)
+{
+    const std::string sounds =
+        dir_.write("fx.sound", "<Sounds><Sound Name=\"Hit\" Soundfile=\"hit.wav\"/></Sounds>");
+    const std::string music =
+        dir_.write("bg.music", "<Musics><Music Name=\"Theme\" Musicfile=\"theme.ogg\"/></Musics>");
+    std::vector<Resource*> created;
+    Resource_Load::singleton()->load_script(sounds, &created);
+    Resource_Load::singleton()->load_script(music, &created);
+    Resource_Load::singleton()->load_script(dir_.write("fx.SOUND", ""), &created);
+    EXPECT_EQ(created.size(), 2u);
+    EXPECT_NE(root_.sound_manager()->get_resource("Hit"), nullptr);
+    EXPECT_NE(root_.music_manager()->get_resource("Theme"), nullptr);
+    EXPECT_EQ(Resource_Load::singleton()->number_resource(), 2u);
+    Resource_Load::singleton()->destroy_all_resource();
+    EXPECT_EQ(Resource_Load::singleton()->number_resource(), 0u);
 }

@@ -79,6 +79,8 @@ void Render_Texture_Gl::load_from_file(const std::string& file)
     Root* root = Root::singleton();
     if (!root)
         KIVE_THROW(render_error, " Root::singleton object has not been created!");
+    if (!root->resource_provider())
+        KIVE_THROW(render_error, file + ": no resource provider to read the texture from ");
     give_back_raw_data();
     // Only the bytes are read here (possibly on a loading thread); the device
     // is touched at ckeck_loaded() on the drawing thread.

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 #include "KiveError.h"
 #include "KiveWindowEvent.h"
 #include "RenderModules/KiveRenderSystemGl.h"
@@ -68,7 +70,10 @@ void Render_Window_Sdl::create(const std::string& title, unsigned width, unsigne
         SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "SDL window: %s", SDL_GetError());
         KIVE_THROW(render_error, "Render_Window_D3d9::create_d3d_resources -- Can't create D3D device");
     }
-    SDL_SetWindowMinimumSize(window_, 100, 100);
+    // Dragging the edges stops at 100 x 100; a smaller window asked for here
+    // keeps its size.
+    SDL_SetWindowMinimumSize(window_, std::min(100, static_cast<int>(width)),
+                             std::min(100, static_cast<int>(height)));
     active_ = true;
     closed_ = false;
     visible_ = false;

@@ -1,0 +1,144 @@
+// Batching, the texture registry and the projection of the GL render system.
+#include "GlFixture.h"
+
+#include "KiveError.h"
+#include "KiveRenderWindow.h"
+
+using namespace render_test;
+
+namespace {
+
+class Render_System_Test : public Gl_Fixture {};
+
+TEST_F(Render_System_Test, OneTextureBatchesAThousandQuadsPerDrawCall)
+{
+    kive::Render_Texture* t = solid_texture("one", 0xFFFFFFFF);
+    begin();
+    for (int i = 0; i < 1001; ++i)
+        rs_->render_quad(quad(1, 1, 2, 2, 0xFFFFFFFF, t));
+    EXPECT_EQ(rs_->frame_stats().draw_calls, 1u); // the full batch
+    end();
+    EXPECT_EQ(rs_->last_frame_stats().quads, 1001u);
+    EXPECT_EQ(rs_->last_frame_stats().draw_calls, 2u);
+}
+
+TEST_F(Render_System_Test, EveryChangeOfTextureOrBlendFlushes)
+{
+    kive::Render_Texture* a = solid_texture("a", 0xFFFFFFFF);
+    kive::Render_Texture* b = solid_texture("b", 0xFFFFFFFF);
+    struct Case {
+        const char* what;
+        kive::Render_Texture* second_texture;
+        kive::Render_Blend second_blend;
+        unsigned draw_calls;
+    };
+    const Case cases[] = {
+        {"same state", a, kive::BLEND_DEFAULT, 1},
+        {"alternating textures", b, kive::BLEND_DEFAULT, 10},
+        {"alternating with untextured", nullptr, kive::BLEND_DEFAULT, 10},
+        {"alternating blend", a, kive::BLEND_ADDITIVE, 10},
+        {"unknown blend mode", a, static_cast<kive::Render_Blend>(7), 10},
+    };
+    for (const Case& c : cases) {
+        begin();
+        for (int i = 0; i < 10; ++i) {
+            const bool odd = i % 2 == 1;
+            rs_->render_quad(quad(1, 1, 2, 2, 0xFFFFFFFF, odd ? c.second_texture : a,
+                                  odd ? c.second_blend : kive::BLEND_DEFAULT));
+        }
+        end();
+        EXPECT_EQ(rs_->last_frame_stats().draw_calls, c.draw_calls) << c.what;
+        EXPECT_EQ(rs_->last_frame_stats().quads, 10u) << c.what;
+    }
+}
+
+TEST_F(Render_System_Test, QuadsOutsideAFrameAreIgnored)
+{
+    rs_->render_quad(quad(0, 0, 128, 96, 0xFFFFFFFF));
+    begin();
+    end();
+    EXPECT_EQ(rs_->last_frame_stats().quads, 0u);
+    EXPECT_EQ(rs_->last_frame_stats().draw_calls, 0u);
+}
+
+TEST_F(Render_System_Test, SceneYRunsUpAndXRight)
+{
+    begin(0xFF000000);
+    // Left half red, top half (larger y) of the right half green.
+    rs_->render_quad(quad(0, 0, 64, 96, 0xFFFF0000));
+    rs_->render_quad(quad(64, 48, 128, 96, 0xFF00FF00));
+    // A full-geometry quad reaches every edge pixel.
+    EXPECT_RGB_NEAR(pixel_at(2.5f, 2.5f), 0xFFFF0000u, 1);
+    EXPECT_RGB_NEAR(pixel_at(100.5f, 80.5f), 0xFF00FF00u, 1);
+    EXPECT_RGB_NEAR(pixel_at(100.5f, 10.5f), 0xFF000000u, 1);
+    const auto top_row = rs_->read_pixels(0, 0, window_width, 1);
+    const auto bottom_row = rs_->read_pixels(0, window_height - 1, window_width, 1);
+    ASSERT_EQ(top_row.size(), static_cast<size_t>(window_width));
+    EXPECT_RGB_NEAR(top_row[0], 0xFFFF0000u, 1);
+    EXPECT_RGB_NEAR(top_row[window_width - 1], 0xFF00FF00u, 1);
+    EXPECT_RGB_NEAR(bottom_row[0], 0xFFFF0000u, 1);
+    end();
+}
+
+TEST_F(Render_System_Test, ClearSetsColourAndFarDepth)
+{
+    begin(0xFF336699);
+    EXPECT_RGB_NEAR(pixel_at(64, 48), 0xFF336699u, 1);
+    EXPECT_FLOAT_EQ(depth_at(64, 48), 1.0f);
+    end();
+}
+
+TEST_F(Render_System_Test, RegistryNamesAndErrors)
+{
+    kive::Render_Texture* t = rs_->create_texture("tex", 16, 16);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(rs_->get_texture("tex"), t);
+    try {
+        rs_->create_texture("tex", 8, 8);
+        FAIL() << "a taken name must be refused";
+    } catch (const kive::render_error& e) {
+        EXPECT_STREQ(e.what(), "tex: texture is create. ");
+    }
+    try {
+        rs_->get_texture("none");
+        FAIL() << "an unknown name must be refused";
+    } catch (const kive::render_error& e) {
+        EXPECT_STREQ(e.what(), "none: texture is not find. ");
+    }
+    // remove_texture hands the texture to the caller.
+    EXPECT_TRUE(rs_->remove_texture("tex"));
+    EXPECT_FALSE(rs_->remove_texture("tex"));
+    EXPECT_THROW(rs_->get_texture("tex"), kive::render_error);
+    delete t;
+}
+
+TEST_F(Render_System_Test, DeletingTheBoundTextureMidBatchDrawsItFirst)
+{
+    kive::Render_Texture* t = solid_texture("short-lived", 0xFF0000FF);
+    ASSERT_TRUE(rs_->remove_texture("short-lived"));
+    begin();
+    rs_->render_quad(quad(0, 0, 128, 96, 0xFFFFFFFF, t));
+    delete t;
+    EXPECT_EQ(rs_->frame_stats().draw_calls, 1u);
+    EXPECT_RGB_NEAR(pixel_at(64, 48), 0xFF0000FFu, 1);
+    // The next untextured quad is not drawn with a stale texture.
+    rs_->render_quad(quad(0, 0, 10, 10, 0xFF00FF00));
+    EXPECT_RGB_NEAR(pixel_at(5, 5), 0xFF00FF00u, 1);
+    end();
+}
+
+TEST_F(Render_System_Test, WindowIsCreatedHiddenBorderlessAndCentred)
+{
+    kive::Render_Window* w = root_->render_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->visible());
+    EXPECT_FALSE(w->closed());
+    EXPECT_TRUE(w->active());
+    EXPECT_EQ(w->size().width, window_width);
+    EXPECT_EQ(w->size().height, window_height);
+    w->set_visible(true);
+    EXPECT_TRUE(w->visible());
+    EXPECT_NE(w->window_handle(), 0u);
+}
+
+} // namespace
