@@ -4,6 +4,7 @@
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"
+#include "KiveResourceLoad.h"
 #include "KiveRoot.h"
 #include "SoundFixtures.h"
 
@@ -170,6 +171,29 @@ TEST_F(ScriptTest, MissingSoundFileIsTheProvidersError)
         EXPECT_STREQ(e.what(), "File name supplied for data loading must be valid");
     }
     EXPECT_NE(created[0]->get_load_state(), Resource::state_loaded);
+}
+
+TEST_F(ScriptTest, ResourceLoadDispatchesByExactExtension)
+{
+    Resource_Load* loader = Resource_Load::singleton();
+    ASSERT_NE(loader, nullptr);
+    write_file(dir + "hit.wav", make_wav(44100, 2, 16, 100, 10));
+    unsigned before = loader->number_resource();
+    std::vector<Resource*> created;
+    loader->load_script(script("fx.sound", R"(<S><Sound Name="Hit" Soundfile="hit.wav"/></S>)"), &created);
+    loader->load_script(script("bg.music", R"(<M><Music Name="Bg"/></M>)"), &created);
+    loader->load_script(script("upper.SOUND", R"(<S><Sound Name="Never"/></S>)"), &created);
+    loader->load_script(script("none", R"(<S><Sound Name="Never"/></S>)"), &created);
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(loader->number_resource(), before + 2);
+    EXPECT_NE(sounds->get_resource("Hit"), nullptr);
+    EXPECT_NE(music->get_resource("Bg"), nullptr);
+    EXPECT_EQ(sounds->get_resource("Never"), nullptr);
+    created[0]->load();
+    EXPECT_TRUE(created[0]->is_loaded());
+    loader->destroy_all_resource();
+    EXPECT_EQ(sounds->number_resource(), 0u);
+    EXPECT_EQ(music->number_resource(), 0u);
 }
 
 TEST(SoundRoot, ManagersGetTheirMasterVolumesAtInitialise)
