@@ -196,6 +196,40 @@ TEST_F(ScriptTest, ResourceLoadDispatchesByExactExtension)
     EXPECT_EQ(music->number_resource(), 0u);
 }
 
+// The game's own sound and music definitions, as the build stages them.
+TEST_F(ScriptTest, EveryGameSoundAndMusicPlays)
+{
+    const std::string sound_script = "./thumpit/sound/Sound.sound";
+    const std::string music_script = "./thumpit/music/Music.music";
+    if (!std::filesystem::exists(sound_script) || !std::filesystem::exists(music_script))
+        GTEST_SKIP() << "no staged game data";
+    std::vector<Resource*> created = load(sound_script, *sounds);
+    std::vector<Resource*> tracks = load(music_script, *music);
+    EXPECT_FALSE(created.empty());
+    EXPECT_FALSE(tracks.empty());
+    for (Resource* r : created) {
+        r->load();
+        EXPECT_NE(static_cast<Sdl_Sound_Resource*>(r)->get_sample(), nullptr) << r->get_name();
+    }
+    for (Resource* r : tracks) {
+        r->load();
+        EXPECT_NE(static_cast<Sdl_Music*>(r)->get_stream(), nullptr) << r->get_name();
+    }
+    for (const char* name : {"HitMice", "NoHitMice", "UseGodHam", "WaveEnter", "ScorePerfect", "ScoreExcellent",
+                             "ScoreNormal"}) {
+        Sound* effect = sounds->sound_instance(name);
+        ASSERT_NE(effect, nullptr) << name;
+        effect->play(false, true);
+        EXPECT_TRUE(effect->is_playing()) << name;
+    }
+    for (const char* name : {"SceneBack0", "SceneBack1", "SceneBack2", "SceneBack3", "Rain", "Snow"}) {
+        auto* track = dynamic_cast<Music*>(music->get_resource(name));
+        ASSERT_NE(track, nullptr) << name;
+        EXPECT_TRUE(track->play_music(0, true)) << name;
+        track->stop_music();
+    }
+}
+
 TEST(SoundRoot, ManagersGetTheirMasterVolumesAtInitialise)
 {
     Root root("./no-such-Kive.cfg");
