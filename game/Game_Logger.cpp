@@ -114,3 +114,8 @@ bool append_error_record(const char* path, const char* file, int line, const cha
     ::close(fd);
     return ok;
 }
+
+bool append_error_record(const char* path, const kive::base_error& error)
+{
+    return append_error_record(path, error.file(), error.line(), error.what());
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Game_Singleton.h"
+#include "KiveError.h"
 
 #include <string>
 
@@ -43,6 +44,9 @@ inline constexpr const char* GAME_LOG_FILE = "./thumpit/client.log";
 // and two line ends. Opens the file for appending on its own, so it works with
 // or without a logger. Returns false when the file cannot be written.
 bool append_error_record(const char* path, const char* file, int line, const char* message);
+
+// The record for an engine exception, with its file, line and message.
+bool append_error_record(const char* path, const kive::base_error& error);
 
 // The same record built in memory (the time given as seconds since the epoch).
 std::string format_error_record(long long when, const char* file, int line, const char* message);

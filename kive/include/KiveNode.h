@@ -10,22 +10,8 @@
 #include <vector>
 
 #include "KiveFunction.h"
-#include "KiveTypes.h"
-
-#if __has_include("KiveRenderSystem.h")
 #include "KiveRenderSystem.h"
-#else
-namespace kive {
-// Stand-in until the render system's header provides the blend modes.
-enum Render_Blend {
-    BLEND_DEFAULT = 0,
-    BLEND_COLOR_ADD = 1,
-    BLEND_ADDITIVE = 2,
-    BLEND_ADDITIVE_COLOR_ADD = 3,
-    BLEND_COLOR_SUBTRACT = 4,
-};
-} // namespace kive
-#endif
+#include "KiveTypes.h"
 
 namespace kive {
 

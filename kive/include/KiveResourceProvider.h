@@ -62,7 +62,7 @@ public:
 class Encrypt_Resource_Provider : public Resource_Provider {
 public:
     static const char* const default_key;   // "q7mzr2tkvbh5pxwa"
-    static const std::size_t key_length = 16;
+    static constexpr std::size_t key_length = 16;
 
     Encrypt_Resource_Provider();
     explicit Encrypt_Resource_Provider(const std::string& key);

@@ -105,6 +105,19 @@ public:
     Resource_Provider* resource_provider() const { return resource_provider_; }
     Time_Manager* time_manager() const { return time_manager_; }
     Input_Manager* input_manager() const { return input_manager_; }
+    // The managers below are also reached through their own singleton().
+    Resource_Load* resource_load() const { return resource_load_; }
+    Sprite_Resource_Manager* sprite_resource_manager() const { return sprite_resource_manager_; }
+    Animation_Resource_Manager* animation_resource_manager() const
+    {
+        return animation_resource_manager_;
+    }
+    Font_Manager* font_manager() const { return font_manager_; }
+    Mouse_Cursor* mouse_cursor() const { return mouse_cursor_; }
+    Scene_Manager* scene_manager() const { return scene_manager_; }
+    Widget_Manager* widget_manager() const { return widget_manager_; }
+    Default_Resource_Provider* default_provider() const { return default_provider_; }
+    Encrypt_Resource_Provider* encrypt_provider() const { return encrypt_provider_; }
 
     Config_Option* config_options() { return &config_; }
     void set_config_options(const Config_Option* options);
@@ -122,7 +135,8 @@ public:
     int get_fps() const;
     std::uint32_t frame_interval() const { return frame_interval_; }
 
-    // Null restores the system clock. Not owned.
+    // Null restores the system clock. Not owned. Restarts the frame and phase
+    // stopwatches on the new clock.
     void set_frame_clock(Frame_Clock* clock);
 
     Root(const Root&) = delete;

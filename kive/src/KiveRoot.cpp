@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
+#include "KiveFontManager.h"
 #include "KiveFrameListener.h"
 #include "KiveIni.h"
 #include "KiveNumberText.h"
@@ -14,8 +16,11 @@
 // slot, keeping the blank lines between slots.
 
 // [xml parser]
+#include "KiveXml.h"
 
 // [resource load and providers]
+#include "KiveResourceLoad.h"
+#include "KiveResourceProvider.h"
 
 // [render system, render window, window events, input, mouse cursor]
 #include <SDL.h>
@@ -27,10 +32,13 @@
 #include "RenderModules/KiveRenderSystemGl.h"
 
 // [sound and music managers]
+#include "KiveSoundSdl.h"
 
 // [font manager]
 
 // [sprite and animation resource managers]
+#include "KiveAnimationResource.h"
+#include "KiveSpriteResource.h"
 
 // [widget manager]
 
@@ -82,12 +90,37 @@ float seconds(std::uint32_t ms)
 }
 
 // Kive.cfg is outside input: a value is taken only when it reads as a whole
-// number of the right kind, otherwise the current value stays.
-void read_int(const Ini& ini, const char* section, const char* key, int& value)
+// number of the right kind, otherwise the current value stays and the
+// refusal is said on standard error (the engine has no log of its own).
+void ignored(const Ini& ini, const char* section, const char* key, const std::string& text)
 {
+    // Damaged files hold any bytes: show the unprintable ones as \xNN.
+    std::string shown;
+    for (unsigned char c : text.substr(0, 64)) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        }
+    }
+    std::fprintf(stderr, "%s: [%s] %s=\"%s\" is not a usable value; the default stays\n",
+                 ini.file_name().c_str(), section, key, shown.c_str());
+}
+
+bool read_int(const Ini& ini, const char* section, const char* key, int& value)
+{
+    const std::string text = ini.read_string(section, key, std::string());
+    if (text.empty())
+        return false;
     int parsed = 0;
-    if (kive_utility::parse_int(ini.read_string(section, key, std::string()), parsed))
-        value = parsed;
+    if (!kive_utility::parse_int(text, parsed)) {
+        ignored(ini, section, key, text);
+        return false;
+    }
+    value = parsed;
+    return true;
 }
 
 // Window and drawing-area sides: a size no window system accepts keeps the
@@ -95,9 +128,12 @@ void read_int(const Ini& ini, const char* section, const char* key, int& value)
 void read_side(const Ini& ini, const char* section, const char* key, int& value)
 {
     int side = value;
-    read_int(ini, section, key, side);
+    if (!read_int(ini, section, key, side))
+        return;
     if (side >= 1 && side <= 16384)
         value = side;
+    else
+        ignored(ini, section, key, std::to_string(side));
 }
 
 void read_flag(const Ini& ini, const char* section, const char* key, bool& value)
@@ -107,32 +143,42 @@ void read_flag(const Ini& ini, const char* section, const char* key, bool& value
     value = parsed != 0;
 }
 
-// Volumes are fractions of full volume.
+// Volumes are fractions of full volume; a number outside 0..1 is clamped.
 void read_volume(const Ini& ini, const char* section, const char* key, float& value)
 {
+    const std::string text = ini.read_string(section, key, std::string());
+    if (text.empty())
+        return;
     float parsed = 0.0f;
-    if (kive_utility::parse_float(ini.read_string(section, key, std::string()), parsed) &&
-        std::isfinite(parsed))
-        value = std::clamp(parsed, 0.0f, 1.0f);
+    if (!kive_utility::parse_float(text, parsed) || !std::isfinite(parsed)) {
+        ignored(ini, section, key, text);
+        return;
+    }
+    value = std::clamp(parsed, 0.0f, 1.0f);
 }
 
 // "left,top,right,bottom": the fields are scanned in order; scanning stops at
 // the first field that does not read, and that field and the ones after it
 // keep their values.
-void scan_caption(const std::string& text, Rect& rect)
+void read_caption(const Ini& ini, const char* section, const char* key, Rect& rect)
 {
+    const std::string text = ini.read_string(section, key, "0,0,1024,30");
     float* fields[4] = {&rect.left, &rect.top, &rect.right, &rect.bottom};
     const char* p = text.c_str();
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
-            if (*p != ',')
+            if (*p != ',') {
+                ignored(ini, section, key, text);
                 return;
+            }
             ++p;
         }
         float value = 0.0f;
         const std::size_t used = kive_utility::scan_float(p, value);
-        if (used == 0 || !std::isfinite(value))
+        if (used == 0 || !std::isfinite(value)) {
+            ignored(ini, section, key, text);
             return;
+        }
         *fields[i] = value;
         p += used;
     }
@@ -160,19 +206,26 @@ void Root::create_subsystems()
     time_manager_ = new Time_Manager;
     time_manager_->initialise();
 
-    // [xml parser] xml_parser_ = the tinyxml2-based parser module.
+    // [xml parser]
+    xml_parser_ = new Tiny_Xml_Parser;
 
-    // [resource load and providers] resource_load_, default_provider_ and
-    // encrypt_provider_; the current provider is the plain one.
+    // [resource load and providers] the current provider is the plain one.
+    resource_load_ = new Resource_Load;
+    default_provider_ = new Default_Resource_Provider;
+    encrypt_provider_ = new Encrypt_Resource_Provider;
+    resource_provider_ = default_provider_;
 
     render_system_ = new Render_System_Gl;
 
     // [sound and music managers] sound_manager_, then music_manager_.
+    sound_manager_ = new Sdl_Sound_Manager;
+    music_manager_ = new Sdl_Music_Manager;
 
-    // [font manager] font_manager_.
+    font_manager_ = new Font_Manager;
 
-    // [sprite and animation resource managers] sprite_resource_manager_,
-    // then animation_resource_manager_.
+    // [sprite and animation resource managers]
+    sprite_resource_manager_ = new Sprite_Resource_Manager;
+    animation_resource_manager_ = new Animation_Resource_Manager;
 
     mouse_cursor_ = new Mouse_Cursor;
 
@@ -189,10 +242,11 @@ void Root::cleanup()
 
     release(scene_manager_);
 
-    // [font manager] release(font_manager_);
+    release(font_manager_);
 
-    // [sprite and animation resource managers] release(sprite_resource_manager_);
-    // release(animation_resource_manager_);
+    // [sprite and animation resource managers]
+    release(sprite_resource_manager_);
+    release(animation_resource_manager_);
 
     // [widget manager] release(widget_manager_);
 
@@ -202,11 +256,17 @@ void Root::cleanup()
     release(render_window_);
 
     // [sound and music managers] release(sound_manager_); release(music_manager_);
+    release(sound_manager_);
+    release(music_manager_);
 
-    // [xml parser] release(xml_parser_);
+    // [xml parser]
+    release(xml_parser_);
 
-    // [resource load and providers] release(default_provider_);
-    // release(encrypt_provider_); release(resource_load_); resource_provider_ = nullptr;
+    // [resource load and providers]
+    resource_provider_ = nullptr;
+    release(default_provider_);
+    release(encrypt_provider_);
+    release(resource_load_);
 }
 
 void Root::restore_config()
@@ -226,7 +286,7 @@ void Root::restore_config()
     read_volume(ini, "Sound", "Value", c.sound_value);
     read_flag(ini, "Music", "Enable", c.music_enable);
     read_volume(ini, "Music", "Value", c.music_value);
-    scan_caption(ini.read_string("Render", "Caption", "0,0,1024,30"), c.caption_rect);
+    read_caption(ini, "Render", "Caption", c.caption_rect);
 }
 
 bool Root::save_config()
@@ -262,6 +322,8 @@ Render_Window* Root::initialise(const std::string& title)
 
     // [sound and music managers] master volumes from sound_value and
     // music_value (the enable flags are the game's to apply).
+    sound_manager_->set_master_volume(config_.sound_value);
+    music_manager_->set_master_volume(config_.music_value);
 
     return render_window_;
 }
@@ -277,7 +339,9 @@ void Root::set_encrypt_resource(bool encrypt)
     encrypt_resource_ = encrypt;
 
     // [resource load and providers]
-    // resource_provider_ = encrypt ? encrypt_provider_ : default_provider_;
+    if (encrypt_provider_ && default_provider_)
+        resource_provider_ = encrypt ? static_cast<Resource_Provider*>(encrypt_provider_)
+                                     : static_cast<Resource_Provider*>(default_provider_);
 }
 
 void Root::set_fps(int fps)
@@ -293,6 +357,8 @@ int Root::get_fps() const
 void Root::set_frame_clock(Frame_Clock* clock)
 {
     clock_ = clock ? clock : &system_clock();
+    // Readings of the old clock mean nothing on the new one.
+    reset_clocks();
 }
 
 void Root::add_frame_listener(Frame_Listener* listener)

@@ -9,7 +9,7 @@ namespace kivn {
 
 class Event {
 public:
-    static const unsigned invalid_id = ~0u;
+    static constexpr unsigned invalid_id = ~0u;
 
     Event() : handle_(), event_id_(invalid_id) {}
     virtual ~Event() {}

@@ -10,7 +10,7 @@ namespace kivn {
 
 class Socket {
 public:
-    static const unsigned invalid_handle = ~0u;
+    static constexpr unsigned invalid_handle = ~0u;
 
     Socket() : handle_(invalid_handle) {}
     explicit Socket(unsigned handle) : handle_(handle) {}

@@ -24,7 +24,7 @@ namespace kivn {
 
 class Socket_Stream_Buffer : public Buffer {
 public:
-    static const int would_block = -100;
+    static constexpr int would_block = -100;
 
     Socket_Stream_Buffer(Socket_Stream* stream, unsigned size, unsigned grow, unsigned limit);
     ~Socket_Stream_Buffer() override;

@@ -1,0 +1,228 @@
+// Start-up and loading of the whole application on a real (offscreen) window:
+// the scene sequence, the log texts of missing pack lists, closing while the
+// loading scene shows, the sound settings written at shut-down and the
+// window's maximise toggle.
+#include "Event_Manager.h"
+#include "Game_App.h"
+#include "Game_Logger.h"
+#include "test_dir.h"
+
+#include "KiveIni.h"
+#include "KiveRenderWindow.h"
+#include "KiveRoot.h"
+#include "KiveScene.h"
+#include "KiveSceneManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+std::string pack_fixture(const char* name)
+{
+    return std::string(TEST_FIXTURES_DIR) + "/game_core/fixtures/pack/" + name;
+}
+
+// Stands in for the main scene: the tests watch the switch, not the game.
+class Plain_Scene : public kive::Scene {};
+
+// Counts the frames the engine ran (registered after the application).
+class Frame_Counter : public kive::Frame_Listener {
+public:
+    bool frame_started(float, float) override { ++frames; return true; }
+    bool frame_rendering(float, float) override { return true; }
+    bool frame_ended(float, float) override { return true; }
+    int frames = 0;
+};
+
+class App : public ::testing::Test {
+protected:
+    App() : cwd_(dir_.path())
+    {
+        std::filesystem::create_directories("thumpit/Config");
+        std::filesystem::create_directories("thumpit/resload");
+        write_whole("thumpit/Config/Kive.cfg",
+                    "[Root]\nFps=500\n\n[Render]\nWidth=320\nHeight=240\n\n"
+                    "[Sound]\nEnable=0\nValue=1\n\n[Music]\nEnable=0\nValue=1\n");
+        write_whole(COMMON_PACK_LIST, pack_fixture("loading.sprite") + "\n");
+        logger_ = std::make_unique<Game_Logger>(GAME_LOG_FILE);
+        events_.initialise();
+        listen_enter_world();
+    }
+
+    void make_app()
+    {
+        app_ = std::make_unique<Game_App>(GAME_TITLE, GAME_CONFIG_FILE, "");
+        app_->set_main_scene_factory([] { return new Plain_Scene; });
+    }
+
+    void start()
+    {
+        make_app();
+        app_->initialise();
+        app_->root()->add_frame_listener(&counter_);
+    }
+
+    // Runs whole engine frames (each with its three phases) until n more ran.
+    void frames(int n)
+    {
+        const int target = counter_.frames + n;
+        for (int spins = 0; counter_.frames < target && spins < 100000; ++spins)
+            app_->root()->render_one_frame();
+    }
+
+    void wait_for_loader()
+    {
+        for (int i = 0; i < 5000 && !app_->loader().finished(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(app_->loader().finished());
+    }
+
+    void listen_enter_world()
+    {
+        events_.add_listener("PLAYER_ENTER_WORLD", &on_enter_, 0);
+    }
+
+    kive::Scene* running_scene() const { return kive::Scene_Manager::singleton()->get_run_scene(); }
+    std::string log_text() const { return read_whole(GAME_LOG_FILE); }
+
+    struct Enter_Counter : Event_Listener {
+        void operator()(const Game_Event*, unsigned) override { ++count; }
+        int count = 0;
+    };
+
+    Scratch_Dir dir_;
+    Cwd_Guard cwd_;
+    std::unique_ptr<Game_Logger> logger_;
+    Event_Manager events_;
+    Enter_Counter on_enter_;
+    Frame_Counter counter_;
+    std::unique_ptr<Game_App> app_;
+};
+
+} // namespace
+
+TEST_F(App, EmptyGamePackListReachesTheMainSceneInTheNextFrame)
+{
+    write_whole(GAME_PACK_LIST, "");
+    start();
+    EXPECT_EQ(app_->current_scene(), app_->load_scene());
+    EXPECT_TRUE(app_->window()->visible());
+    wait_for_loader();
+
+    frames(1);  // the loading scene is shown
+    EXPECT_EQ(running_scene(), app_->load_scene());
+    EXPECT_EQ(app_->main_scene(), nullptr);
+
+    frames(1);  // the first frame after: the switch
+    ASSERT_NE(app_->main_scene(), nullptr);
+    EXPECT_EQ(app_->current_scene(), app_->main_scene());
+    EXPECT_EQ(running_scene(), app_->main_scene());
+    EXPECT_EQ(on_enter_.count, 0) << "fired in the switch, delivered by the next frame";
+
+    frames(1);
+    EXPECT_EQ(on_enter_.count, 1);
+    EXPECT_EQ(log_text(), "");
+}
+
+TEST_F(App, GameResourcesAreLoadedBeforeTheSwitch)
+{
+    write_whole(GAME_PACK_LIST, pack_fixture("moles.sprite") + "\n");
+    start();
+    wait_for_loader();
+    frames(2);
+    ASSERT_NE(app_->main_scene(), nullptr);
+    EXPECT_EQ(app_->loader().resources().size(), 4u);
+    EXPECT_FLOAT_EQ(app_->loading_progress(), 1.0f);
+}
+
+TEST_F(App, MissingGamePackListIsLoggedAndTheMainSceneFollows)
+{
+    start();
+    wait_for_loader();
+    frames(2);
+    EXPECT_EQ(app_->current_scene(), app_->main_scene());
+    EXPECT_NE(log_text().find(" Error: FILE_GAME_RES file fialed\n"), std::string::npos) << log_text();
+    EXPECT_FLOAT_EQ(app_->loading_progress(), 0.0f);
+}
+
+TEST_F(App, MissingCommonPackListIsLoggedBeforeTheCursorFails)
+{
+    std::filesystem::remove(COMMON_PACK_LIST);
+    write_whole(GAME_PACK_LIST, "");
+    make_app();
+    // Without the common resources there is no cursor picture: an engine
+    // error, which the entry point records.
+    EXPECT_THROW(app_->initialise(), kive::base_error);
+    EXPECT_NE(log_text().find(" Error: FILE_COMMON_RES file fialed\n"), std::string::npos) << log_text();
+}
+
+TEST_F(App, ClosingDuringLoadingEndsWithoutTheMainScene)
+{
+    write_whole(GAME_PACK_LIST, pack_fixture("moles.sprite") + "\n");
+    start();
+    app_->window_closed(app_->window());
+    EXPECT_FALSE(app_->running());
+    app_->root()->start_rendering();  // returns after the current frame
+    EXPECT_EQ(app_->main_scene(), nullptr);
+    EXPECT_EQ(app_->current_scene(), app_->load_scene());
+    app_->shut_down();
+    EXPECT_EQ(app_->client_kernel(), nullptr);
+}
+
+TEST_F(App, QuitWritesTheSoundSettingsAtShutDown)
+{
+    write_whole(GAME_PACK_LIST, "");
+    start();
+    kive::Config_Option* options = app_->root()->config_options();
+    options->sound_enable = true;
+    options->sound_value = 0.25f;
+    options->music_enable = true;
+    options->music_value = 0.5f;
+    wait_for_loader();
+    frames(2);
+    app_->quit();  // as the hall's close request does
+    app_->root()->start_rendering();
+    app_->shut_down();
+
+    const kive::Ini cfg(GAME_CONFIG_FILE);
+    EXPECT_EQ(cfg.read_string("Sound", "Value", ""), "0.25");
+    EXPECT_EQ(cfg.read_string("Sound", "Enable", ""), "1");
+    EXPECT_EQ(cfg.read_string("Music", "Value", ""), "0.5");
+    EXPECT_EQ(cfg.read_string("Music", "Enable", ""), "1");
+    EXPECT_EQ(cfg.read_string("Render", "Width", ""), "320") << "other lines are kept";
+}
+
+TEST_F(App, ToggleMaximiseTwiceGivesBackPlaceAndSize)
+{
+    write_whole(GAME_PACK_LIST, "");
+    start();
+    kive::Render_Window* window = app_->window();
+    const kive::Point place = window->position();
+    const kive::Size size = window->size();
+    EXPECT_TRUE(app_->toggle_maximise());
+    if (!app_->maximised())
+        GTEST_SKIP() << "the display reports no work area";
+    EXPECT_FALSE(window->drag_caption());
+    EXPECT_TRUE(app_->toggle_maximise());
+    EXPECT_FALSE(app_->maximised());
+    EXPECT_TRUE(window->drag_caption());
+    EXPECT_FLOAT_EQ(window->position().x, place.x);
+    EXPECT_FLOAT_EQ(window->position().y, place.y);
+    EXPECT_FLOAT_EQ(window->size().width, size.width);
+    EXPECT_FLOAT_EQ(window->size().height, size.height);
+}
+
+TEST_F(App, UnknownSoundsAndMusicDoNothing)
+{
+    write_whole(GAME_PACK_LIST, "");
+    start();
+    EXPECT_EQ(app_->play_sound("NoSuchSound", false, true), nullptr);
+    app_->play_music("NoSuchMusic");
+    app_->stop_music("");
+    app_->stop_music("NoSuchMusic");
+    EXPECT_TRUE(app_->minimise());
+}

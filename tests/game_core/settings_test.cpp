@@ -1,0 +1,127 @@
+// The game's configuration files: the hammer cost and grading table, and the
+// scene map of hole positions. Missing or damaged files give defaults.
+#include "Game_Settings.h"
+#include "Scene_Map.h"
+#include "test_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string fixture(const char* name)
+{
+    return std::string(TEST_FIXTURES_DIR) + "/game_core/fixtures/" + name;
+}
+
+} // namespace
+
+TEST(GameSettings, ReadsTheTable)
+{
+    Game_Settings settings;
+    EXPECT_EQ(Game_Settings::singleton(), &settings);
+    settings.read_file(fixture("ConfigInfo.ini"));
+    const int costs[] = {10, 20, 50, 100, 200, 500};
+    for (int level = 0; level < 6; ++level)
+        EXPECT_EQ(settings.hammer_cost(level), costs[level]) << level;
+    const int grades[] = {1, 2, 3, 4, 5, 8, 10, 20};
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_EQ(settings.grade_value(n), grades[n]) << n;
+        EXPECT_EQ(settings.entry(6 + n), grades[n]) << n;
+    }
+}
+
+TEST(GameSettings, OutOfRangeLookupsGiveZero)
+{
+    Game_Settings settings;
+    settings.read_file(fixture("ConfigInfo.ini"));
+    EXPECT_EQ(settings.hammer_cost(-1), 0);
+    EXPECT_EQ(settings.hammer_cost(6), 0);
+    EXPECT_EQ(settings.hammer_cost(255), 0);
+    EXPECT_EQ(settings.grade_value(8), 0);
+    EXPECT_EQ(settings.entry(14), 0);
+}
+
+TEST(GameSettings, MissingFileGivesZeros)
+{
+    Game_Settings settings;
+    settings.read_file(fixture("ConfigInfo.ini"));
+    settings.read_file(fixture("no_such_file.ini"));
+    for (int i = 0; i < Game_Settings::entry_count; ++i)
+        EXPECT_EQ(settings.entry(i), 0) << i;
+}
+
+TEST(GameSettings, DamagedFileGivesDefaultsWhereUnreadable)
+{
+    Game_Settings settings;
+    settings.read_file(fixture("ConfigInfo_damaged.ini"));
+    EXPECT_EQ(settings.hammer_cost(0), 0) << "empty value";
+    EXPECT_EQ(settings.hammer_cost(1), 0) << "not a number";
+    EXPECT_EQ(settings.hammer_cost(3), 0) << "a negative cost would make the reward grading divide by garbage";
+    EXPECT_EQ(settings.hammer_cost(5), 0) << "key without a value";
+
+    Scratch_Dir dir;
+    write_whole(dir.file("empty.ini"), "");
+    settings.read_file(dir.file("empty.ini"));
+    EXPECT_EQ(settings.hammer_cost(2), 0);
+    settings.read_file(dir.path());  // a folder, not a file
+    EXPECT_EQ(settings.hammer_cost(2), 0);
+}
+
+TEST(SceneMap, CountTwoReadsOnlyActsZeroAndOne)
+{
+    Scene_Map map;
+    EXPECT_TRUE(map.read_file(fixture("scenemap_two_acts.ini")));
+    EXPECT_EQ(map.act_count(), 2);
+    for (int act = 0; act < 2; ++act) {
+        EXPECT_EQ(map.back_image(act), "SceneBack_" + std::to_string(act));
+        EXPECT_EQ(map.back_sound(act), "Wave" + std::to_string(act));
+        for (int hole = 0; hole < MAX_HOLE; ++hole) {
+            const float base = static_cast<float>(100 * act + 10 * hole);
+            EXPECT_FLOAT_EQ(map.mole_position(act, hole).x, base + 1);
+            EXPECT_FLOAT_EQ(map.mole_position(act, hole).y, base + 2);
+            EXPECT_FLOAT_EQ(map.hole_up_position(act, hole).x, base + 3);
+            EXPECT_FLOAT_EQ(map.hole_up_position(act, hole).y, base + 4);
+            EXPECT_FLOAT_EQ(map.hole_down_position(act, hole).x, base + 5);
+            EXPECT_FLOAT_EQ(map.hole_down_position(act, hole).y, base + 6);
+        }
+    }
+    // Act 2 is in the file but beyond count: a server's act 2 finds (0, 0).
+    EXPECT_FLOAT_EQ(map.mole_position(2, 0).x, 0.0f);
+    EXPECT_FLOAT_EQ(map.hole_down_position(2, 8).y, 0.0f);
+    EXPECT_EQ(map.back_image(2), "");
+}
+
+TEST(SceneMap, CountAboveSixteenStopsAtTheTable)
+{
+    Scene_Map map;
+    EXPECT_TRUE(map.read_file(fixture("scenemap_count_40.ini")));
+    EXPECT_EQ(map.act_count(), MAX_ACT);
+    EXPECT_FLOAT_EQ(map.mole_position(15, 8).x, 15.0f);
+    EXPECT_FLOAT_EQ(map.mole_position(16, 8).x, 0.0f);
+}
+
+TEST(SceneMap, MissingNegativeOrDamagedFilesGiveZeroPoints)
+{
+    for (const char* name : {"no_such_map.ini", "scenemap_negative.ini", "scenemap_binary.ini"}) {
+        SCOPED_TRACE(name);
+        Scene_Map map;
+        EXPECT_TRUE(map.read_file(fixture(name)));
+        EXPECT_LE(map.act_count(), 1);
+        for (int act = 1; act < MAX_ACT; ++act)
+            EXPECT_FLOAT_EQ(map.mole_position(act, 0).x, 0.0f);
+    }
+    Scene_Map map;
+    map.read_file(fixture("scenemap_negative.ini"));
+    EXPECT_EQ(map.act_count(), 0);
+    EXPECT_FLOAT_EQ(map.mole_position(0, 0).x, 0.0f);
+}
+
+TEST(SceneMap, OutOfRangeLookupsGiveZero)
+{
+    Scene_Map map;
+    map.read_file(fixture("scenemap_two_acts.ini"));
+    EXPECT_FLOAT_EQ(map.mole_position(-1, 0).x, 0.0f);
+    EXPECT_FLOAT_EQ(map.mole_position(0, 9).x, 0.0f);
+    EXPECT_FLOAT_EQ(map.hole_down_position(0, -1).y, 0.0f);
+    EXPECT_EQ(map.back_sound(16), "");
+}

@@ -1,0 +1,165 @@
+// Helpers shared by the network tests: loopback addresses, listening and
+// connected sockets, and a descriptor holder that closes what it owns.
+#pragma once
+
+#include "KivnSocket.h"
+#include "KivnSocketBase.h"
+#include "KivnSocketListen.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace net_test {
+
+inline kivn::Socket_Address loopback(kivn::WORD port)
+{
+    kivn::Socket_Address address;
+    address.set_address("127.0.0.1");
+    address.set_port(port);
+    return address;
+}
+
+// A port that was free on the loopback interface a moment ago.
+inline kivn::WORD free_loopback_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0).get_addr_in();
+    socklen_t length = sizeof(address);
+    kivn::WORD port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Opens a listener on 127.0.0.1, retrying when a chosen port was taken in
+// the meantime by another test.
+inline bool open_loopback_listener(kivn::Socket_Listen& listener)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const kivn::WORD port = free_loopback_port();
+        if (port && listener.open(loopback(port)))
+            return true;
+    }
+    return false;
+}
+
+// A blocking client connected to 127.0.0.1:port.
+inline kivn::Socket connect_loopback(kivn::WORD port)
+{
+    kivn::Socket client;
+    if (!client.open_stream())
+        return client;
+    if (!client.connect(loopback(port)))
+        client.close();
+    return client;
+}
+
+// Owns a descriptor (or a Socket's handle) and closes it at scope end.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    explicit Fd(const kivn::Socket& socket)
+        : fd_(socket.is_valid() ? static_cast<int>(socket.get_handle()) : -1) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    int get() const { return fd_; }
+    unsigned handle() const { return static_cast<unsigned>(fd_); }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// A connected AF_UNIX stream pair: no network involved.
+inline bool local_pair(Fd& a, Fd& b)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
+    a.reset(fds[0]);
+    b.reset(fds[1]);
+    return true;
+}
+
+inline bool wait_readable(int fd, int timeout_ms = 5000)
+{
+    pollfd entry = {fd, POLLIN, 0};
+    return ::poll(&entry, 1, timeout_ms) == 1;
+}
+
+// Waits until at least n bytes are queued for reading on fd.
+inline bool wait_pending(int fd, int n)
+{
+    for (int round = 0; round < 500; ++round) {
+        int pending = 0;
+        if (::ioctl(fd, FIONREAD, &pending) == 0 && pending >= n)
+            return true;
+        wait_readable(fd, 10);
+    }
+    return false;
+}
+
+inline bool send_all(int fd, const std::string& data)
+{
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Receives exactly n bytes (blocking with a time limit per wait).
+inline std::string recv_exactly(int fd, std::size_t n)
+{
+    std::string out;
+    char chunk[4096];
+    while (out.size() < n) {
+        if (!wait_readable(fd))
+            break;
+        const std::size_t want = n - out.size() < sizeof(chunk) ? n - out.size() : sizeof(chunk);
+        const ssize_t got = ::recv(fd, chunk, want, 0);
+        if (got <= 0)
+            break;
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+    return out;
+}
+
+// A stream that answers "nothing now" with -100 instead of -1, as a user of
+// the stream buffer is expected to do.
+class Nonblocking_Stream : public kivn::Socket_Stream {
+public:
+    bool event_read() override { return true; }
+    bool event_write() override { return true; }
+    bool event_error() override { return true; }
+    int read_stream(char* buffer, unsigned size) override
+    {
+        const int n = Socket_Stream::read_stream(buffer, size);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? -100 : n;
+    }
+    int write_stream(const char* data, unsigned size) override
+    {
+        const int n = Socket_Stream::write_stream(data, size);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? -100 : n;
+    }
+};
+
+} // namespace net_test
