@@ -5,6 +5,9 @@
 
 #include "GbkText.h"
 #include "KiveCheck.h"
+#include "KiveRenderWindow.h"
+#include "KiveRoot.h"
+#include "Platform/KiveWindowText.h"
 
 namespace {
 
@@ -21,7 +24,14 @@ bool check(bool ok, const char* condition)
     return kive::check(ok, condition, Source);
 }
 
-void no_caption_writer(const char*, void*) {}
+// The default: the title of the engine's render window, when there is one.
+void write_window_caption(const char* caption, void*)
+{
+    kive::Root* root = kive::Root::singleton();
+    if (!root || !root->render_window())
+        return;
+    kive::platform::set_window_text(root->render_window()->window_handle(), caption);
+}
 
 // Copies a GBK name with a 32-byte bound, always NUL-terminated.
 void copy_name(TCHAR (&to)[32], const TCHAR (&from)[32])
@@ -51,7 +61,7 @@ CClientKernel::CClientKernel()
     : m_wTableID(INVALID_TABLE), m_wChairID(INVALID_CHAIR), m_dwUserID(0), m_ServerAttribute(),
       m_bLookonMode(0), m_cbGameStatus(0), m_hOwnWindow(0), m_hHallWindow(0), m_wHallTag(0),
       m_pOwnUser(nullptr), m_pUserItem(), m_LookonUsers(), m_UserPool(-1),
-      m_pIClientKernelSink(nullptr), m_pCaptionWriter(&no_caption_writer), m_pCaptionContext(nullptr)
+      m_pIClientKernelSink(nullptr), m_pCaptionWriter(&write_window_caption), m_pCaptionContext(nullptr)
 {
 }
 
@@ -646,7 +656,7 @@ void CClientKernel::destroy_own_window(bool bTellHall)
 
 void CClientKernel::set_caption_writer(Caption_Writer writer, void* context)
 {
-    m_pCaptionWriter = writer ? writer : &no_caption_writer;
+    m_pCaptionWriter = writer ? writer : &write_window_caption;
     m_pCaptionContext = context;
 }
 

@@ -95,7 +95,8 @@ public:
     // Finds the room token in a command line; false when there is none.
     static bool find_room_token(const char* lpszComLine, std::string& token);
 
-    // The writer of the caption; the default sets the engine window's title.
+    // The writer of the caption; the default (also for null) sets the title of
+    // the engine's render window.
     void set_caption_writer(Caption_Writer writer, void* context);
     const std::string& caption() const { return m_strCaption; }
 

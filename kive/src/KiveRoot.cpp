@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "KiveFontManager.h"
 #include "KiveFrameListener.h"
 #include "KiveIni.h"
 #include "KiveNumberText.h"
@@ -220,7 +221,7 @@ void Root::create_subsystems()
     sound_manager_ = new Sdl_Sound_Manager;
     music_manager_ = new Sdl_Music_Manager;
 
-    // [font manager] font_manager_.
+    font_manager_ = new Font_Manager;
 
     // [sprite and animation resource managers]
     sprite_resource_manager_ = new Sprite_Resource_Manager;
@@ -241,7 +242,7 @@ void Root::cleanup()
 
     release(scene_manager_);
 
-    // [font manager] release(font_manager_);
+    release(font_manager_);
 
     // [sprite and animation resource managers]
     release(sprite_resource_manager_);

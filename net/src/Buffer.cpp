@@ -76,8 +76,13 @@ unsigned Buffer::write(const char* bytes, unsigned n)
     if (n == 0 || !bytes)
         return 0;
     const unsigned room = free_space();
-    if (n >= room && !resize(n - room + 1))
-        return 0;
+    if (n >= room) {
+        // The shortfall plus the byte that always stays free; a size whose
+        // shortfall does not fit the counters is refused, never wrapped.
+        const unsigned long long shortfall = static_cast<unsigned long long>(n) - room + 1;
+        if (shortfall > 0xFFFFFFFFull || !resize(static_cast<unsigned>(shortfall)))
+            return 0;
+    }
     const unsigned first = capacity_ - tail_ < n ? capacity_ - tail_ : n;
     std::memcpy(storage_ + tail_, bytes, first);
     if (first < n)

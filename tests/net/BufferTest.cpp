@@ -141,6 +141,20 @@ TEST(Buffer, ResizeRefusesACapacityPastTheCounterRange)
     EXPECT_EQ("abc", take(buffer, 3));
 }
 
+TEST(Buffer, WriteRefusesSizesThatWouldWrapTheCounters)
+{
+    char byte = 'x';
+    Buffer empty(0, 8); // no free byte at all: the shortfall is 2^32
+    EXPECT_EQ(0u, empty.write(&byte, 0xFFFFFFFFu));
+    EXPECT_EQ(0u, empty.capacity());
+
+    Buffer buffer(8, 8);
+    buffer.write("abc", 3);
+    EXPECT_EQ(0u, buffer.write(&byte, 0xFFFFFFFFu));
+    EXPECT_EQ(8u, buffer.capacity());
+    EXPECT_EQ("abc", take(buffer, 3));
+}
+
 TEST(Buffer, ZeroSizedBufferGrowsOnFirstWrite)
 {
     Buffer buffer(0, 0);

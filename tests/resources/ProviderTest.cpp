@@ -224,3 +224,19 @@ TEST(Path_Util, ExtensionAndDirectory)
         EXPECT_EQ(kive_utility::path_directory(c.path), c.directory) << c.path;
     }
 }
+
+TEST(Encrypt_Resource_Provider, ScrambleMatchesTheBytewiseDefinition)
+{
+    for (const std::string& key : {std::string("q7mzr2tkvbh5pxwa"), std::string("\xff\x01 key of 16 b!!")}) {
+        for (std::size_t size = 0; size < 70; ++size) {
+            std::string data;
+            for (std::size_t i = 0; i < size; ++i)
+                data += static_cast<char>(i * 37 + 11);
+            std::string expected = data;
+            for (std::size_t i = 0; i < size; ++i)
+                expected[i] = static_cast<char>(expected[i] ^ key[i % key.size()]);
+            Encrypt_Resource_Provider::scramble(reinterpret_cast<unsigned char*>(data.data()), size, key);
+            EXPECT_EQ(data, expected) << size;
+        }
+    }
+}

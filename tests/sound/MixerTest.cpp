@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <thread>
 
@@ -342,4 +344,31 @@ TEST(SoundDevice, DummyDevicePlaysSoundsToTheirEnd)
     while (mixer.is_playing(ch) && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(mixer.is_playing(ch));
+}
+
+// Files the fuzzer found: a data chunk declaring 4 GB in a 92-byte file
+// (plays the bytes it really holds), and a rate six times the mixer's.
+TEST(SoundDamage, FoundByFuzzing)
+{
+    struct Case {
+        const char* file;
+        bool playable;
+    };
+    for (const Case& c : {Case{"huge_data_chunk.wav", true}, Case{"high_rate.wav", true}}) {
+        std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/sound/fixtures/" + c.file, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        auto sample = Sound_Sample::from_memory(bytes.data(), bytes.size());
+        EXPECT_EQ(sample != nullptr, c.playable) << c.file;
+        if (sample) {
+            EXPECT_LT(sample->frame_count(), 44100u) << c.file;
+        }
+        auto stream = Sound_Stream::from_memory(bytes.data(), bytes.size());
+        if (stream) {
+            Sound_Mixer mixer(Sound_Mixer::Output::none);
+            mixer.set_stream_loop(stream.get(), true);
+            mixer.play_stream(Sound_Mixer::any_channel, stream.get());
+            mix(mixer, 20000);
+        }
+    }
 }

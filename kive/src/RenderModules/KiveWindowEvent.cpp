@@ -6,6 +6,7 @@
 
 #include "KiveInputManager.h"
 #include "KiveRenderWindow.h"
+#include "Platform/KiveMessageWindow.h"
 #include "RenderModules/KiveKeyMap.h"
 #include "RenderModules/KiveRenderSystemGl.h"
 #include "RenderModules/KiveRenderWindowSdl.h"
@@ -275,7 +276,9 @@ bool Window_Event_Utilities::message_pump()
             dispatch(&ev);
         }
     }
-    // Platform message windows: pumped here as well once they exist.
+    // The hall's packets arrive on the platform message windows.
+    if (platform::pump_message_windows())
+        any = true;
     return any;
 }
 

@@ -1,5 +1,8 @@
 #include "KiveResourceProvider.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "KiveError.h"
 #include "KivePathUtil.h"
 #include "ResourceProvider/KiveFileRead.h"
@@ -37,8 +40,26 @@ void Encrypt_Resource_Provider::scramble(unsigned char* data, std::size_t size, 
     if (key.empty())
         return;
     const std::size_t length = key.size();
-    for (std::size_t i = 0; i < size; ++i)
-        data[i] ^= static_cast<unsigned char>(key[i % length]);
+    const unsigned char* k = reinterpret_cast<const unsigned char*>(key.data());
+    std::size_t i = 0;
+    // Whole key periods a word at a time: images are large and a byte loop
+    // with a modulo costs far more than reading the file.
+    if (length == 16) {
+        std::uint64_t k0, k1;
+        std::memcpy(&k0, k, 8);
+        std::memcpy(&k1, k + 8, 8);
+        for (; i + 16 <= size; i += 16) {
+            std::uint64_t a, b;
+            std::memcpy(&a, data + i, 8);
+            std::memcpy(&b, data + i + 8, 8);
+            a ^= k0;
+            b ^= k1;
+            std::memcpy(data + i, &a, 8);
+            std::memcpy(data + i + 8, &b, 8);
+        }
+    }
+    for (; i < size; ++i)
+        data[i] ^= k[i % length];
 }
 
 void Encrypt_Resource_Provider::load_raw_data_container(const std::string& file_name,

@@ -29,7 +29,12 @@ public:
     {
         if (size > static_cast<std::size_t>(INT32_MAX))
             return nullptr;
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+        // SDL allocates what a chunk header declares before it reads; a
+        // damaged length must not turn a small file into gigabytes.
+        std::vector<std::uint8_t> copy(static_cast<const std::uint8_t*>(bytes),
+                                       static_cast<const std::uint8_t*>(bytes) + size);
+        clamp_chunk_lengths(copy);
+        SDL_RWops* rw = SDL_RWFromConstMem(copy.data(), static_cast<int>(copy.size()));
         if (!rw)
             return nullptr;
         SDL_AudioSpec spec;
@@ -55,6 +60,8 @@ public:
         int frame = frame_bytes();
         Uint32 left = length_ - position_;
         Uint32 take = std::min<Uint32>(left, static_cast<Uint32>(capacity - capacity % frame));
+        if (take == 0)
+            return 0;
         std::memcpy(out, buffer_ + position_, take);
         position_ += take;
         return static_cast<int>(take);
@@ -67,6 +74,36 @@ public:
     }
 
 private:
+    static std::uint32_t get32(const std::uint8_t* p)
+    {
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    }
+
+    static void put32(std::uint8_t* p, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+
+    // Cuts the RIFF length and every chunk length down to the bytes that
+    // are really there (a truncated file still plays what it holds).
+    static void clamp_chunk_lengths(std::vector<std::uint8_t>& file)
+    {
+        if (file.size() < 12)
+            return;
+        put32(&file[4], std::min<std::uint32_t>(get32(&file[4]), static_cast<std::uint32_t>(file.size() - 8)));
+        std::size_t at = 12;
+        while (at + 8 <= file.size()) {
+            std::size_t room = file.size() - at - 8;
+            std::uint32_t length = get32(&file[at + 4]);
+            if (length > room) {
+                put32(&file[at + 4], static_cast<std::uint32_t>(room));
+                return;
+            }
+            at += 8 + length + (length & 1); // chunks are padded to even sizes
+        }
+    }
+
     Wav_Source(Uint8* buffer, Uint32 length) : buffer_(buffer), length_(length) {}
 
     Uint8* buffer_;
@@ -246,7 +283,10 @@ bool Pcm_Converter::refill(Pcm_Source& source)
         }
         position_ += step_;
     }
-    std::size_t used = static_cast<std::size_t>(position_ >> 32);
+    // Frames wholly behind the next output frame are done with; when the
+    // source rate is far above the mixer's, the next one may even lie beyond
+    // the frames that have arrived.
+    std::size_t used = static_cast<std::size_t>(std::min<std::uint64_t>(position_ >> 32, frames));
     if (last) {
         pending_.clear();
         ended_ = true;

@@ -1,0 +1,145 @@
+// KiveActionInterval: timed actions. An interval runs for a fixed duration
+// and maps its elapsed time to t in 0..1 for update(); the concrete actions
+// move, rotate, scale, fade, wait or follow Bezier paths.
+#pragma once
+
+#include "KiveAction.h"
+#include "KiveTypes.h"
+
+namespace kive {
+
+class Node;
+
+class Action_Interval : public Action {
+public:
+    explicit Action_Interval(float duration);
+
+    void start_with_target(Node* target) override;
+    void reset() override;
+    bool is_done() override;
+    void stop() override;
+    void step(float delta) override;
+    void update(float t) override;
+
+    bool is_stopped() const { return stopped_; }
+
+private:
+    bool stopped_ = false;
+};
+
+class Action_Move_To : public Action_Interval {
+public:
+    Action_Move_To(float duration, const Point& target);
+    void start_with_target(Node* target) override;
+    void update(float t) override;
+
+private:
+    Point end_;
+    Point start_;
+    Point delta_;
+};
+
+class Action_Move_By : public Action_Interval {
+public:
+    Action_Move_By(float duration, const Point& delta);
+    void start_with_target(Node* target) override;
+    void update(float t) override;
+
+private:
+    Point start_;
+    Point delta_;
+};
+
+class Action_Rorate_To : public Action_Interval {
+public:
+    Action_Rorate_To(float duration, float angle);
+    void start_with_target(Node* target) override;
+    void update(float t) override;
+
+private:
+    float angle_;
+    float start_ = 0.0f;
+    float difference_ = 0.0f;
+};
+
+class Action_Rorate_By : public Action_Interval {
+public:
+    Action_Rorate_By(float duration, float angle);
+    void start_with_target(Node* target) override;
+    void update(float t) override;
+
+private:
+    float angle_;
+    float start_ = 0.0f;
+};
+
+class Action_Scale_To : public Action_Interval {
+public:
+    Action_Scale_To(float duration, float scale);
+    Action_Scale_To(float duration, float sx, float sy);
+    void start_with_target(Node* target) override;
+    void update(float t) override;
+
+private:
+    Size end_;
+    Size start_;
+    Size delta_;
+};
+
+// Additive: the end scale is the start scale plus (sx, sy).
+class Action_Scale_By : public Action_Interval {
+public:
+    Action_Scale_By(float duration, float sx, float sy);
+    void start_with_target(Node* target) override;
+    void update(float t) override;
+
+private:
+    Size start_;
+    Size delta_;
+};
+
+// Fades replace the alpha of every corner colour, keeping red, green, blue.
+class Action_Fade_In : public Action_Interval {
+public:
+    explicit Action_Fade_In(float duration);
+    void update(float t) override;
+};
+
+class Action_Fade_Out : public Action_Interval {
+public:
+    explicit Action_Fade_Out(float duration);
+    void update(float t) override;
+};
+
+class Action_Delay : public Action_Interval {
+public:
+    explicit Action_Delay(float duration);
+};
+
+struct Bezier_Config {
+    Point end_point;
+    Point first_control;
+    Point second_control;
+};
+
+// Points relative to the node's position at start.
+class Action_Bezier_By : public Action_Interval {
+public:
+    Action_Bezier_By(float duration, const Bezier_Config& config);
+    void start_with_target(Node* target) override;
+    void update(float t) override;
+
+protected:
+    Bezier_Config config_;
+    Point start_;
+};
+
+// Absolute points; each start rewrites the configuration relative to the
+// start position, so a restart (in a repeat) subtracts the start again.
+class Action_Bezier_To : public Action_Bezier_By {
+public:
+    Action_Bezier_To(float duration, const Bezier_Config& config);
+    void start_with_target(Node* target) override;
+};
+
+} // namespace kive
