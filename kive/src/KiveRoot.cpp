@@ -255,7 +255,7 @@ void Root::cleanup()
     release(render_system_);
     release(render_window_);
 
-    // [sound and music managers] release(sound_manager_); release(music_manager_);
+    // [sound and music managers]
     release(sound_manager_);
     release(music_manager_);
 
