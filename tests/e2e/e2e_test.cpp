@@ -162,8 +162,12 @@ TEST_F(Whole_Game, AStrikeAThunderAndAnActChangeThenCtrlCEndsIt)
     ASSERT_GE(thunder, 0) << "no thunder strike";
     EXPECT_GE(run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=1 count=2 holes=1,7", full, 1), 0);
     EXPECT_GE(run.wait_line("hall>game ipc 1/2 100/103 size=44 chair=0 kind=1 count=2", thunder, 5), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     run.screenshot("thunder");
+    // The server takes the thundered moles down.
+    EXPECT_GE(run.wait_line("hall>game ipc 1/2 100/101 size=8 chair=0 hole=7", thunder, 5), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.screenshot("thundered");
 
     // The act changes; the game plays the transition and answers 202.
     const int act = run.wait_line("hall>game ipc 1/2 100/102 size=4 act=2", thunder, 20);
