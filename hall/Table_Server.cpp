@@ -248,7 +248,7 @@ void Table_Server::reap()
             int bots = 0;
             for (const Chair& ch : chairs_)
                 bots += ch.kind == Chair::robot ? 1 : 0;
-            if (bots + humans() < bots_wanted_ + humans() && bots < bots_wanted_)
+            if (bots < bots_wanted_)
                 seat_bot(chair);
         }
         if (id != kivn::Event::invalid_id)
