@@ -17,6 +17,13 @@
 
 #include <algorithm>
 
+// The main scene is a sibling module; without it the layer still works with
+// the links its creator gives it.
+#if __has_include("Main_Scene.h")
+#include "Main_Scene.h"
+#define INFO_LAYER_HAS_MAIN_SCENE 1
+#endif
+
 namespace {
 
 // Panel columns, chair 0..3 (centres, scene coordinates).
@@ -222,7 +229,7 @@ void Info_Layer::set_seat_hammer(std::uint16_t chair_id, std::uint8_t level)
     icon->set_visible(true);
 }
 
-void Info_Layer::set_mole_icon_visible(std::uint16_t chair_id, bool shown)
+void Info_Layer::show_mole_icon(std::uint16_t chair_id, bool shown)
 {
     if (valid_chair(chair_id) && mole_icons_[chair_id])
         mole_icons_[chair_id]->set_visible(shown);
@@ -323,7 +330,14 @@ std::uint16_t Info_Layer::local_chair() const
 
 kive::Point Info_Layer::reward_origin(int hole) const
 {
-    return mole_positions_ ? mole_positions_(hole) : kive::Point(0, 0);
+    if (mole_positions_)
+        return mole_positions_(hole);
+#ifdef INFO_LAYER_HAS_MAIN_SCENE
+    // The scene map row of the act the main scene shows.
+    if (const auto* scene = dynamic_cast<const Main_Scene*>(get_parent()))
+        return scene->scene_map().mole_position(scene->act_index(), hole);
+#endif
+    return kive::Point(0, 0);
 }
 
 void Info_Layer::play_grading_sound(const std::string& name)

@@ -59,7 +59,7 @@ public:
     void set_seat_gold(std::uint16_t chair_id, std::int64_t gold);
     // HAMMER_LEVEL_NONE hides the hammer icon; levels above 5 are refused.
     void set_seat_hammer(std::uint16_t chair_id, std::uint8_t level);
-    void set_mole_icon_visible(std::uint16_t chair_id, bool shown);
+    void show_mole_icon(std::uint16_t chair_id, bool shown);
 
     // The reward at the struck hole: a floating "+gold", the grading sound and
     // the coins flying to the local panel. Only for the local chair.
@@ -78,7 +78,7 @@ public:
     // The hall channel asked for the local chair; by default the
     // application's.
     void set_client_kernel(CClientKernel* kernel) { kernel_ = kernel; }
-    // Without a source, rewards start from (0, 0) + (0, 50).
+    // By default the scene map of the main scene the layer belongs to.
     void set_mole_position_source(Mole_Position_Source source) { mole_positions_ = std::move(source); }
     // By default the application's play_sound (no loop, released when done).
     void set_sound_player(Sound_Player player) { sound_player_ = std::move(player); }

@@ -17,6 +17,13 @@
 #include <algorithm>
 #include <string>
 
+// The main scene is a sibling module; without it the layer still works with
+// the links its creator gives it.
+#if __has_include("Main_Scene.h")
+#include "Main_Scene.h"
+#define SCENE_BACK_HAS_MAIN_SCENE 1
+#endif
+
 const kive::Point Scene_Back_Layer::cloud_end_position(-703, 5);
 
 namespace {
@@ -148,8 +155,14 @@ bool Scene_Back_Layer::wipe_end(kive::Node*, unsigned)
 {
     show_act_picture(back_, act_);
     wipe_ = false;
-    if (weather_roller_)
+    if (weather_roller_) {
         weather_roller_();
+    } else {
+#ifdef SCENE_BACK_HAS_MAIN_SCENE
+        if (auto* scene = dynamic_cast<Main_Scene*>(get_parent()))
+            scene->roll_weather();
+#endif
+    }
 
     CClientKernel* kernel = kernel_;
     if (!kernel && Game_App::singleton())

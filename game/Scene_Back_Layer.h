@@ -55,7 +55,8 @@ public:
     // The cloud layer whose sprite performs the wipe; by default the
     // Cloud_Layer among this layer's siblings.
     void set_cloud_layer(Cloud_Layer* cloud) { cloud_layer_ = cloud; }
-    // The main scene's roll_weather, run at the wipe's end.
+    // Run at the wipe's end; by default the roll_weather of the main scene
+    // the layer belongs to.
     void set_weather_roller(Weather_Roller roller) { weather_roller_ = std::move(roller); }
     // The channel message 202 goes through; by default the application's.
     void set_client_kernel(CClientKernel* kernel) { kernel_ = kernel; }

@@ -316,9 +316,9 @@ TEST_F(Info, PanelTexts)
     layer_.set_seat_hammer(0, HAMMER_LEVEL_NONE);
     EXPECT_FALSE(layer_.hammer_icon(0)->is_visible());
 
-    layer_.set_mole_icon_visible(0, false);
+    layer_.show_mole_icon(0, false);
     EXPECT_FALSE(layer_.mole_icon(0)->is_visible());
-    layer_.set_mole_icon_visible(0, true);
+    layer_.show_mole_icon(0, true);
     EXPECT_TRUE(layer_.mole_icon(0)->is_visible());
 }
 
@@ -333,7 +333,7 @@ TEST_F(Info, ChairsAndLevelsOutsideTheirRangesAreRefused)
         layer_.set_seat_name(chair, "");
         layer_.set_seat_gold(chair, 5);
         layer_.set_seat_hammer(chair, 1);
-        layer_.set_mole_icon_visible(chair, false);
+        layer_.show_mole_icon(chair, false);
         layer_.show_panel_reward(chair, 50, 0, 0, 0);
     }
     kernel_.chair = 7; // a local chair the panels do not have
