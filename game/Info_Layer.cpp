@@ -3,7 +3,6 @@
 #include "ClientKernel.h"
 #include "Game_App.h"
 #include "Game_Settings.h"
-#include "GbkText.h"
 
 #include "KiveActionAnimation.h"
 #include "KiveActionComposite.h"
@@ -202,7 +201,7 @@ void Info_Layer::set_seat_name(std::uint16_t chair_id, const std::string& name)
         invitation->set_color(kive::Color(255, 255, 255, 255));
         light->set_visible(chair_id == local_chair());
     }
-    name_labels_[chair_id]->set_text(gbk_to_utf8(name.c_str(), name.size()));
+    name_labels_[chair_id]->set_text(name);
 }
 
 void Info_Layer::set_seat_gold(std::uint16_t chair_id, std::int64_t gold)

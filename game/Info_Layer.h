@@ -51,7 +51,8 @@ public:
     void draw() override;
 
     // Chairs outside 0..3 are refused by all operations below.
-    // An empty name (the hall's GBK text) marks a free seat: its invitation
+    // The name is UTF-8 (the main scene converts the hall's GBK records).
+    // An empty name marks a free seat: its invitation
     // blinks with a 2 s period. A name stops the blinking and lights the seat
     // when it is the local player's.
     void set_seat_name(std::uint16_t chair_id, const std::string& name);

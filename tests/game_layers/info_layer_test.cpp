@@ -301,8 +301,7 @@ TEST_F(Info, SeatLightOnlyOnTheOwnSeat)
 
 TEST_F(Info, PanelTexts)
 {
-    // The hall's names are GBK.
-    layer_.set_seat_name(0, "\xd5\xc5\xc8\xfd");
+    layer_.set_seat_name(0, "张三");
     EXPECT_EQ(layer_.name_label(0)->get_text(), "张三");
 
     layer_.set_seat_gold(0, 123456789012LL);
