@@ -124,6 +124,14 @@ void check_config(kive::Root& root)
 
 } // namespace
 
+// The root also creates the engine's devices; keep them off real hardware.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const Memory_File in("fuzz-ini-in");

@@ -18,13 +18,14 @@ public:
     virtual ~Scene_Manager();
 
     // Suspends the running scene (if any) on the stack; s runs next frame
-    // and is initialised then.
+    // and is initialised then. A null scene is refused (check report).
     void push_scene(Scene* s);
     // The top of the stack runs next frame, without being initialised again.
     // Throws scene_error "no scene in stack" when the stack is empty.
     void pop_scene();
     // s replaces the running scene next frame; the old one is dropped. Throws
-    // scene_error " no running_scene_" when no scene is running yet.
+    // scene_error " no running_scene_" when no scene is running yet; a null
+    // scene is refused (check report).
     void replace_scene(Scene* s);
 
     // Once per drawn frame: the pending switch, then update and draw of the

@@ -1,5 +1,6 @@
 #include "KiveSceneManager.h"
 
+#include "KiveCheck.h"
 #include "KiveError.h"
 #include "KiveRenderSystem.h"
 #include "KiveRenderWindow.h"
@@ -56,6 +57,9 @@ Scene_Manager::~Scene_Manager() = default;
 
 void Scene_Manager::push_scene(Scene* s)
 {
+    // A null scene would stack the running one with nothing to follow it.
+    if (!KIVE_CHECK(s, "SceneManager"))
+        return;
     if (running_)
         stack_.push_back(running_);
     next_ = s;
@@ -75,6 +79,8 @@ void Scene_Manager::replace_scene(Scene* s)
 {
     if (!running_)
         KIVE_THROW(scene_error, " no running_scene_");
+    if (!KIVE_CHECK(s, "SceneManager"))
+        return;
     next_ = s;
     initialise_next_ = true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KiveAction.h"
+#include "KiveCheck.h"
 #include "KiveError.h"
 #include "KiveRoot.h"
 #include "KiveScene.h"
@@ -192,4 +193,31 @@ TEST(Scene_Manager_Root, ScreenToSceneScalesByGeometry)
         EXPECT_FLOAT_EQ(back.x, c.screen.x);
         EXPECT_FLOAT_EQ(back.y, c.screen.y);
     }
+}
+
+namespace {
+
+std::vector<std::string> g_reports;
+
+void record_report(const char* condition, const char* source)
+{
+    g_reports.push_back(std::string(condition) + "|" + source);
+}
+
+} // namespace
+
+TEST_F(Scene_Manager_Test, NullScenesAreRefused)
+{
+    const Check_Report_Handler previous = set_check_report_handler(&record_report);
+    g_reports.clear();
+    manager.push_scene(nullptr);
+    EXPECT_EQ(manager.get_next_scene(), nullptr);
+    manager.push_scene(&a);
+    frame();
+    manager.push_scene(nullptr);
+    manager.replace_scene(nullptr);
+    EXPECT_EQ(manager.get_stack_size(), 0);
+    EXPECT_EQ(frame(), (Events{"update A", "draw A"}));
+    EXPECT_EQ(g_reports, (std::vector<std::string>(3, "s|SceneManager")));
+    set_check_report_handler(previous);
 }

@@ -12,6 +12,7 @@
 #include "KiveRoot.h"
 #include "KiveScene.h"
 #include "KiveSceneManager.h"
+#include "RenderModules/KiveRenderSystemGl.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,29 @@ TEST_F(App, UnknownSoundsAndMusicDoNothing)
     app_->stop_music("");
     app_->stop_music("NoSuchMusic");
     EXPECT_TRUE(app_->minimise());
+}
+
+TEST_F(App, LoadingPictureIsDrawnAtTheBottomLeft)
+{
+    write_whole(GAME_PACK_LIST, pack_fixture("moles.sprite") + "\n");
+    make_app();
+    app_->set_main_scene_factory([] { return nullptr; });  // stay on the loading scene
+    app_->initialise();
+    app_->root()->add_frame_listener(&counter_);
+    frames(1);
+    ASSERT_EQ(running_scene(), app_->load_scene());
+
+    auto* rs = dynamic_cast<kive::Render_System_Gl*>(app_->root()->render_system());
+    ASSERT_NE(rs, nullptr);
+    ASSERT_TRUE(rs->begin_scene());
+    rs->clear(0xFF000000u);
+    kive::Scene_Manager::singleton()->draw_scene(0.0f, 0.0f);
+    // 320x240 pixels show the 1024x768 area: the 16-unit picture covers 5 pixels.
+    const auto corner = rs->read_pixels(1, 237, 1, 1);
+    const auto away = rs->read_pixels(100, 100, 1, 1);
+    rs->end_scene();
+    ASSERT_EQ(corner.size(), 1u);
+    ASSERT_EQ(away.size(), 1u);
+    EXPECT_EQ(corner[0] & 0xFFFFFFu, 0x2878C8u);
+    EXPECT_EQ(away[0] & 0xFFFFFFu, 0u);
 }
