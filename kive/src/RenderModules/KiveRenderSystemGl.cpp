@@ -123,6 +123,10 @@ Render_System_Gl::Render_System_Gl()
 
 Render_System_Gl::~Render_System_Gl()
 {
+    // Another context (a tool's own renderer) may be current; texture names
+    // must be deleted on ours.
+    if (context_ && window_ && window_->sdl_window())
+        SDL_GL_MakeCurrent(window_->sdl_window(), static_cast<SDL_GLContext>(context_));
     remove_all_textures();
     // Textures handed out by remove_texture outlive us: they keep their pixels
     // and forget the device.
