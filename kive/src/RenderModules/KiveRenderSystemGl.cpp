@@ -126,9 +126,12 @@ Render_System_Gl::~Render_System_Gl()
     remove_all_textures();
     // Textures handed out by remove_texture outlive us: they keep their pixels
     // and forget the device.
-    for (Render_Texture_Gl* texture : live_textures_)
-        texture->detach_system();
-    live_textures_.clear();
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex_);
+        for (Render_Texture_Gl* texture : live_textures_)
+            texture->detach_system();
+        live_textures_.clear();
+    }
     destroy_device();
     if (window_)
         window_->forget_system();
@@ -186,8 +189,11 @@ void Render_System_Gl::destroy_device()
         const bool current = window_ && window_->sdl_window() &&
                              SDL_GL_MakeCurrent(window_->sdl_window(),
                                                 static_cast<SDL_GLContext>(context_)) == 0;
-        for (Render_Texture_Gl* texture : live_textures_)
-            texture->cleanup_direct_gl_texture(current);
+        {
+            std::lock_guard<std::mutex> lock(registry_mutex_);
+            for (Render_Texture_Gl* texture : live_textures_)
+                texture->cleanup_direct_gl_texture(current);
+        }
         release_buffers(current);
         if (current)
             program_.release();
@@ -428,8 +434,11 @@ bool Render_System_Gl::recreate_context()
 {
     if (!window_ || !window_->sdl_window())
         return false;
-    for (Render_Texture_Gl* texture : live_textures_)
-        texture->cleanup_direct_gl_texture(false);
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex_);
+        for (Render_Texture_Gl* texture : live_textures_)
+            texture->cleanup_direct_gl_texture(false);
+    }
     release_buffers();
     program_.release();
     SDL_GL_MakeCurrent(nullptr, nullptr);
@@ -593,62 +602,92 @@ std::vector<float> Render_System_Gl::read_depth(int x, int y, int width, int hei
     return out;
 }
 
+// The loading thread reads textures while the drawing thread may create or
+// look up others, so the registry is locked; no lock is held while a file is
+// read or a texture deleted.
 Render_Texture* Render_System_Gl::load_texture(const std::string& file)
 {
-    auto found = textures_.find(file);
-    if (found != textures_.end())
-        return found->second;
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex_);
+        auto found = textures_.find(file);
+        if (found != textures_.end())
+            return found->second;
+    }
     // Reading may throw: nothing is registered then.
     std::unique_ptr<Render_Texture_Gl> texture(new Render_Texture_Gl(this, file));
     texture->load_from_file(file);
+    std::lock_guard<std::mutex> lock(registry_mutex_);
+    auto found = textures_.find(file);
+    if (found != textures_.end()) {
+        // Another thread read it meanwhile; ours goes (it has no device texture).
+        Render_Texture_Gl* existing = found->second;
+        live_textures_.erase(texture.get());
+        texture->detach_system();
+        return existing;
+    }
     textures_[file] = texture.get();
     return texture.release();
 }
 
 Render_Texture* Render_System_Gl::create_texture(const std::string& name, int width, int height)
 {
-    if (textures_.count(name))
-        KIVE_THROW(render_error, name + ": texture is create. ");
     std::unique_ptr<Render_Texture_Gl> texture(new Render_Texture_Gl(this, name));
     texture->set_pending_size(Size(static_cast<float>(width), static_cast<float>(height)));
-    textures_[name] = texture.get();
-    return texture.release();
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex_);
+        if (!textures_.count(name)) {
+            textures_[name] = texture.get();
+            return texture.release();
+        }
+    }
+    KIVE_THROW(render_error, name + ": texture is create. ");
 }
 
 Render_Texture* Render_System_Gl::get_texture(const std::string& name)
 {
-    auto found = textures_.find(name);
-    if (found == textures_.end())
-        KIVE_THROW(render_error, name + ": texture is not find. ");
-    return found->second;
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex_);
+        auto found = textures_.find(name);
+        if (found != textures_.end())
+            return found->second;
+    }
+    KIVE_THROW(render_error, name + ": texture is not find. ");
 }
 
 bool Render_System_Gl::remove_texture(const std::string& name)
 {
+    std::lock_guard<std::mutex> lock(registry_mutex_);
     return textures_.erase(name) != 0;
 }
 
 void Render_System_Gl::remove_all_textures()
 {
-    auto textures = std::move(textures_);
-    textures_.clear();
+    std::map<std::string, Render_Texture_Gl*, Name_Less> textures;
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex_);
+        textures.swap(textures_);
+    }
     for (auto& entry : textures)
         delete entry.second;
 }
 
 void Render_System_Gl::texture_created(Render_Texture_Gl* texture)
 {
+    std::lock_guard<std::mutex> lock(registry_mutex_);
     live_textures_.insert(texture);
 }
 
 void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
 {
-    live_textures_.erase(texture);
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second == texture)
-            it = textures_.erase(it);
-        else
-            ++it;
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex_);
+        live_textures_.erase(texture);
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (it->second == texture)
+                it = textures_.erase(it);
+            else
+                ++it;
+        }
     }
     if (current_texture_ == texture) {
         // Quads batched with it are drawn while its GL texture still exists.

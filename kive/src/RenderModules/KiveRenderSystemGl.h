@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,6 +133,8 @@ private:
     struct Name_Less {
         bool operator()(const std::string& a, const std::string& b) const;
     };
+    // Guards the two texture sets: textures are read on the loading thread.
+    std::mutex registry_mutex_;
     std::map<std::string, Render_Texture_Gl*, Name_Less> textures_;
     std::set<Render_Texture_Gl*> live_textures_;
     int current_blend_ = BLEND_DEFAULT;
