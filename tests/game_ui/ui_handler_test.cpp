@@ -5,6 +5,7 @@
 #include "ui_fixture.h"
 
 #include "CMD_Game.h"
+#include "Game_App.h"
 
 #include "KiveSound.h"
 #include "KiveWidget.h"
@@ -231,6 +232,16 @@ TEST_F(Ui_Handler_Test, GameSoundStepsSliderAndSwitch)
     EXPECT_TRUE(ui_->sound_on());
     EXPECT_NEAR(sound_master(), 0.15f, tolerance);
     EXPECT_NEAR(music_master(), 0.6f, tolerance);
+
+    // Ten steps down from the top end in silence, not a rounding residue.
+    for (int i = 0; i < 9; ++i)
+        click("SettingWin/GameSoundRightBtn");
+    EXPECT_EQ(ui_->sound_volume(), 1.0f);
+    for (int i = 0; i < 10; ++i)
+        click("SettingWin/GameSoundLeftBtn");
+    EXPECT_EQ(ui_->sound_volume(), 0.0f);
+    EXPECT_EQ(slider_value("SettingWin/GameSoundSlider"), 0.0f);
+    EXPECT_EQ(sound_master(), 0.0f);
 }
 
 TEST_F(Ui_Handler_Test, LackOfGoldWindowOpensOnceUntilClosed)
@@ -341,6 +352,35 @@ TEST_F(Ui_Handler_Test, WindowButtonsAutoPlayAndGiftButtons)
         widget("SytemInfo")->set_visible(false);
         widget(name)->set_visible(false);
     }
+}
+
+TEST_F(Ui_Handler_Test, DefaultHostWorksOnTheApplication)
+{
+    ui_->set_host(nullptr);
+    Game_App app(GAME_TITLE, GAME_CONFIG_FILE, "");
+    enter_world();
+    pass();
+
+    // No channel and no main scene yet: the buttons do nothing.
+    click("ToolBar/HammerBtn2");
+    click("AutoPlayBtn");
+    EXPECT_TRUE(app.running());
+
+    events_.fire(SHOW_SYSTEM_INFO, "bye", 1);
+    process_events();
+    pass();
+    click("SytemInfo/OkBtn");
+    EXPECT_FALSE(app.running());
+}
+
+TEST_F(Ui_Handler_Test, DefaultHostCloseButtonEndsTheGame)
+{
+    ui_->set_host(nullptr);
+    Game_App app(GAME_TITLE, GAME_CONFIG_FILE, "");
+    enter_world();
+    pass();
+    click("CloseBtn");
+    EXPECT_FALSE(app.running());
 }
 
 TEST_F(Ui_Handler_Test, WebPagesComeFromTheSettingsFile)
