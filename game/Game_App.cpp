@@ -5,6 +5,7 @@
 #include "Game_Desktop.h"
 #include "Game_Logger.h"
 #include "Load_Scene.h"
+#include "Main_Scene.h"
 
 #include "KiveMouseCursor.h"
 #include "KiveRenderWindow.h"
@@ -17,7 +18,8 @@
 #include <cmath>
 
 Game_App::Game_App(const std::string& title, const std::string& config_path, const std::string& command_line)
-    : title_(title), config_path_(config_path), command_line_(command_line), loader_(GAME_PACK_LIST, GAME_LOG_FILE)
+    : title_(title), config_path_(config_path), command_line_(command_line), loader_(GAME_PACK_LIST, GAME_LOG_FILE),
+      main_scene_factory_([] { return static_cast<kive::Scene*>(new Main_Scene); })
 {
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "KiveError.h"
@@ -94,6 +95,33 @@ TEST_F(Texture_Test, FileTextureReadsNowAndDecodesAtFirstUse)
     t->ckeck_loaded();
     EXPECT_EQ(t->get_size().width, 128.0f);
     EXPECT_EQ(t->get_size().height, 64.0f);
+}
+
+TEST_F(Texture_Test, LoadingThreadReadsWhileTheDrawingThreadCreates)
+{
+    const std::string path = temp_path("shared.png");
+    const auto pixels = image(4, 4, 0xFFFFFFFF);
+    ASSERT_TRUE(kive_utility::write_png_file(path, pixels.data(), 4, 4, 4));
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(temp_path("copy" + std::to_string(i) + ".png"));
+        std::ifstream in(path, std::ios::binary);
+        std::ofstream out(names.back(), std::ios::binary);
+        out << in.rdbuf();
+    }
+    std::thread loader([&]() {
+        for (const std::string& name : names)
+            rs_->load_texture(name);
+    });
+    for (int i = 0; i < 40; ++i)
+        rs_->create_texture("main" + std::to_string(i), 4, 4);
+    loader.join();
+    for (const std::string& name : names) {
+        kive::Render_Texture* t = rs_->get_texture(name);
+        t->ckeck_loaded();
+        EXPECT_EQ(t->get_size().width, 4.0f);
+    }
+    EXPECT_NE(rs_->get_texture("main39"), nullptr);
 }
 
 TEST_F(Texture_Test, MissingFileRegistersNothing)
