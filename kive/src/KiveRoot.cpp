@@ -41,6 +41,7 @@
 #include "KiveSpriteResource.h"
 
 // [widget manager]
+#include "KiveWidgetManager.h"
 
 namespace kive {
 
@@ -229,7 +230,8 @@ void Root::create_subsystems()
 
     mouse_cursor_ = new Mouse_Cursor;
 
-    // [widget manager] widget_manager_.
+    // [widget manager]
+    widget_manager_ = new Widget_Manager;
 
     scene_manager_ = new Scene_Manager;
 
@@ -248,7 +250,8 @@ void Root::cleanup()
     release(sprite_resource_manager_);
     release(animation_resource_manager_);
 
-    // [widget manager] release(widget_manager_);
+    // [widget manager]
+    release(widget_manager_);
 
     release(input_manager_);
 
@@ -484,7 +487,9 @@ void Root::process_input()
     if (input_manager_)
         input_manager_->process_input();
 
-    // [widget manager] widget_manager_->process_input();
+    // [widget manager]
+    if (widget_manager_)
+        widget_manager_->process_input();
 }
 
 // Without a window there is nothing to lose focus, so the frame goes on.
@@ -509,7 +514,11 @@ void Root::draw_frame(float time, float delta)
     if (scene_manager_)
         scene_manager_->draw_scene(time, delta);
 
-    // [widget manager] widget_manager_->update(time, delta); widget_manager_->draw();
+    // [widget manager]
+    if (widget_manager_) {
+        widget_manager_->update(time, delta);
+        widget_manager_->draw();
+    }
 
     if (mouse_cursor_)
         mouse_cursor_->draw();

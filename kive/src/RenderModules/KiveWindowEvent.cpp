@@ -6,6 +6,7 @@
 
 #include "KiveInputManager.h"
 #include "KiveRenderWindow.h"
+#include "KiveWidgetManager.h"
 #include "Platform/KiveMessageWindow.h"
 #include "RenderModules/KiveKeyMap.h"
 #include "RenderModules/KiveRenderSystemGl.h"
@@ -106,7 +107,8 @@ void Window_Event_Utilities::deliver_input(const Input_Event& event)
 {
     if (Input_Manager* input = Input_Manager::singleton())
         input->push_input(event);
-    // Widget manager: its push_input(event) is called here once it exists.
+    if (Widget_Manager* widgets = Widget_Manager::singleton())
+        widgets->push_input(event);
     for_each_listener(event_listeners_,
                       [&](Window_Event_Listener* l) { l->window_event(event); });
 }
