@@ -177,9 +177,7 @@ bool Info_Layer::queue_removal(kive::Node* node, unsigned)
 
 bool Info_Layer::valid_chair(std::uint16_t chair_id)
 {
-    const bool valid = chair_id < GAME_PLAYER;
-    KIVE_CHECK(valid, "InfoLayer");
-    return valid;
+    return KIVE_CHECK(chair_id < GAME_PLAYER, "InfoLayer");
 }
 
 void Info_Layer::set_seat_name(std::uint16_t chair_id, const std::string& name)
@@ -220,9 +218,7 @@ void Info_Layer::set_seat_hammer(std::uint16_t chair_id, std::uint8_t level)
         icon->set_visible(false);
         return;
     }
-    const bool known = level < MAX_HAMMER_LEVEL;
-    KIVE_CHECK(known, "InfoLayer");
-    if (!known)
+    if (!KIVE_CHECK(level < MAX_HAMMER_LEVEL, "InfoLayer"))
         return;
     icon->set_resource(hammer_icon_name(level));
     icon->set_visible(true);
@@ -239,9 +235,7 @@ void Info_Layer::show_hole_reward(std::uint16_t chair_id, std::int32_t gold, std
 {
     if (chair_id >= GAME_PLAYER || chair_id != local_chair() || gold <= 0 || !background_)
         return;
-    const bool hole_known = hole >= 0 && hole < MAX_HOLE;
-    KIVE_CHECK(hole_known, "InfoLayer");
-    if (!hole_known)
+    if (!KIVE_CHECK(hole >= 0 && hole < MAX_HOLE, "InfoLayer"))
         return;
 
     const kive::Point start = reward_origin(hole) + kive::Point(0, 50);

@@ -13,6 +13,7 @@
 #include "KiveSprite.h"
 #include "KiveSpriteResource.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -321,12 +322,15 @@ TEST_F(Info, PanelTexts)
     EXPECT_TRUE(layer_.mole_icon(0)->is_visible());
 }
 
-int reports = 0;
-void count_report(const char*, const char*) { ++reports; }
+std::vector<std::string> reports;
+void count_report(const char* condition, const char* source)
+{
+    reports.push_back(std::string(source) + ": " + condition);
+}
 
 TEST_F(Info, ChairsAndLevelsOutsideTheirRangesAreRefused)
 {
-    reports = 0;
+    reports.clear();
     auto previous = kive::set_check_report_handler(&count_report);
     for (WORD chair : {WORD(4), WORD(100), INVALID_CHAIR}) {
         layer_.set_seat_name(chair, "");
@@ -346,7 +350,8 @@ TEST_F(Info, ChairsAndLevelsOutsideTheirRangesAreRefused)
     EXPECT_TRUE(temporaries().empty());
     EXPECT_TRUE(sounds_.empty());
     EXPECT_EQ(layer_.hammer_icon(0)->get_texture(), nullptr);
-    EXPECT_GE(reports, 3 * 5 + 3);
+    EXPECT_GE(reports.size(), 3u * 5u + 3u);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "InfoLayer: chair_id < GAME_PLAYER"), 3 * 5);
 }
 
 } // namespace
