@@ -155,15 +155,19 @@ void Info_Layer::destroy_children()
 
 void Info_Layer::update(float time, float delta)
 {
-    Layer::update(time, delta);
-    // The callbacks only queued their nodes; the nodes' own updates are over
-    // now, so they can go.
-    std::vector<kive::Node*> finished;
-    finished.swap(removal_queue_);
-    for (kive::Node* node : finished) {
-        remove_child(node);
-        delete node;
+    // Nodes whose animation ended in an earlier frame go first: an ending
+    // animation runs its removal callback in the same step, so a node queued
+    // during this frame's update is still drawn once where its move ends and
+    // destroyed in the next frame, never inside the callback.
+    if (!removal_queue_.empty()) {
+        std::vector<kive::Node*> finished;
+        finished.swap(removal_queue_);
+        for (kive::Node* node : finished) {
+            remove_child(node);
+            delete node;
+        }
     }
+    Layer::update(time, delta);
 }
 
 void Info_Layer::draw() { Layer::draw(); }

@@ -251,6 +251,22 @@ TEST_F(Info, FinishedNodesGoAwayInTheNextUpdate)
     EXPECT_EQ(layer_.get_child_count(), panel_children_);
 }
 
+TEST_F(Info, AFloatingNumberIsDrawnAtItsEndAndGoesInTheNextFrame)
+{
+    layer_.show_panel_reward(0, 7, 0, 0, 0);
+    ASSERT_EQ(labels().size(), 1u);
+    kive::Label* number = labels()[0];
+    run_for(layer_, 0.625f, 0.125f); // 0.7 s not yet over
+    EXPECT_EQ(layer_.pending_removals(), 0u);
+    run_for(layer_, 0.125f, 0.125f); // the move ends in this frame
+    ASSERT_EQ(labels().size(), 1u);
+    EXPECT_FLOAT_EQ(number->get_position().y, 664 + 40);
+    EXPECT_EQ(layer_.pending_removals(), 1u);
+    run_for(layer_, 0.125f, 0.125f);
+    EXPECT_TRUE(labels().empty());
+    EXPECT_EQ(layer_.pending_removals(), 0u);
+}
+
 TEST_F(Info, RemovalCallbackOnlyQueues)
 {
     auto* node = new kive::Sprite;
