@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "KiveAnimationResource.h"
+#include "KiveFontManager.h"
 #include "KivePathUtil.h"
 #include "KiveResourceProvider.h"
 #include "KiveRoot.h"
@@ -17,6 +18,7 @@ using Manager_Getter = Resource_Manager* (*)();
 
 Resource_Manager* sprite_manager() { return Sprite_Resource_Manager::singleton(); }
 Resource_Manager* animation_manager() { return Animation_Resource_Manager::singleton(); }
+Resource_Manager* font_manager() { return Font_Manager::singleton(); }
 Resource_Manager* sound_manager()
 {
     Root* root = Root::singleton();
@@ -37,15 +39,15 @@ struct Script_Route {
 };
 
 const Script_Route script_routes[] = {
+    {".font", {font_manager, nullptr}},
     {".sprite", {sprite_manager, animation_manager}},
     {".sound", {sound_manager, nullptr}},
     {".music", {music_manager, nullptr}},
 };
 
-// Every manager, in the order of the bulk operations (the font manager
-// joins between the animation and the sound managers).
-const Manager_Getter all_managers[] = {sprite_manager, animation_manager, sound_manager,
-                                       music_manager};
+// Every manager, in the order of the bulk operations.
+const Manager_Getter all_managers[] = {sprite_manager, animation_manager, font_manager,
+                                       sound_manager, music_manager};
 
 } // namespace
 

@@ -5,10 +5,7 @@
 #include "KiveError.h"
 #include "KiveRenderTexture.h"
 #include "KiveRoot.h"
-#if __has_include("KiveSpriteResource.h")
 #include "KiveSpriteResource.h"
-#define KIVE_HAVE_SPRITE_RESOURCE 1
-#endif
 
 namespace kive {
 
@@ -57,7 +54,6 @@ void Sprite::set_texture(Render_Texture* texture, const Point& pos, const Size& 
     src_rect_ = Rect(0.0f, 0.0f, size.width, size.height);
 }
 
-#ifdef KIVE_HAVE_SPRITE_RESOURCE
 void Sprite::set_resource(const std::string& name)
 {
     if (name.empty())
@@ -79,15 +75,6 @@ void Sprite::set_resource(Sprite_Resource* resource)
     set_texture(resource->get_texture(), resource->get_texture_pos(),
                 resource->get_texture_size());
 }
-#else
-void Sprite::set_resource(const std::string& name)
-{
-    if (!name.empty())
-        KIVE_THROW(scene_error, name + " sprite resource not find");
-}
-
-void Sprite::set_resource(Sprite_Resource*) {}
-#endif
 
 bool Sprite::build_quad()
 {

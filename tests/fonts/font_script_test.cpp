@@ -9,6 +9,7 @@
 #include "KiveError.h"
 #include "KiveFont.h"
 #include "KiveFontManager.h"
+#include "KiveResourceLoad.h"
 #include "KiveRoot.h"
 
 using namespace kive;
@@ -102,4 +103,16 @@ TEST(SystemFonts, FindsOnlyPlainFileNames)
     EXPECT_FALSE(find_system_font("wqy-microhei.ttc").empty());
     EXPECT_TRUE(find_system_font("../etc/passwd").empty());
     EXPECT_TRUE(find_system_font("").empty());
+}
+
+TEST_F(FontScriptTest, ResourceLoadDispatchesFontScriptsAndCountsFonts)
+{
+    ASSERT_NE(Resource_Load::singleton(), nullptr);
+    const unsigned before = Resource_Load::singleton()->number_resource();
+    Resource_Load::singleton()->load_script(fixtures + "digits.font", &created);
+    EXPECT_NE(Font_Manager::singleton()->get_resource("Digits"), nullptr);
+    EXPECT_EQ(Resource_Load::singleton()->number_resource(), before + 1);
+    // The extension is compared exactly.
+    Resource_Load::singleton()->load_script(fixtures + "digits.FONT", &created);
+    EXPECT_EQ(created.size(), 1u);
 }

@@ -2,13 +2,14 @@
 // leave one dump named by the local time and die of the same signal.
 #include "Platform/KiveCrashHandler.h"
 #include "test_dir.h"
+#include "text_match.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <regex>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -76,23 +77,24 @@ TEST(CrashHandler, WritesOneDumpAndEndsWithTheSignal)
         {"floating point", Fault::raise_fpe, SIGFPE, "signal: 8 (SIGFPE)\n"},
         {"bus", Fault::raise_bus, SIGBUS, "signal: 7 (SIGBUS)\n"},
     };
-    const std::regex name_form("(\\d+)-(\\d+)-(\\d+)-(\\d+)-(\\d+)-(\\d+)-(\\d+)-(\\d+)\\.dmp");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch_Dir dir;
         const Crash_Result r = crash_in_child(dir.path(), c.fault);
         EXPECT_EQ(r.signal, c.signal);
         ASSERT_EQ(r.dumps.size(), 1u);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(r.dumps[0], m, name_form)) << r.dumps[0];
+        ASSERT_TRUE(text_matches(r.dumps[0], "+-+-+-+-+-+-+-+.dmp")) << r.dumps[0];
+        int f[8] = {};
+        ASSERT_EQ(std::sscanf(r.dumps[0].c_str(), "%d-%d-%d-%d-%d-%d-%d-%d", &f[0], &f[1], &f[2], &f[3],
+                              &f[4], &f[5], &f[6], &f[7]), 8);
 
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        EXPECT_EQ(std::stoi(m[1]), local.tm_year + 1900);
-        EXPECT_GE(std::stoi(m[2]), 1);
-        EXPECT_LE(std::stoi(m[2]), 12);
-        EXPECT_LT(std::stoi(m[7]), 1000);
+        EXPECT_EQ(f[0], local.tm_year + 1900);
+        EXPECT_GE(f[1], 1);
+        EXPECT_LE(f[1], 12);
+        EXPECT_LT(f[6], 1000);
 
         const std::string dump = read_whole(dir.file(r.dumps[0]));
         EXPECT_NE(dump.find(c.must_contain), std::string::npos) << dump.substr(0, 200);
@@ -105,14 +107,11 @@ TEST(CrashHandler, WritesOneDumpAndEndsWithTheSignal)
 
 TEST(CrashHandler, UnwritableDirectoryWritesNothingAndStillEnds)
 {
-    Scratch_Dir dir;
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access(dir.path().c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    const Crash_Result r = crash_in_child(dir.path(), Fault::bad_write);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    // Nobody, not even the superuser, creates files in /proc.
+    const Crash_Result r = crash_in_child("/proc", Fault::bad_write);
     EXPECT_EQ(r.signal, SIGSEGV);
-    EXPECT_TRUE(r.dumps.empty());
+    for (const std::string& name : r.dumps)
+        EXPECT_FALSE(text_matches(name, "*.dmp")) << name;
 }
 
 TEST(CrashHandler, UninstallPutsBackThePreviousAction)

@@ -5,6 +5,7 @@
 #include "Game_Loader.h"
 #include "Game_Logger.h"
 #include "test_dir.h"
+#include "text_match.h"
 
 #include "KiveResource.h"
 #include "KiveResourceLoad.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -111,9 +111,9 @@ TEST_F(Loading, EngineErrorIsRecordedAndLoadingEndsAsIfComplete)
         frames_until_finished(loader);
         ASSERT_TRUE(loader.finished());
         const std::string log = log_text();
-        const std::regex record("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d{2}:\\d{2}:\\d{2} \\d{4}\n"
-                                "File: \"[^\"]+\" Line: \"\\d+\" Error: \"[^\"]*\"\n\n");
-        EXPECT_TRUE(std::regex_match(log, record)) << log;
+        // ctime text, then the three fields in double quotes and two line ends.
+        EXPECT_TRUE(text_matches(log, "@@@ @@@ * ##:##:## ####\nFile: \"*\" Line: \"+\" Error: \"*\"\n\n"))
+            << log;
         kive::Resource_Load::singleton()->destroy_all_resource();
     }
 }

@@ -2,11 +2,11 @@
 // and the exception records of the fault handlers appended exactly as written.
 #include "Game_Logger.h"
 #include "test_dir.h"
+#include "text_match.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -46,10 +46,9 @@ TEST(GameLogger, RecordsAreOneLineEachAndTheFileStartsEmpty)
     }
     EXPECT_EQ(Game_Logger::singleton(), nullptr);
     const std::string text = read_whole(log);
-    const std::regex lines(
-        "\\d{4}-\\d{2}-\\d{2},\\d{2}:\\d{2}:\\d{2} Error: disk full\n"
-        "\\d{4}-\\d{2}-\\d{2},\\d{2}:\\d{2}:\\d{2} Debug: value 7 of 2.5\n");
-    EXPECT_TRUE(std::regex_match(text, lines)) << text;
+    EXPECT_TRUE(text_matches(text, std::string(LOG_TIME) + " Error: disk full\n" + LOG_TIME +
+                                       " Debug: value 7 of 2.5\n"))
+        << text;
 }
 
 TEST(GameLogger, LongTextIsCutAt1023Characters)
@@ -118,12 +117,14 @@ TEST(GameLogger, TwoThreadsKeepLinesWhole)
     a.join();
     b.join();
     const std::string text = read_whole(log);
-    const std::regex line("\\d{4}-\\d{2}-\\d{2},\\d{2}:\\d{2}:\\d{2} Debug: (a{200}|b{200})");
+    const std::string as = std::string(LOG_TIME) + " Debug: " + std::string(200, 'a');
+    const std::string bs = std::string(LOG_TIME) + " Debug: " + std::string(200, 'b');
     std::size_t count = 0, start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         ASSERT_NE(end, std::string::npos);
-        ASSERT_TRUE(std::regex_match(text.substr(start, end - start), line));
+        const std::string line = text.substr(start, end - start);
+        ASSERT_TRUE(text_matches(line, as) || text_matches(line, bs)) << line;
         ++count;
         start = end + 1;
     }

@@ -1,8 +1,10 @@
 // The channel's start-up, packet intake, sends, hall control and close.
 #include "channel_fixture.h"
 
-#include <sys/mman.h>
+#include <filesystem>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace hall_test;
 
@@ -366,4 +368,23 @@ TEST_F(Channel_Test, UnknownMainIdsAreRefused)
     head.wMainCmdID = 2;
     head.wSubCmdID = 2;
     EXPECT_FALSE(kernel.dispatch_packet(&head, nullptr, 0, kernel.own_window()));
+}
+
+TEST_F(Channel_Test, AWindowDirectoryOpenToOthersLeavesTheChannelWithoutAHall)
+{
+    hall = std::make_unique<Fake_Hall>(unique_token());
+    ASSERT_TRUE(hall->ok());
+    std::string open_dir = Private_Runtime_Dir::path() + "/open";
+    std::filesystem::create_directories(open_dir + "/kive");
+    ::chmod((open_dir + "/kive").c_str(), 0777);
+    ::setenv("XDG_RUNTIME_DIR", open_dir.c_str(), 1);
+    bool started = kernel.init(("/RoomToken:" + hall->token()).c_str());
+    Window_Handle own = kernel.own_window();
+    ::setenv("XDG_RUNTIME_DIR", Private_Runtime_Dir::path().c_str(), 1);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(own, 0u);
+    EXPECT_EQ(kernel.hall_window(), 0u);
+    EXPECT_FALSE(kernel.send_socket_data(100, 1, nullptr, 0));
+    pump_all();
+    EXPECT_TRUE(hall->received.empty());
 }

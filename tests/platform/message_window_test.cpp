@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "KiveWindowEvent.h"
 #include "private_runtime_dir.h"
 
 namespace kp = kive::platform;
@@ -418,5 +419,16 @@ TEST_F(Message_Window_Test, ADirectoryOpenToOthersIsRefused)
     // Back in the private directory everything works again.
     EXPECT_TRUE(kp::post_message(window, 0x401, 0, 0));
     pump_all();
+    EXPECT_EQ(recorder.got.size(), 1u);
+}
+
+TEST_F(Message_Window_Test, TheEngineMessagePumpAlsoPumpsMessageWindows)
+{
+    Recorder recorder;
+    kp::Window_Handle window = make(recorder);
+    ASSERT_NE(window, 0u);
+    EXPECT_FALSE(kive::Window_Event_Utilities::message_pump());
+    ASSERT_TRUE(kp::post_message(window, 2535, 0, 0));
+    EXPECT_TRUE(kive::Window_Event_Utilities::message_pump());
     EXPECT_EQ(recorder.got.size(), 1u);
 }

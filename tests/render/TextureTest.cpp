@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "KiveError.h"
@@ -94,6 +95,33 @@ TEST_F(Texture_Test, FileTextureReadsNowAndDecodesAtFirstUse)
     t->ckeck_loaded();
     EXPECT_EQ(t->get_size().width, 128.0f);
     EXPECT_EQ(t->get_size().height, 64.0f);
+}
+
+TEST_F(Texture_Test, LoadingThreadReadsWhileTheDrawingThreadCreates)
+{
+    const std::string path = temp_path("shared.png");
+    const auto pixels = image(4, 4, 0xFFFFFFFF);
+    ASSERT_TRUE(kive_utility::write_png_file(path, pixels.data(), 4, 4, 4));
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(temp_path("copy" + std::to_string(i) + ".png"));
+        std::ifstream in(path, std::ios::binary);
+        std::ofstream out(names.back(), std::ios::binary);
+        out << in.rdbuf();
+    }
+    std::thread loader([&]() {
+        for (const std::string& name : names)
+            rs_->load_texture(name);
+    });
+    for (int i = 0; i < 40; ++i)
+        rs_->create_texture("main" + std::to_string(i), 4, 4);
+    loader.join();
+    for (const std::string& name : names) {
+        kive::Render_Texture* t = rs_->get_texture(name);
+        t->ckeck_loaded();
+        EXPECT_EQ(t->get_size().width, 4.0f);
+    }
+    EXPECT_NE(rs_->get_texture("main39"), nullptr);
 }
 
 TEST_F(Texture_Test, MissingFileRegistersNothing)
@@ -187,6 +215,19 @@ TEST_F(Texture_Test, LockedRectangleReachesTheDeviceAtUnlock)
     p = t->lock(true, 0, 0, 0, 0);
     ASSERT_NE(p, nullptr);
     t->unlock();
+}
+
+TEST_F(Texture_Test, NewPixelsForTheBoundTextureShowInTheSameFrame)
+{
+    kive::Render_Texture* t = solid_texture("changing", 0xFFFF0000, 8, 8);
+    const auto green = png_bytes(image(8, 8, 0xFF00FF00), 8, 8);
+    begin();
+    rs_->render_quad(quad(0, 0, 64, 96, 0xFFFFFFFF, t));
+    t->load_from_memory(green.data(), static_cast<unsigned>(green.size()));
+    rs_->render_quad(quad(64, 0, 128, 96, 0xFFFFFFFF, t));
+    EXPECT_RGB_NEAR(pixel_at(30, 48), 0xFFFF0000u, 0);  // drawn before the change
+    EXPECT_RGB_NEAR(pixel_at(100, 48), 0xFF00FF00u, 0); // the new pixels
+    end();
 }
 
 TEST_F(Texture_Test, SavedPngDecodesToTheSamePixels)

@@ -372,3 +372,24 @@ TEST(SoundDamage, FoundByFuzzing)
         }
     }
 }
+
+TEST(SoundDevice, FallsBackToTheDummyDriverWhenNoDeviceOpens)
+{
+    const char* configured = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = configured ? configured : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    {
+        Sound_Mixer mixer;
+        EXPECT_STREQ(mixer.driver_name(), "dummy");
+        auto sample = flat_sample(441, 100);
+        int ch = mixer.play_sample(Sound_Mixer::any_channel, sample.get());
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (mixer.is_playing(ch) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(mixer.is_playing(ch)); // sounds still end
+    }
+    if (configured)
+        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_AUDIODRIVER");
+}

@@ -4,6 +4,7 @@
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"
+#include "KiveResourceLoad.h"
 #include "KiveRoot.h"
 #include "SoundFixtures.h"
 
@@ -170,6 +171,63 @@ TEST_F(ScriptTest, MissingSoundFileIsTheProvidersError)
         EXPECT_STREQ(e.what(), "File name supplied for data loading must be valid");
     }
     EXPECT_NE(created[0]->get_load_state(), Resource::state_loaded);
+}
+
+TEST_F(ScriptTest, ResourceLoadDispatchesByExactExtension)
+{
+    Resource_Load* loader = Resource_Load::singleton();
+    ASSERT_NE(loader, nullptr);
+    write_file(dir + "hit.wav", make_wav(44100, 2, 16, 100, 10));
+    unsigned before = loader->number_resource();
+    std::vector<Resource*> created;
+    loader->load_script(script("fx.sound", R"(<S><Sound Name="Hit" Soundfile="hit.wav"/></S>)"), &created);
+    loader->load_script(script("bg.music", R"(<M><Music Name="Bg"/></M>)"), &created);
+    loader->load_script(script("upper.SOUND", R"(<S><Sound Name="Never"/></S>)"), &created);
+    loader->load_script(script("none", R"(<S><Sound Name="Never"/></S>)"), &created);
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(loader->number_resource(), before + 2);
+    EXPECT_NE(sounds->get_resource("Hit"), nullptr);
+    EXPECT_NE(music->get_resource("Bg"), nullptr);
+    EXPECT_EQ(sounds->get_resource("Never"), nullptr);
+    created[0]->load();
+    EXPECT_TRUE(created[0]->is_loaded());
+    loader->destroy_all_resource();
+    EXPECT_EQ(sounds->number_resource(), 0u);
+    EXPECT_EQ(music->number_resource(), 0u);
+}
+
+// The game's own sound and music definitions, as the build stages them.
+TEST_F(ScriptTest, EveryGameSoundAndMusicPlays)
+{
+    const std::string sound_script = "./thumpit/sound/Sound.sound";
+    const std::string music_script = "./thumpit/music/Music.music";
+    if (!std::filesystem::exists(sound_script) || !std::filesystem::exists(music_script))
+        GTEST_SKIP() << "no staged game data";
+    std::vector<Resource*> created = load(sound_script, *sounds);
+    std::vector<Resource*> tracks = load(music_script, *music);
+    EXPECT_FALSE(created.empty());
+    EXPECT_FALSE(tracks.empty());
+    for (Resource* r : created) {
+        r->load();
+        EXPECT_NE(static_cast<Sdl_Sound_Resource*>(r)->get_sample(), nullptr) << r->get_name();
+    }
+    for (Resource* r : tracks) {
+        r->load();
+        EXPECT_NE(static_cast<Sdl_Music*>(r)->get_stream(), nullptr) << r->get_name();
+    }
+    for (const char* name : {"HitMice", "NoHitMice", "UseGodHam", "WaveEnter", "ScorePerfect", "ScoreExcellent",
+                             "ScoreNormal"}) {
+        Sound* effect = sounds->sound_instance(name);
+        ASSERT_NE(effect, nullptr) << name;
+        effect->play(false, true);
+        EXPECT_TRUE(effect->is_playing()) << name;
+    }
+    for (const char* name : {"SceneBack0", "SceneBack1", "SceneBack2", "SceneBack3", "Rain", "Snow"}) {
+        auto* track = dynamic_cast<Music*>(music->get_resource(name));
+        ASSERT_NE(track, nullptr) << name;
+        EXPECT_TRUE(track->play_music(0, true)) << name;
+        track->stop_music();
+    }
 }
 
 TEST(SoundRoot, ManagersGetTheirMasterVolumesAtInitialise)

@@ -635,18 +635,35 @@ void draw_scenery(cairo_t* cr, int act, const std::vector<Hole>& holes)
         paint_tufts(cr, pic_x(holes[h].x), pic_y(holes[h].y), act, 99u + h * 31u + act * 7u);
 }
 
+bool same_layout(const std::vector<Hole>& a, const std::vector<Hole>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    return true;
+}
+
 void make_holes(const fs::path& gfx, const Acts& acts)
 {
     // The front of a hole: its local centre (88, 32) stands at HoleDownPos,
-    // so the opening's centre is at (88, 10) in the picture.
+    // so the opening's centre is at (88, 10) in the picture. Acts past the
+    // fourth wear the scenery of act % 4 and share its pictures when their
+    // holes are laid out the same.
     Atlas sheet("Holes");
-    for (int a = 0; a < int(acts.size()); ++a)
-        for (int h = 0; h < 9; ++h)
-            sheet.add("HoleBunker" + std::to_string(a) + "_" + std::to_string(h), 176, 64,
-                      [a, h](cairo_t* cr) {
-                          paint_ring(cr, 88, 32 - front_below, a, true);
-                          paint_tufts(cr, 88, 32 - front_below, a, 99u + h * 31u + a * 7u);
-                      });
+    for (int a = 0; a < int(acts.size()); ++a) {
+        bool alias = a >= 4 && same_layout(acts[size_t(a)], acts[size_t(a % 4)]);
+        for (int h = 0; h < 9; ++h) {
+            std::string name = "HoleBunker" + std::to_string(a) + "_" + std::to_string(h);
+            if (alias) {
+                sheet.add_sub(name, "HoleBunker" + std::to_string(a % 4) + "_" + std::to_string(h), 0, 0, 176, 64);
+                continue;
+            }
+            sheet.add(name, 176, 64, [a, h](cairo_t* cr) {
+                paint_ring(cr, 88, 32 - front_below, a, true);
+                paint_tufts(cr, 88, 32 - front_below, a, 99u + h * 31u + a * 7u);
+            });
+        }
+    }
     sheet.write(gfx);
 }
 
@@ -718,13 +735,23 @@ void weather_icon(cairo_t* cr, int kind)
 
 void make_scenery(const fs::path& gfx, const Acts& acts)
 {
+    // One sheet per distinct scenery; a later act with the layout of act % 4
+    // is another name on that act's picture.
+    std::vector<Atlas> sheets;
+    std::vector<int> sheet_of(acts.size(), -1);
     for (int a = 0; a < int(acts.size()); ++a) {
         std::string name = "SceneBack_" + std::to_string(a);
-        Atlas sheet(name);
-        const auto& holes = acts[a];
-        sheet.add(name, scene_w, scene_h, [a, &holes](cairo_t* cr) { draw_scenery(cr, a, holes); });
-        sheet.write(gfx);
+        if (a >= 4 && same_layout(acts[size_t(a)], acts[size_t(a % 4)])) {
+            int base = sheet_of[size_t(a % 4)];
+            sheets[size_t(base)].add_sub(name, "SceneBack_" + std::to_string(a % 4), 0, 0, scene_w, scene_h);
+            continue;
+        }
+        sheet_of[size_t(a)] = int(sheets.size());
+        sheets.emplace_back(name);
+        const auto& holes = acts[size_t(a)];
+        sheets.back().add(name, scene_w, scene_h, [a, &holes](cairo_t* cr) { draw_scenery(cr, a, holes); });
     }
+    for (Atlas& sheet : sheets) sheet.write(gfx);
     {
         Atlas sheet("Cloud");
         sheet.add("Cloud", 708, 720, draw_cloud_bank);
@@ -732,8 +759,13 @@ void make_scenery(const fs::path& gfx, const Acts& acts)
     }
     Atlas maps("MiniMap");
     for (int a = 0; a < int(acts.size()); ++a) {
-        const auto& holes = acts[a];
-        maps.add("MiniMap" + std::to_string(a), 144, 100, [a, &holes](cairo_t* cr) {
+        std::string name = "MiniMap" + std::to_string(a);
+        if (a >= 4 && same_layout(acts[size_t(a)], acts[size_t(a % 4)])) {
+            maps.add_sub(name, "MiniMap" + std::to_string(a % 4), 0, 0, 144, 100);
+            continue;
+        }
+        const auto& holes = acts[size_t(a)];
+        maps.add(name, 144, 100, [a, &holes](cairo_t* cr) {
             cairo_save(cr);
             rounded_rect(cr, 0, 0, 144, 100, 10);
             cairo_clip(cr);

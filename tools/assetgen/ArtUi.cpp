@@ -593,7 +593,6 @@ void make_windows(Atlas& a)
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
         bolt_icon(cr, 28, 26, 1.3);
-        text_at(cr, "怒气", 70, 15, 12, rgb(0xFFF6C0), rgb(0x1A1040), 1.5);
     });
     a.add("TipBk", 280, 44, [](cairo_t* cr) {
         rounded_rect(cr, 1.5, 8, 277, 34, 10);

@@ -1,0 +1,203 @@
+// thumpit-hall: the reference game hall. It seats the player at a table of
+// the game server (its own, with three bots, unless told to join a shared
+// one), starts the game with the room token, relays between the two, and
+// ends with the game. Ctrl-C asks the game to end through hall control 4/2.
+#include "Hall_Options.h"
+#include "Hall_Session.h"
+#include "Table_Server.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+volatile sig_atomic_t stop_requests = 0;
+
+void on_stop_signal(int) { stop_requests = stop_requests + 1; }
+
+void install_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+std::string self_dir()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    std::string p = path;
+    const std::size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+std::string parent_of(const std::string& dir)
+{
+    const std::size_t slash = dir.rfind('/');
+    return slash == std::string::npos || slash == 0 ? "/" : dir.substr(0, slash);
+}
+
+// The game runs in its own process group, so a Ctrl-C at the terminal
+// reaches only the hall, which then ends the game the hall's way.
+pid_t spawn_game(const std::string& program, const std::string& stage, const std::string& token)
+{
+    if (::chdir(stage.c_str()) != 0) {
+        std::fprintf(stderr, "thumpit-hall: cannot enter %s\n", stage.c_str());
+        return -1;
+    }
+    const std::string arg = "/RoomToken:" + token;
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        std::fprintf(stderr, "thumpit-hall: cannot start %s: %s\n", program.c_str(), std::strerror(rc));
+        return -1;
+    }
+    return pid;
+}
+
+std::uint64_t wall_ms()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int serve(const hall::Hall_Options& o)
+{
+    hall::Table_Server server(o.config.rules, o.config.bots);
+    if (!server.listen(o.serve_host, o.serve_port)) {
+        std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
+        return 1;
+    }
+    std::printf("thumpit-hall: game server on %s:%u with %d bot(s); Ctrl-C ends it\n", o.serve_host.c_str(),
+                server.port(), o.config.bots);
+    std::fflush(stdout);
+    const std::uint64_t start = wall_ms();
+    while (!stop_requests)
+        server.run_once(5000, wall_ms() - start);
+    return 0;
+}
+
+int exit_code_of(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    hall::Hall_Options options;
+    options.config.rules.seed = std::random_device{}();
+    std::string error;
+    if (!hall::parse_hall_options(argc, argv, options, error)) {
+        std::fprintf(stderr, "thumpit-hall: %s\n%s", error.c_str(), hall::hall_usage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(hall::hall_usage(), stdout);
+        return 0;
+    }
+    install_signals();
+    if (options.serve_only)
+        return serve(options);
+
+    const std::string bin = self_dir();
+    const std::string stage = options.stage_dir.empty() ? parent_of(bin) : options.stage_dir;
+    const std::string game = options.game_path.empty() ? bin + "/thumpit" : options.game_path;
+
+    // Everything the session owns (shared block, window socket, connection)
+    // goes with it on every way out of this block.
+    int code = 0;
+    {
+        hall::Hall_Session session(options.config);
+        if (!session.start(error)) {
+            std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
+            return 1;
+        }
+        pid_t child = -1;
+        if (options.spawn_game) {
+            child = spawn_game(game, stage, session.token());
+            if (child < 0)
+                return 1;
+            session.log().note("game started pid=%d", static_cast<int>(child));
+        } else {
+            std::printf("thumpit-hall: waiting for a game: thumpit /RoomToken:%s\n", session.token().c_str());
+            std::fflush(stdout);
+        }
+
+        int handled_stops = 0;
+        std::uint64_t kill_at = 0; // when a game that was asked to end gets a signal
+        int kill_signal = SIGTERM;
+        for (;;) {
+            session.run_once(4000);
+            if (stop_requests > handled_stops) {
+                handled_stops = stop_requests;
+                if (child < 0)
+                    break;
+                if (handled_stops == 1 && session.request_quit()) {
+                    session.log().note("quit requested: hall control 4/2 sent");
+                    kill_at = wall_ms() + 8000;
+                } else {
+                    kill_at = wall_ms(); // a second Ctrl-C, or no game window yet
+                }
+            }
+            if (session.quit_sent() && kill_at == 0)
+                kill_at = wall_ms() + 8000; // --exit-after or a script's quit
+            if (child > 0 && kill_at && wall_ms() >= kill_at) {
+                session.log().note("the game did not end; signal %d", kill_signal);
+                ::kill(child, kill_signal);
+                kill_signal = SIGKILL;
+                kill_at = wall_ms() + 3000;
+            }
+            if (child > 0) {
+                int status = 0;
+                const pid_t done = ::waitpid(child, &status, WNOHANG);
+                if (done == child) {
+                    code = exit_code_of(status);
+                    session.log().note("game ended with %d", code);
+                    break;
+                }
+            } else if (session.channel_closed()) {
+                break;
+            }
+        }
+        session.close();
+    }
+    return code;
+}

@@ -1,0 +1,188 @@
+// The hall's link against the game's own channel, both in this process:
+// the handshake, room data and users, relaying both ways, hall control,
+// refusal of bad packets, and a clean exit.
+#include "ClientKernel.h"
+#include "Hall_Session.h"
+#include "Hall_Text.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sink : ClientKernelSink
+{
+    std::vector<std::string> events;
+    std::vector<std::pair<WORD, WORD>> messages;
+    int closes = 0;
+    std::vector<std::uint8_t> scene;
+    BYTE scene_status = 0;
+
+    void on_reset() override { events.push_back("reset"); }
+    void on_close(int) override { ++closes; }
+    bool on_socket_message(const CMD_Command* c, const void*, WORD) override
+    {
+        messages.push_back({c->wMainCmdID, c->wSubCmdID});
+        return c->wMainCmdID == MDM_GAME;
+    }
+    bool on_ipc_packet(const IPC_Header*, const void*, WORD, Window_Handle) override { return false; }
+    bool on_game_scene(BYTE status, BYTE, const void* data, WORD size) override
+    {
+        scene_status = status;
+        scene.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        return true;
+    }
+    void on_lookon_changed(int, const void*, WORD) override {}
+    void on_user_enter(tagUserData* u, WORD chair, BYTE) override
+    {
+        events.push_back("enter " + std::to_string(chair) + " " + hall::gbk_to_utf8(u->szNickName));
+    }
+    void on_user_leave(tagUserData*, WORD chair, BYTE) override { events.push_back("leave " + std::to_string(chair)); }
+    void on_user_score(tagUserData*, WORD, BYTE) override {}
+    void on_user_status(tagUserData*, WORD, BYTE) override {}
+    void on_system_message(const char* text) override { events.push_back("system " + hall::gbk_to_utf8(text)); }
+};
+
+void capture(const char* caption, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(caption); }
+
+struct Link_Test : ::testing::Test
+{
+    std::unique_ptr<hall::Hall_Session> session;
+    CClientKernel kernel;
+    Sink sink;
+    std::vector<std::string> captions;
+
+    void start(hall::Hall_Config config)
+    {
+        static int count = 0;
+        config.token = "hall-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+        config.rules.seed = 5;
+        session = std::make_unique<hall::Hall_Session>(config);
+        std::string error;
+        ASSERT_TRUE(session->start(error)) << error;
+        kernel.set_caption_writer(&capture, &captions);
+        kernel.set_sink(&sink);
+        ASSERT_TRUE(kernel.init(("/RoomToken:" + session->token()).c_str()));
+    }
+    // The hall's loop and the game's frames, side by side.
+    template <class Done>
+    bool run_until(Done done, int ms = 3000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            session->run_once(1000);
+            kernel.drain_packets();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(Link_Test, TheGameIsSeatedWithRoomUsersSceneAndTheCaption)
+{
+    hall::Hall_Config config;
+    config.room = "欢乐草原";
+    config.nick = "锤子手";
+    start(config);
+    ASSERT_TRUE(run_until([&] { return session->game_ready() && !sink.scene.empty(); }));
+
+    EXPECT_EQ(kernel.own_chair(), 0);
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), "Bonkaroo ［ 欢乐草原 - 第 1 桌 ］");
+    for (WORD chair = 0; chair < 4; ++chair)
+        ASSERT_NE(kernel.user_by_chair(chair), nullptr) << chair;
+    EXPECT_EQ(hall::gbk_to_utf8(kernel.user_by_chair(0)->szNickName), "锤子手");
+    EXPECT_EQ(kernel.user_by_chair(0)->lScore, 10000);
+    EXPECT_EQ(hall::gbk_to_utf8(kernel.user_by_chair(3)->szNickName), "金锄头");
+    EXPECT_EQ(sink.scene.size(), sizeof(CMD_S_GameScene));
+    EXPECT_EQ(sink.scene_status, 100);
+    EXPECT_EQ(sink.closes, 0);
+}
+
+TEST_F(Link_Test, AStrikeReachesTheServerAndTheGoldComesBack)
+{
+    hall::Hall_Config config;
+    config.bots = 0;
+    config.rules.moles = false;
+    config.rules.act_period_ms = 0;
+    start(config);
+    ASSERT_TRUE(run_until([&] { return session->game_ready(); }));
+    ASSERT_TRUE(session->server()->table().raise_mole(0, 4, 0, session->now()));
+    ASSERT_TRUE(run_until([&] {
+        for (auto& m : sink.messages)
+            if (m == std::make_pair(MDM_GAME, SUB_S_MOLE_UP))
+                return true;
+        return false;
+    }));
+    sink.messages.clear();
+    CMD_C_Strike strike{};
+    strike.cbCount = 1;
+    strike.nHoles[0] = 4;
+    ASSERT_TRUE(kernel.send_socket_data(MDM_GAME, SUB_C_STRIKE, &strike, sizeof strike));
+    ASSERT_TRUE(run_until([&] { return sink.messages.size() >= 2; }));
+    EXPECT_EQ(sink.messages[0], std::make_pair(MDM_GAME, SUB_S_STRIKE_RESULT));
+    EXPECT_EQ(sink.messages[1], std::make_pair(MDM_GAME, SUB_S_GOLD_RAGE));
+    EXPECT_EQ(session->server()->table().stats().strikes, 1u);
+    EXPECT_EQ(session->script_sent(SUB_C_STRIKE), 1u);
+}
+
+TEST_F(Link_Test, HallControlFourTwoEndsTheGameAndTheBlockGoesWithTheHall)
+{
+    start(hall::Hall_Config());
+    ASSERT_TRUE(run_until([&] { return session->game_ready(); }));
+    ASSERT_TRUE(session->request_quit());
+    ASSERT_TRUE(run_until([&] { return sink.closes > 0; }));
+    EXPECT_EQ(sink.closes, 1);
+    // The game let its window go without a word, as hall control 4/2 asks.
+    EXPECT_EQ(kernel.own_window(), 0u);
+    kernel.close();
+
+    const std::string name = "/" + session->token();
+    const std::string socket_path = kive::platform::message_window_path(session->window());
+    EXPECT_EQ(::access(socket_path.c_str(), F_OK), 0);
+    session->close();
+    EXPECT_LT(::shm_open(name.c_str(), O_RDONLY, 0), 0);
+    EXPECT_NE(::access(socket_path.c_str(), F_OK), 0);
+}
+
+TEST_F(Link_Test, BadPacketsFromTheGameSideAreRefusedAndTheLinkGoesOn)
+{
+    start(hall::Hall_Config());
+    ASSERT_TRUE(run_until([&] { return session->game_ready(); }));
+    const Window_Handle hall = session->window();
+    const Window_Handle game = kernel.own_window();
+    std::uint8_t packet[32] = {5, 0, 0, 0, 10, 0, 1, 0, 1, 0};
+    struct Case
+    {
+        std::uint32_t kind;
+        std::uint32_t size;
+        WORD version;
+        WORD declared;
+    };
+    const Case cases[] = {{2, 10, 5, 10}, {1, 9, 5, 9}, {1, 10, 4, 10}, {1, 12, 5, 10}, {1, 12, 5, 12}};
+    for (const Case& c : cases) {
+        std::memcpy(packet, &c.version, 2);
+        std::memcpy(packet + 4, &c.declared, 2);
+        ASSERT_TRUE(kive::platform::send_copy_data(hall, game, c.kind, packet, c.size));
+    }
+    // And one from a stranger's window.
+    std::uint8_t good[10] = {5, 0, 0, 0, 10, 0, 0, 0, 2, 0};
+    ASSERT_TRUE(kive::platform::send_copy_data(hall, 0x12345601, 1, good, sizeof good));
+    // The last case is a relay (1/1) too short to hold a command.
+    ASSERT_TRUE(run_until([&] { return session->refused_packets() >= 6; }, 1000));
+    EXPECT_EQ(session->refused_packets(), 6u);
+    CMD_C_HammerLevel ask{3};
+    ASSERT_TRUE(kernel.send_socket_data(MDM_GAME, SUB_C_HAMMER_LEVEL, &ask, sizeof ask));
+    ASSERT_TRUE(run_until([&] { return session->server()->table().seat_at(0).level == 3; }));
+}

@@ -1,0 +1,101 @@
+// The hall-to-server framing: whole frames out of any cut of the stream,
+// and a bad length ends the stream for good.
+#include "Hall_Wire.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using hall::Frame_Reader;
+
+namespace {
+
+std::vector<std::uint8_t> frame_bytes(WORD main, WORD sub, std::size_t payload)
+{
+    std::vector<std::uint8_t> data(payload);
+    for (std::size_t i = 0; i < payload; ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(hall::append_frame(out, main, sub, data.data(), data.size()));
+    return out;
+}
+
+} // namespace
+
+TEST(Frame_Reader, FramesComeOutWholeHoweverTheStreamIsCut)
+{
+    std::vector<std::uint8_t> stream;
+    for (std::size_t size : {0u, 1u, 44u, 4000u}) {
+        const auto f = frame_bytes(100, static_cast<WORD>(size), size);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    for (std::size_t cut : {1u, 2u, 3u, 7u, 4006u, 100000u}) {
+        Frame_Reader reader;
+        std::vector<std::size_t> sizes;
+        for (std::size_t at = 0; at < stream.size(); at += cut) {
+            reader.feed(stream.data() + at, std::min(cut, stream.size() - at));
+            Frame_Reader::Frame f;
+            while (reader.next(f) == Frame_Reader::Result::frame) {
+                EXPECT_EQ(f.main, 100);
+                EXPECT_EQ(f.sub, f.size);
+                EXPECT_EQ(f.data == nullptr, f.size == 0);
+                for (std::size_t i = 0; i < f.size; ++i)
+                    ASSERT_EQ(f.data[i], static_cast<std::uint8_t>(i * 7));
+                sizes.push_back(f.size);
+            }
+        }
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 1, 44, 4000})) << "cut " << cut;
+        EXPECT_EQ(reader.buffered(), 0u);
+    }
+}
+
+TEST(Frame_Reader, BadLengthsBreakTheStreamForGood)
+{
+    struct Case
+    {
+        std::uint16_t length;
+        bool broken;
+    };
+    const Case cases[] = {{0, true}, {3, true}, {4, false}, {4004, false}, {4005, true}, {0xFFFF, true}};
+    for (const Case& c : cases) {
+        Frame_Reader reader;
+        std::vector<std::uint8_t> bytes(2 + 4004, 0);
+        std::memcpy(bytes.data(), &c.length, 2);
+        reader.feed(bytes.data(), bytes.size());
+        Frame_Reader::Frame f;
+        const auto r = reader.next(f);
+        EXPECT_EQ(r == Frame_Reader::Result::broken, c.broken) << c.length;
+        if (c.broken) {
+            // Even a good frame after it is never read: the stream is out of step.
+            const auto good = frame_bytes(100, 1, 4);
+            reader.feed(good.data(), good.size());
+            EXPECT_EQ(reader.next(f), Frame_Reader::Result::broken);
+        }
+    }
+}
+
+TEST(Frame_Writer, RefusesPayloadsTheGameCouldNotCarry)
+{
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> big(4001);
+    EXPECT_FALSE(hall::append_frame(out, 100, 1, big.data(), big.size()));
+    EXPECT_FALSE(hall::append_frame(out, 100, 1, nullptr, 3));
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(hall::append_frame(out, 0x1234, 0x5678, nullptr, 0));
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{4, 0, 0x34, 0x12, 0x78, 0x56}));
+}
+
+TEST(Gbk_Field, NeverSplitsADoubleByteCharacter)
+{
+    // "锤子" in GBK is four bytes; a 4-byte field holds one character and the NUL.
+    const char text[] = "\xB4\xB8\xD7\xD3";
+    char field[4];
+    hall::copy_gbk_field(field, sizeof field, text);
+    EXPECT_STREQ(field, "\xB4\xB8");
+    char wide[8];
+    hall::copy_gbk_field(wide, sizeof wide, text);
+    EXPECT_STREQ(wide, text);
+    char tiny[2];
+    hall::copy_gbk_field(tiny, sizeof tiny, text);
+    EXPECT_STREQ(tiny, "");
+}
