@@ -1,5 +1,6 @@
 #include "Game_App.h"
 
+
 #include "ClientKernel.h"
 #include "Event_Manager.h"
 #include "Game_Desktop.h"
@@ -15,6 +16,7 @@
 #include "KiveSceneManager.h"
 #include "KiveSound.h"
 #include "KiveWidgetManager.h"
+#include "Platform/KiveQuitSignals.h"
 
 #include <cmath>
 
@@ -110,6 +112,8 @@ float Game_App::loading_progress() const
 
 bool Game_App::frame_started(float, float)
 {
+    if (kive::platform::quit_signal_received())
+        quit();
     if (!running_)
         return false;
     kive::Scene_Manager* scenes = kive::Scene_Manager::singleton();
