@@ -1,6 +1,5 @@
 #include "Game_App.h"
 
-
 #include "ClientKernel.h"
 #include "Event_Manager.h"
 #include "Game_Desktop.h"
