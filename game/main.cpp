@@ -9,6 +9,7 @@
 #include "KiveError.h"
 #include "Main_Scene.h"
 #include "Platform/KiveCrashHandler.h"
+#include "Platform/KiveQuitSignals.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -57,6 +58,7 @@ unsigned random_seed()
 int main(int argc, char** argv)
 {
     kive::platform::install_crash_handler();
+    kive::platform::install_quit_signals();
     try {
         std::srand(random_seed());
         Game_Logger logger(GAME_LOG_FILE);
