@@ -143,6 +143,12 @@ TEST_F(Moles, ActChangeEmptiesEveryHole)
     change.cbAct = 16;
     EXPECT_FALSE(game_message(SUB_S_ACT_CHANGE, change));
     EXPECT_EQ(scene().act_index(), 2);
+
+    // The cloud wipes the new act in; then the weather is rolled for it and
+    // the server hears that the transition is over.
+    frames_until([&] { return !sent_game_messages().empty(); }, 3000);
+    EXPECT_EQ(sent_game_messages(), std::vector<WORD>{SUB_C_ACT_END});
+    EXPECT_TRUE(saw_event_starting("GAMEMAIN_CHANGE_SCENE_ACT_END 2 "));
 }
 
 } // namespace

@@ -354,6 +354,22 @@ std::vector<Sent_Strike> Scene_Test::sent_strikes()
     return out;
 }
 
+std::vector<WORD> Scene_Test::sent_game_messages()
+{
+    kive::Window_Event_Utilities::message_pump();
+    std::vector<WORD> out;
+    for (const hall_test::Packet& packet : environment->hall_->received) {
+        const Bytes data = packet.data();
+        CMD_Command command{};
+        if (packet.ids() != "1/1" || data.size() < sizeof command)
+            continue;
+        std::memcpy(&command, data.data(), sizeof command);
+        if (command.wMainCmdID == MDM_GAME)
+            out.push_back(command.wSubCmdID);
+    }
+    return out;
+}
+
 void Scene_Test::clear_sent()
 {
     kive::Window_Event_Utilities::message_pump();
