@@ -96,6 +96,7 @@ void Main_Scene::cleanup_layers()
     cleanup_layer(mole_layer_);
     // The hammer layer keeps its effects for the next initialise; only the
     // hammer sprite, which the scene owns, leaves it.
+    cleanup_layer(hammer_layer_);
     if (hammer_layer_ && hammer_)
         hammer_layer_->remove_child(hammer_);
     cleanup_layer(star_layer_);
