@@ -438,7 +438,7 @@ TEST_F(Ui_Handler_Test, MiniMapAndWeatherPicturesFollowTheSceneActEvent)
         int map;
         int weather;
     };
-    for (const Case& c : {Case{2, 1}, Case{1, 2}, Case{3, 0}, Case{0, 2}}) {
+    for (const Case& c : {Case{2, 1}, Case{1, 2}, Case{3, 0}, Case{0, 2}, Case{7, 1}}) {
         SCOPED_TRACE(std::to_string(c.map) + "/" + std::to_string(c.weather));
         events_.fire(GAMEMAIN_CHANGE_SCENE_ACT_END, c.map, c.weather);
         process_events();
@@ -457,9 +457,9 @@ TEST_F(Ui_Handler_Test, MiniMapAndWeatherPicturesFollowTheSceneActEvent)
     }
 
     // A map or weather without a picture keeps the ones shown (and the game
-    // goes on): map 7, weather 9.
+    // goes on).
     const auto before = pictures();
-    events_.fire(GAMEMAIN_CHANGE_SCENE_ACT_END, 7, 9);
+    events_.fire(GAMEMAIN_CHANGE_SCENE_ACT_END, 99, 9);
     process_events();
     EXPECT_EQ(text("MiniMapWin/MapName"), "");
     EXPECT_EQ(pictures(), before);
