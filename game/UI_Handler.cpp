@@ -267,12 +267,17 @@ void UI_Handler::update(float) {}
 
 bool UI_Handler::initialise()
 {
+    return initialise(UI_MAIN_FILE);
+}
+
+bool UI_Handler::initialise(const std::string& ui_file)
+{
     if (initialised_)
         return true;
 
     kive::Widget_Manager& manager = widgets();
     {
-        kive::UI_Builder build(UI_MAIN_FILE);
+        kive::UI_Builder build(ui_file);
     }
     check_required_widgets();
     manager.set_root_widget(widget("MainFrame"));

@@ -48,6 +48,8 @@ void Ui_Fixture::SetUp()
     ASSERT_TRUE(events_.initialise());
     ui_ = std::make_unique<UI_Handler>();
     ui_->set_host(&host_);
+    if (!build_ui_)
+        return;
     ASSERT_TRUE(ui_->initialise());
     kive::Widget_Manager::singleton()->add_widget_listener(ui_.get());
 
