@@ -642,3 +642,30 @@ TEST_F(Broken_Ui_Test, VisibleBannerInTheFileStillShowsBonusTexts)
     EXPECT_EQ(text("BonusText"), "奖励");
     EXPECT_EQ(ui_->banner_queue_size(), 0u);
 }
+
+namespace {
+
+class Ui_Start_Test : public Ui_Fixture {
+protected:
+    Ui_Start_Test() { build_ui_ = false; }
+};
+
+} // namespace
+
+TEST_F(Ui_Start_Test, ConfiguredSoundSettingsAreKeptInRange)
+{
+    kive::Config_Option* options = root_->config_options();
+    options->sound_enable = false;
+    options->sound_value = 3.0f;
+    options->music_enable = true;
+    options->music_value = std::nanf("");
+    ASSERT_TRUE(ui_->initialise());
+
+    EXPECT_FALSE(ui_->sound_on());
+    EXPECT_EQ(ui_->sound_volume(), 1.0f);
+    EXPECT_EQ(ui_->music_volume(), 1.0f);
+    EXPECT_FALSE(dynamic_cast<kive::Checkbox*>(widget("SettingWin/GameSoundCheck"))->is_checked());
+    EXPECT_EQ(dynamic_cast<kive::Slider*>(widget("SettingWin/GameSoundSlider"))->get_value(), 1.0f);
+    EXPECT_EQ(root_->sound_manager()->get_master_volume(), 0.0f);
+    EXPECT_EQ(root_->music_manager()->get_master_volume(), 1.0f);
+}
