@@ -44,6 +44,13 @@ constexpr float BANNER_SECONDS_PER_UNIT = 0.005859375f;
 
 constexpr float VOLUME_STEP = 0.1f;
 
+// A configured volume inside 0..1; what is not a number plays at full volume,
+// the engine's default.
+float unit_volume(float volume)
+{
+    return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+
 // Stepped volumes are kept to thousandths, so that ten steps down from 1 end
 // at exactly 0 (silence) instead of a rounding residue.
 float stepped_volume(float volume, float step)
@@ -267,12 +274,17 @@ void UI_Handler::update(float) {}
 
 bool UI_Handler::initialise()
 {
+    return initialise(UI_MAIN_FILE);
+}
+
+bool UI_Handler::initialise(const std::string& ui_file)
+{
     if (initialised_)
         return true;
 
     kive::Widget_Manager& manager = widgets();
     {
-        kive::UI_Builder build(UI_MAIN_FILE);
+        kive::UI_Builder build(ui_file);
     }
     check_required_widgets();
     manager.set_root_widget(widget("MainFrame"));
@@ -289,8 +301,8 @@ bool UI_Handler::initialise()
         const kive::Config_Option* options = root->config_options();
         sound_on_ = options->sound_enable;
         music_on_ = options->music_enable;
-        sound_volume_ = std::clamp(options->sound_value, 0.0f, 1.0f);
-        music_volume_ = std::clamp(options->music_value, 0.0f, 1.0f);
+        sound_volume_ = unit_volume(options->sound_value);
+        music_volume_ = unit_volume(options->music_value);
     }
     widget_as<kive::Checkbox>("SettingWin/BackMusicCheck", "Checkbox")->set_checked(music_on_);
     widget_as<kive::Checkbox>("SettingWin/GameSoundCheck", "Checkbox")->set_checked(sound_on_);

@@ -6,6 +6,7 @@
 #include "KiveInputManager.h"
 #include "KiveRenderWindow.h"
 #include "KiveResourceLoad.h"
+#include "KiveSound.h"
 #include "KiveWidget.h"
 #include "KiveWidgetManager.h"
 #include "KiveWindowEvent.h"
@@ -47,6 +48,8 @@ void Ui_Fixture::SetUp()
     ASSERT_TRUE(events_.initialise());
     ui_ = std::make_unique<UI_Handler>();
     ui_->set_host(&host_);
+    if (!build_ui_)
+        return;
     ASSERT_TRUE(ui_->initialise());
     kive::Widget_Manager::singleton()->add_widget_listener(ui_.get());
 
@@ -58,9 +61,19 @@ void Ui_Fixture::SetUp()
 
 void Ui_Fixture::TearDown()
 {
-    if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
+    if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton()) {
         widgets->remove_widget_listener(ui_.get());
+        widgets->set_root_widget(nullptr);
+        // The widgets' sprites point at the resources destroyed below.
+        widgets->destroy_all_widgets();
+    }
     ui_.reset();
+    if (root_) {
+        // The managers leave their resources to their owner.
+        kive::Resource_Load::singleton()->destroy_all_resource();
+        root_->sound_manager()->destroy_all_resource();
+        root_->music_manager()->destroy_all_resource();
+    }
     root_.reset();
 }
 

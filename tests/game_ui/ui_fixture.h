@@ -115,6 +115,8 @@ protected:
     Test_Host host_;
     std::unique_ptr<UI_Handler> ui_;
     unsigned window_id_ = 0;
+    // Cleared by tests that build the window themselves.
+    bool build_ui_ = true;
 };
 
 } // namespace ui_test

@@ -7,6 +7,7 @@
 #include "CMD_Game.h"
 #include "Game_App.h"
 
+#include "KiveError.h"
 #include "KiveSound.h"
 #include "KiveWidget.h"
 #include "KiveWidgetCheckbox.h"
@@ -15,7 +16,12 @@
 #include "KiveWidgetSlider.h"
 #include "KiveWidgetWindow.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -438,7 +444,7 @@ TEST_F(Ui_Handler_Test, MiniMapAndWeatherPicturesFollowTheSceneActEvent)
         int map;
         int weather;
     };
-    for (const Case& c : {Case{2, 1}, Case{1, 2}, Case{3, 0}, Case{0, 2}}) {
+    for (const Case& c : {Case{2, 1}, Case{1, 2}, Case{3, 0}, Case{0, 2}, Case{7, 1}}) {
         SCOPED_TRACE(std::to_string(c.map) + "/" + std::to_string(c.weather));
         events_.fire(GAMEMAIN_CHANGE_SCENE_ACT_END, c.map, c.weather);
         process_events();
@@ -457,9 +463,9 @@ TEST_F(Ui_Handler_Test, MiniMapAndWeatherPicturesFollowTheSceneActEvent)
     }
 
     // A map or weather without a picture keeps the ones shown (and the game
-    // goes on): map 7, weather 9.
+    // goes on).
     const auto before = pictures();
-    events_.fire(GAMEMAIN_CHANGE_SCENE_ACT_END, 7, 9);
+    events_.fire(GAMEMAIN_CHANGE_SCENE_ACT_END, 99, 9);
     process_events();
     EXPECT_EQ(text("MiniMapWin/MapName"), "");
     EXPECT_EQ(pictures(), before);
@@ -566,4 +572,100 @@ TEST_F(Ui_Handler_Test, BonusTextsScrollOneAfterAnother)
         EXPECT_GE((run.ended - run.started) / 1000.0f, seconds - step / 1000.0f);
         EXPECT_LE((run.ended - run.started) / 1000.0f, seconds + 3 * step / 1000.0f);
     }
+}
+
+namespace {
+
+// The staged Main.ui with one change, written to a scratch file.
+class Broken_Ui_Test : public Ui_Fixture {
+protected:
+    Broken_Ui_Test() { build_ui_ = false; }
+
+    void TearDown() override
+    {
+        Ui_Fixture::TearDown();
+        if (!file_.empty())
+            std::filesystem::remove(file_);
+    }
+
+    std::string write_variant(const std::string& from, const std::string& to)
+    {
+        std::ifstream in(UI_MAIN_FILE, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        file_ = (std::filesystem::temp_directory_path() /
+                 ("ui-handler-" + std::to_string(::getpid()) + ".ui")).string();
+        std::ofstream(file_, std::ios::binary) << text;
+        return file_;
+    }
+
+    std::string error_of(const std::string& file)
+    {
+        try {
+            ui_->initialise(file);
+        } catch (const kive::base_error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    std::string file_;
+};
+
+} // namespace
+
+TEST_F(Broken_Ui_Test, MissingWidgetFailsAtStart)
+{
+    const std::string file = write_variant("<Static Name=\"BonusText\"", "<Static Name=\"BonusTextOld\"");
+    EXPECT_NE(error_of(file).find("BonusText widget not found."), std::string::npos);
+}
+
+TEST_F(Broken_Ui_Test, WidgetOfAnotherKindFailsAtStart)
+{
+    const std::string file =
+        write_variant("<Progress Name=\"ExpWin/Progress\"", "<Static Name=\"ExpWin/Progress\"");
+    EXPECT_NE(error_of(file).find("ExpWin/Progress widget is not a Progress."), std::string::npos);
+}
+
+TEST_F(Broken_Ui_Test, VisibleBannerInTheFileStillShowsBonusTexts)
+{
+    const std::string file = write_variant("Font=\"msyhbd2\" Color=\"#FFFFE060\" Visible=\"false\"",
+                                           "Font=\"msyhbd2\" Color=\"#FFFFE060\" Visible=\"true\"");
+    ASSERT_TRUE(ui_->initialise(file));
+    EXPECT_FALSE(visible("BonusText"));
+    events_.fire(GAMEMAIN_SYSTEMMSG_BONUS, "奖励");
+    process_events();
+    EXPECT_TRUE(visible("BonusText"));
+    EXPECT_EQ(text("BonusText"), "奖励");
+    EXPECT_EQ(ui_->banner_queue_size(), 0u);
+}
+
+namespace {
+
+class Ui_Start_Test : public Ui_Fixture {
+protected:
+    Ui_Start_Test() { build_ui_ = false; }
+};
+
+} // namespace
+
+TEST_F(Ui_Start_Test, ConfiguredSoundSettingsAreKeptInRange)
+{
+    kive::Config_Option* options = root_->config_options();
+    options->sound_enable = false;
+    options->sound_value = 3.0f;
+    options->music_enable = true;
+    options->music_value = std::nanf("");
+    ASSERT_TRUE(ui_->initialise());
+
+    EXPECT_FALSE(ui_->sound_on());
+    EXPECT_EQ(ui_->sound_volume(), 1.0f);
+    EXPECT_EQ(ui_->music_volume(), 1.0f);
+    EXPECT_FALSE(dynamic_cast<kive::Checkbox*>(widget("SettingWin/GameSoundCheck"))->is_checked());
+    EXPECT_EQ(dynamic_cast<kive::Slider*>(widget("SettingWin/GameSoundSlider"))->get_value(), 1.0f);
+    EXPECT_EQ(root_->sound_manager()->get_master_volume(), 0.0f);
+    EXPECT_EQ(root_->music_manager()->get_master_volume(), 1.0f);
 }
