@@ -14,8 +14,21 @@
 #include "Platform/KiveMessageBox.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
+
+namespace {
+
+// The nickname as the hall sent it (GBK, at most 32 bytes); the seat panel
+// turns it into screen text.
+std::string nickname(const tagUserData& user)
+{
+    const std::size_t length = ::strnlen(user.szNickName, sizeof user.szNickName);
+    return std::string(user.szNickName, length);
+}
+
+} // namespace
 
 Main_Scene::Main_Scene()
 {
@@ -279,7 +292,7 @@ bool Main_Scene::on_game_scene(BYTE game_status, BYTE, const void* data, WORD da
         if (scene.lGold[chair] != SEAT_GOLD_NONE)
             seat_gold(chair, scene.lGold[chair]);
         const tagUserData* user = kernel ? kernel->user_by_chair(chair) : nullptr;
-        seat_name(chair, user ? gbk_to_utf8(user->szNickName, sizeof user->szNickName) : std::string());
+        seat_name(chair, user ? nickname(*user) : std::string());
     }
     scenery_set_act(act_);
     roll_weather();
@@ -293,7 +306,7 @@ void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
 {
     if (lookon || !user || chair >= GAME_PLAYER)
         return;
-    seat_name(chair, gbk_to_utf8(user->szNickName, sizeof user->szNickName));
+    seat_name(chair, nickname(*user));
     seat_hammer(chair, 0);
     seat_gold(chair, user->lScore);
     seat_mole_icon(chair, true);
