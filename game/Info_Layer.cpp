@@ -3,7 +3,6 @@
 #include "ClientKernel.h"
 #include "Game_App.h"
 #include "Game_Settings.h"
-#include "GbkText.h"
 
 #include "KiveActionAnimation.h"
 #include "KiveActionComposite.h"
@@ -156,15 +155,19 @@ void Info_Layer::destroy_children()
 
 void Info_Layer::update(float time, float delta)
 {
-    Layer::update(time, delta);
-    // The callbacks only queued their nodes; the nodes' own updates are over
-    // now, so they can go.
-    std::vector<kive::Node*> finished;
-    finished.swap(removal_queue_);
-    for (kive::Node* node : finished) {
-        remove_child(node);
-        delete node;
+    // Nodes whose animation ended in an earlier frame go first: an ending
+    // animation runs its removal callback in the same step, so a node queued
+    // during this frame's update is still drawn once where its move ends and
+    // destroyed in the next frame, never inside the callback.
+    if (!removal_queue_.empty()) {
+        std::vector<kive::Node*> finished;
+        finished.swap(removal_queue_);
+        for (kive::Node* node : finished) {
+            remove_child(node);
+            delete node;
+        }
     }
+    Layer::update(time, delta);
 }
 
 void Info_Layer::draw() { Layer::draw(); }
@@ -178,9 +181,7 @@ bool Info_Layer::queue_removal(kive::Node* node, unsigned)
 
 bool Info_Layer::valid_chair(std::uint16_t chair_id)
 {
-    const bool valid = chair_id < GAME_PLAYER;
-    KIVE_CHECK(valid, "InfoLayer");
-    return valid;
+    return KIVE_CHECK(chair_id < GAME_PLAYER, "InfoLayer");
 }
 
 void Info_Layer::set_seat_name(std::uint16_t chair_id, const std::string& name)
@@ -202,7 +203,7 @@ void Info_Layer::set_seat_name(std::uint16_t chair_id, const std::string& name)
         invitation->set_color(kive::Color(255, 255, 255, 255));
         light->set_visible(chair_id == local_chair());
     }
-    name_labels_[chair_id]->set_text(gbk_to_utf8(name.c_str(), name.size()));
+    name_labels_[chair_id]->set_text(name);
 }
 
 void Info_Layer::set_seat_gold(std::uint16_t chair_id, std::int64_t gold)
@@ -221,9 +222,7 @@ void Info_Layer::set_seat_hammer(std::uint16_t chair_id, std::uint8_t level)
         icon->set_visible(false);
         return;
     }
-    const bool known = level < MAX_HAMMER_LEVEL;
-    KIVE_CHECK(known, "InfoLayer");
-    if (!known)
+    if (!KIVE_CHECK(level < MAX_HAMMER_LEVEL, "InfoLayer"))
         return;
     icon->set_resource(hammer_icon_name(level));
     icon->set_visible(true);
@@ -240,9 +239,7 @@ void Info_Layer::show_hole_reward(std::uint16_t chair_id, std::int32_t gold, std
 {
     if (chair_id >= GAME_PLAYER || chair_id != local_chair() || gold <= 0 || !background_)
         return;
-    const bool hole_known = hole >= 0 && hole < MAX_HOLE;
-    KIVE_CHECK(hole_known, "InfoLayer");
-    if (!hole_known)
+    if (!KIVE_CHECK(hole >= 0 && hole < MAX_HOLE, "InfoLayer"))
         return;
 
     const kive::Point start = reward_origin(hole) + kive::Point(0, 50);

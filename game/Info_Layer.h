@@ -4,8 +4,8 @@
 // on empty seats. The layer also animates the rewards (floating gold numbers,
 // coins flying from the struck hole to the local panel, with a grading sound)
 // and the short auto-play notices. Every temporary node is destroyed in the
-// layer's update after its animation has ended, never inside an action
-// callback.
+// layer's update of the frame after its animation has ended, never inside an
+// action callback.
 #pragma once
 
 #include "CMD_Game.h"
@@ -45,13 +45,14 @@ public:
     bool initialise() override;
     // Destroys every panel element and temporary node.
     void cleanup() override;
-    // Steps the children, then destroys the temporary nodes whose animation
-    // has ended.
+    // Destroys the temporary nodes whose animation ended in an earlier
+    // frame, then steps the children.
     void update(float time, float delta) override;
     void draw() override;
 
     // Chairs outside 0..3 are refused by all operations below.
-    // An empty name (the hall's GBK text) marks a free seat: its invitation
+    // The name is UTF-8 (the main scene converts the hall's GBK records).
+    // An empty name marks a free seat: its invitation
     // blinks with a 2 s period. A name stops the blinking and lights the seat
     // when it is the local player's.
     void set_seat_name(std::uint16_t chair_id, const std::string& name);

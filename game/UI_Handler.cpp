@@ -24,6 +24,7 @@
 #include "Platform/KiveShell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,20 @@ constexpr int BANNER_ENTRY_X = 1024;
 constexpr float BANNER_SECONDS_PER_UNIT = 0.005859375f;
 
 constexpr float VOLUME_STEP = 0.1f;
+
+// A configured volume inside 0..1; what is not a number plays at full volume,
+// the engine's default.
+float unit_volume(float volume)
+{
+    return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+
+// Stepped volumes are kept to thousandths, so that ten steps down from 1 end
+// at exactly 0 (silence) instead of a rounding residue.
+float stepped_volume(float volume, float step)
+{
+    return std::clamp(std::round((volume + step) * 1000.0f) / 1000.0f, 0.0f, 1.0f);
+}
 
 // A name longer than this many bytes is cut and ends in "...".
 constexpr std::size_t NAME_MAX_BYTES = 10;
@@ -259,12 +274,17 @@ void UI_Handler::update(float) {}
 
 bool UI_Handler::initialise()
 {
+    return initialise(UI_MAIN_FILE);
+}
+
+bool UI_Handler::initialise(const std::string& ui_file)
+{
     if (initialised_)
         return true;
 
     kive::Widget_Manager& manager = widgets();
     {
-        kive::UI_Builder build(UI_MAIN_FILE);
+        kive::UI_Builder build(ui_file);
     }
     check_required_widgets();
     manager.set_root_widget(widget("MainFrame"));
@@ -273,13 +293,16 @@ bool UI_Handler::initialise()
     set_visible("LeaderboardBtn", false);
     set_visible("SigninGiftBtn", false);
     set_visible("OnlineGiftBtn", false);
+    // A shown banner counts as a running text: one left visible by the file
+    // would hold every bonus text in the queue for good.
+    set_visible("BonusText", false);
 
     if (kive::Root* root = kive::Root::singleton()) {
         const kive::Config_Option* options = root->config_options();
         sound_on_ = options->sound_enable;
         music_on_ = options->music_enable;
-        sound_volume_ = std::clamp(options->sound_value, 0.0f, 1.0f);
-        music_volume_ = std::clamp(options->music_value, 0.0f, 1.0f);
+        sound_volume_ = unit_volume(options->sound_value);
+        music_volume_ = unit_volume(options->music_value);
     }
     widget_as<kive::Checkbox>("SettingWin/BackMusicCheck", "Checkbox")->set_checked(music_on_);
     widget_as<kive::Checkbox>("SettingWin/GameSoundCheck", "Checkbox")->set_checked(sound_on_);
@@ -430,14 +453,14 @@ void UI_Handler::apply_sound_volume()
 
 void UI_Handler::step_music_volume(float step)
 {
-    music_volume_ = std::clamp(music_volume_ + step, 0.0f, 1.0f);
+    music_volume_ = stepped_volume(music_volume_, step);
     widget_as<kive::Slider>("SettingWin/BackMusicSlider", "Slider")->set_value(music_volume_);
     apply_music_volume();
 }
 
 void UI_Handler::step_sound_volume(float step)
 {
-    sound_volume_ = std::clamp(sound_volume_ + step, 0.0f, 1.0f);
+    sound_volume_ = stepped_volume(sound_volume_, step);
     widget_as<kive::Slider>("SettingWin/GameSoundSlider", "Slider")->set_value(sound_volume_);
     apply_sound_volume();
 }

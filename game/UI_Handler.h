@@ -67,6 +67,8 @@ public:
     // handler drives (so a broken window file fails at start, not mid-game).
     // Runs once; a second call does nothing. True.
     bool initialise();
+    // The same with another widget file.
+    bool initialise(const std::string& ui_file);
 
     // The home page and the recharge page, from section "Web" (keys
     // "HomePage" and "RechargePage") of the game's settings file.

@@ -8,6 +8,7 @@
 #include "Game_Settings.h"
 #include "KiveError.h"
 #include "Platform/KiveCrashHandler.h"
+#include "Platform/KiveQuitSignals.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -56,6 +57,7 @@ unsigned random_seed()
 int main(int argc, char** argv)
 {
     kive::platform::install_crash_handler();
+    kive::platform::install_quit_signals();
     try {
         std::srand(random_seed());
         Game_Logger logger(GAME_LOG_FILE);

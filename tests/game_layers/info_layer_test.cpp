@@ -13,6 +13,7 @@
 #include "KiveSprite.h"
 #include "KiveSpriteResource.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,22 @@ TEST_F(Info, FinishedNodesGoAwayInTheNextUpdate)
     EXPECT_EQ(layer_.get_child_count(), panel_children_);
 }
 
+TEST_F(Info, AFloatingNumberIsDrawnAtItsEndAndGoesInTheNextFrame)
+{
+    layer_.show_panel_reward(0, 7, 0, 0, 0);
+    ASSERT_EQ(labels().size(), 1u);
+    kive::Label* number = labels()[0];
+    run_for(layer_, 0.625f, 0.125f); // 0.7 s not yet over
+    EXPECT_EQ(layer_.pending_removals(), 0u);
+    run_for(layer_, 0.125f, 0.125f); // the move ends in this frame
+    ASSERT_EQ(labels().size(), 1u);
+    EXPECT_FLOAT_EQ(number->get_position().y, 664 + 40);
+    EXPECT_EQ(layer_.pending_removals(), 1u);
+    run_for(layer_, 0.125f, 0.125f);
+    EXPECT_TRUE(labels().empty());
+    EXPECT_EQ(layer_.pending_removals(), 0u);
+}
+
 TEST_F(Info, RemovalCallbackOnlyQueues)
 {
     auto* node = new kive::Sprite;
@@ -301,8 +318,7 @@ TEST_F(Info, SeatLightOnlyOnTheOwnSeat)
 
 TEST_F(Info, PanelTexts)
 {
-    // The hall's names are GBK.
-    layer_.set_seat_name(0, "\xd5\xc5\xc8\xfd");
+    layer_.set_seat_name(0, "张三");
     EXPECT_EQ(layer_.name_label(0)->get_text(), "张三");
 
     layer_.set_seat_gold(0, 123456789012LL);
@@ -322,12 +338,15 @@ TEST_F(Info, PanelTexts)
     EXPECT_TRUE(layer_.mole_icon(0)->is_visible());
 }
 
-int reports = 0;
-void count_report(const char*, const char*) { ++reports; }
+std::vector<std::string> reports;
+void count_report(const char* condition, const char* source)
+{
+    reports.push_back(std::string(source) + ": " + condition);
+}
 
 TEST_F(Info, ChairsAndLevelsOutsideTheirRangesAreRefused)
 {
-    reports = 0;
+    reports.clear();
     auto previous = kive::set_check_report_handler(&count_report);
     for (WORD chair : {WORD(4), WORD(100), INVALID_CHAIR}) {
         layer_.set_seat_name(chair, "");
@@ -347,7 +366,8 @@ TEST_F(Info, ChairsAndLevelsOutsideTheirRangesAreRefused)
     EXPECT_TRUE(temporaries().empty());
     EXPECT_TRUE(sounds_.empty());
     EXPECT_EQ(layer_.hammer_icon(0)->get_texture(), nullptr);
-    EXPECT_GE(reports, 3 * 5 + 3);
+    EXPECT_GE(reports.size(), 3u * 5u + 3u);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "InfoLayer: chair_id < GAME_PLAYER"), 3 * 5);
 }
 
 } // namespace

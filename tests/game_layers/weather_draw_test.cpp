@@ -3,6 +3,7 @@
 // nothing drawn while stopped or after clean-up.
 #include "Rain_Layer.h"
 #include "Snow_Layer.h"
+#include "alloc_counter.h"
 #include "game_data.h"
 
 #include "KiveSprite.h"
@@ -80,6 +81,34 @@ TEST_F(Weather_Draw, SnowDrawsEveryVisibleFlakeFromItsRow)
     for (int i = 0; i < Snow_Layer::flake_count; ++i)
         visible += snow.flake(i).visible ? 1u : 0u;
     EXPECT_EQ(quads_of(snow), visible);
+    snow.cleanup();
+}
+
+TEST_F(Weather_Draw, DrawingAFrameAllocatesNothing)
+{
+    if (!allocation_counting())
+        GTEST_SKIP() << "sanitizer builds keep their own allocator";
+    Rain_Layer rain;
+    Snow_Layer snow;
+    ASSERT_TRUE(rain.initialise());
+    ASSERT_TRUE(snow.initialise());
+    rain.start(3);
+    snow.start(16);
+    quads_of(rain); // the render system's batch grows to its size once
+    quads_of(snow);
+    long during = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        rain.update(frame * 0.025f, 0.025f);
+        snow.update(frame * 0.025f, 0.025f);
+        ASSERT_TRUE(render()->begin_scene());
+        const long before = allocation_count();
+        rain.draw();
+        snow.draw();
+        during += allocation_count() - before;
+        render()->end_scene();
+    }
+    EXPECT_EQ(during, 0);
+    rain.cleanup();
     snow.cleanup();
 }
 

@@ -4,6 +4,7 @@
 // the scatter of start().
 #include "Rain_Layer.h"
 #include "Snow_Layer.h"
+#include "alloc_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,22 @@ TEST(Rain, StoppedRainStandsStill)
     EXPECT_EQ(rain.drop(0).x, stopped.x);
     EXPECT_EQ(rain.drop(0).y, stopped.y);
     EXPECT_EQ(rain.drop(0).blink_counter, stopped.blink_counter);
+}
+
+TEST(Weather, FramesAllocateNothing)
+{
+    if (!allocation_counting())
+        GTEST_SKIP() << "sanitizer builds keep their own allocator";
+    Rain_Layer rain;
+    Snow_Layer snow;
+    rain.start(19);
+    snow.start(3);
+    const long before = allocation_count();
+    for (int frame = 0; frame < 200; ++frame) {
+        rain.update(frame * 0.025f, 0.025f);
+        snow.update(frame * 0.025f, 0.025f);
+    }
+    EXPECT_EQ(allocation_count(), before);
 }
 
 TEST(Snow, SlowFlakesStillFallOnePixelPerFrame)

@@ -6,15 +6,18 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "KiveRenderSystem.h"
 #include "KiveRenderTexture.h"
+#include "KiveFrameListener.h"
 #include "KiveRenderWindow.h"
 #include "KiveRoot.h"
 #include "KiveSpriteResource.h"
 #include "KiveWidgetButton.h"
+#include "KiveWidgetEdit.h"
 #include "KiveWidgetManager.h"
 #include "KiveWidgetProgress.h"
 #include "KiveWidgetWindow.h"
@@ -59,6 +62,7 @@ protected:
 
     void TearDown() override
     {
+        Sprite_Resource_Manager::singleton()->destroy_all_resource();
         delete root_;
         root_ = nullptr;
     }
@@ -154,17 +158,30 @@ TEST_F(Draw_Test, WindowBackgroundAndProgressBarCoverTheirAreas)
     EXPECT_EQ(frame_pixel(120, 48), 0x000000u); // outside the window
 }
 
-TEST_F(Draw_Test, ClicksTravelFromTheWindowToTheListener)
+// Ends the loop after the given number of drawn frames.
+struct Frame_Counter : Frame_Listener {
+    int frames_left = 2;
+    bool frame_started(float, float) override { return true; }
+    bool frame_rendering(float, float) override { return true; }
+    bool frame_ended(float, float) override { return --frames_left > 0; }
+};
+
+TEST_F(Draw_Test, InputTravelsFromTheWindowThroughTheLoopToTheWidgets)
 {
     Recorder recorder;
     manager_->add_widget_listener(&recorder);
     Button* b = new Button("Ok");
-    b->set_position(Point(64, 48));
+    b->set_position(Point(32, 48));
     b->set_size(Size(40, 20));
     frame_->insert_child(b);
+    Edit* edit = new Edit("Name");
+    edit->set_position(Point(96, 48));
+    edit->set_size(Size(40, 20));
+    edit->set_format(Edit::ES_IME_AVAILABLE);
+    frame_->insert_child(edit);
 
     const Uint32 id = root_->render_window()->window_handle();
-    auto button_event = [&](Uint32 type, int x, int y) {
+    auto push_button = [&](Uint32 type, int x, int y) {
         SDL_Event e{};
         e.type = type;
         e.button.windowID = id;
@@ -173,21 +190,35 @@ TEST_F(Draw_Test, ClicksTravelFromTheWindowToTheListener)
         e.button.x = x;
         e.button.y = y;
         e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        Window_Event_Utilities::dispatch(&e);
+        SDL_PushEvent(&e);
     };
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
     move.motion.windowID = id;
-    move.motion.x = 64;
-    move.motion.y = 40;
-    Window_Event_Utilities::dispatch(&move);
-    button_event(SDL_MOUSEBUTTONDOWN, 64, 40);
-    button_event(SDL_MOUSEBUTTONUP, 65, 41);
-    EXPECT_TRUE(manager_->pending_notify_count() == 0);
-    manager_->process_input();
-    EXPECT_TRUE(recorder.log.empty());
-    frame_pixel(0, 0);
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"click Ok"}));
+    move.motion.x = 32;
+    move.motion.y = 40; // window pixels, y down: scene y 56
+    SDL_PushEvent(&move);
+    push_button(SDL_MOUSEBUTTONDOWN, 32, 40);
+    push_button(SDL_MOUSEBUTTONUP, 33, 41);
+    // A press on the edit gives it the focus; text arrives byte by byte.
+    push_button(SDL_MOUSEBUTTONDOWN, 96, 48);
+    push_button(SDL_MOUSEBUTTONUP, 96, 48);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = id;
+    std::snprintf(text.text.text, sizeof text.text.text, "a\xE4\xB8\xAD");
+    SDL_PushEvent(&text);
+
+    Frame_Counter counter;
+    root_->add_frame_listener(&counter);
+    root_->start_rendering();
+    root_->remove_frame_listener(&counter);
+
+    ASSERT_EQ(recorder.log.size(), 1u);
+    EXPECT_EQ(recorder.log[0], "click Ok");
+    EXPECT_TRUE(edit->is_focused());
+    EXPECT_EQ(edit->get_text(), "a\xE4\xB8\xAD");
+    EXPECT_FALSE(manager_->is_left_button_down());
     manager_->remove_widget_listener(&recorder);
 }
 
