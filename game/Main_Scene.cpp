@@ -14,18 +14,16 @@
 #include "Platform/KiveMessageBox.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-// The nickname as the hall sent it (GBK, at most 32 bytes); the seat panel
-// turns it into screen text.
+// The hall's nickname (GBK, at most 32 bytes) as the screen text the seat
+// panel shows.
 std::string nickname(const tagUserData& user)
 {
-    const std::size_t length = ::strnlen(user.szNickName, sizeof user.szNickName);
-    return std::string(user.szNickName, length);
+    return gbk_to_utf8(user.szNickName, sizeof user.szNickName);
 }
 
 } // namespace
