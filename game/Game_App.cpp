@@ -14,6 +14,7 @@
 #include "KiveScene.h"
 #include "KiveSceneManager.h"
 #include "KiveSound.h"
+#include "KiveWidgetManager.h"
 
 #include <cmath>
 
@@ -27,6 +28,9 @@ Game_App::~Game_App()
 {
     if (window_listener_)
         kive::Window_Event_Utilities::remove_event_listener(this);
+    if (ui_started_)
+        if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
+            widgets->remove_widget_listener(&ui_handler_);
     running_ = false;
     // The loader uses the engine's managers: it must be done before they go.
     loader_.stop();
@@ -127,6 +131,12 @@ void Game_App::enter_main_scene()
 {
     if (kive::Resource_Load* load = kive::Resource_Load::singleton())
         load->check_all_loaded();
+    if (ui_enabled_ && !ui_started_) {
+        ui_handler_.initialise();
+        if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
+            widgets->add_widget_listener(&ui_handler_);
+        ui_started_ = true;
+    }
     kive::Scene* next = main_scene_factory_ ? main_scene_factory_() : nullptr;
     if (!next)
         return;
@@ -140,9 +150,12 @@ void Game_App::enter_main_scene()
         events->fire(PLAYER_ENTER_WORLD);
 }
 
-bool Game_App::frame_rendering(float, float)
+bool Game_App::frame_rendering(float, float delta)
 {
-    return running_;
+    if (!running_)
+        return false;
+    ui_handler_.update(delta);
+    return true;
 }
 
 bool Game_App::frame_ended(float, float)
@@ -158,8 +171,18 @@ void Game_App::shut_down()
         delete kernel_;
         kernel_ = nullptr;
     }
-    if (root_)
-        root_->save_config();
+    if (!root_)
+        return;
+    // Before the user interface started, the handler holds no settings of
+    // the user's: the configuration keeps what it read.
+    if (ui_started_) {
+        kive::Config_Option* options = root_->config_options();
+        options->sound_enable = ui_handler_.sound_on();
+        options->music_enable = ui_handler_.music_on();
+        options->sound_value = ui_handler_.sound_volume();
+        options->music_value = ui_handler_.music_volume();
+    }
+    root_->save_config();
 }
 
 void Game_App::window_moved(kive::Render_Window*) {}

@@ -718,13 +718,19 @@ void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
                 ++it;
         }
     }
-    if (current_texture_ == texture) {
-        // Quads batched with it are drawn while its GL texture still exists.
-        flush();
-        current_texture_ = nullptr;
-        if (context_)
-            glBindTexture(GL_TEXTURE_2D, white_texture_);
-    }
+    texture_replaced(texture);
+}
+
+void Render_System_Gl::texture_replaced(Render_Texture_Gl* texture)
+{
+    if (current_texture_ != texture)
+        return;
+    // Quads batched with it are drawn while its GL texture still exists, and
+    // the next quad binds it anew.
+    flush();
+    current_texture_ = nullptr;
+    if (context_)
+        glBindTexture(GL_TEXTURE_2D, white_texture_);
 }
 
 } // namespace kive

@@ -98,6 +98,8 @@ public:
     // holding a stale GL name.
     void texture_created(Render_Texture_Gl* texture);
     void texture_destroyed(Render_Texture_Gl* texture);
+    // Its GL texture is about to go (new pixels or the texture's end).
+    void texture_replaced(Render_Texture_Gl* texture);
 
 private:
     void initialise_buffer();
