@@ -15,6 +15,7 @@
 #include "KiveSceneManager.h"
 #include "KiveSound.h"
 #include "KiveWidgetManager.h"
+#include "Platform/KiveQuitSignals.h"
 
 #include <cmath>
 
@@ -110,6 +111,8 @@ float Game_App::loading_progress() const
 
 bool Game_App::frame_started(float, float)
 {
+    if (kive::platform::quit_signal_received())
+        quit();
     if (!running_)
         return false;
     kive::Scene_Manager* scenes = kive::Scene_Manager::singleton();

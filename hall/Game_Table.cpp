@@ -22,6 +22,10 @@ int rage_gain(int kind) { return 4 + 2 * kind; }
 // A struck hole stays empty a little, so its knock-out can finish on screen.
 const std::uint32_t struck_rest_ms = 900;
 
+// Thundered moles keep moving on the client until the server takes them
+// down; this leaves the thunder effect time to play over them.
+const std::uint32_t thunder_drop_ms = 700;
+
 // Game status in the option record: a round is running.
 const BYTE status_playing = 100;
 
@@ -195,7 +199,7 @@ void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
 {
     Seat& s = seats_[chair];
     Hole& hole = s.holes[rec.nHoles[0]];
-    if (!hole.up) {
+    if (!hole.up || hole.paid) {
         // The mole went down while the strike was on its way.
         send_error(chair, TABLE_ERROR_GONE);
         return;
@@ -248,7 +252,7 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
     for (int i = 0; i < rec.cbCount; ++i) {
         const int index = rec.nHoles[i];
         Hole& hole = s.holes[index];
-        if (seen[index] || !hole.up)
+        if (seen[index] || !hole.up || hole.paid)
             continue;
         seen[index] = true;
         tagStrikeEntry& e = result.Entries[result.cbCount++];
@@ -257,8 +261,9 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         e.nGold = reward(hole.kind, s.level);
         e.cbHammerLevel = s.level;
         sum += e.nGold;
-        hole.up = false;
-        hole.free_at = now + struck_rest_ms;
+        hole.paid = true;
+        hole.down_at = now + thunder_drop_ms;
+        hole.free_at = now + thunder_drop_ms + struck_rest_ms;
     }
     const std::uint64_t gold = static_cast<std::uint64_t>(s.gold) + static_cast<std::uint64_t>(sum);
     s.gold = gold > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gold);
@@ -329,6 +334,7 @@ bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
         return false;
     Hole& h = seats_[chair].holes[hole];
     h.up = true;
+    h.paid = false;
     h.kind = static_cast<std::uint8_t>(kind);
     h.down_at = now + rules_.mole_stay_ms;
     ++stats_.moles_up;
@@ -345,6 +351,7 @@ bool Game_Table::drop_mole(int chair, int hole)
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE)
         return false;
     seats_[chair].holes[hole].up = false;
+    seats_[chair].holes[hole].paid = false;
     CMD_S_MoleGone rec{};
     rec.wChairID = static_cast<std::uint16_t>(chair);
     rec.nHole = hole;

@@ -52,6 +52,7 @@ public:
     struct Hole
     {
         bool up = false;
+        bool paid = false;           // thundered: paid for, goes down shortly
         std::uint8_t kind = 0;
         std::uint64_t down_at = 0;   // when a risen mole goes down by itself
         std::uint64_t free_at = 0;   // a struck hole rests until then

@@ -50,6 +50,8 @@ bool Hall_Session::start(std::string& error)
         // The script decides what happens: the table stays quiet otherwise.
         config_.rules.moles = false;
         config_.rules.act_period_ms = 0;
+        // Its moles stay until struck: a script waits for clicks and charges.
+        config_.rules.mole_stay_ms = 24u * 3600u * 1000u;
     }
     std::string host = config_.server_host;
     WORD port = config_.server_port;

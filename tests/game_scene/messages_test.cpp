@@ -152,5 +152,39 @@ TEST_F(Messages, SnowFallsOnlyInTheWinterActs)
     }
 }
 
+TEST_F(Messages, GarbageOfEverySizeIsRefusedOrHandledWithoutHarm)
+{
+    std::uint32_t seed = 12345;
+    auto next_byte = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<unsigned char>(seed >> 24);
+    };
+    const std::size_t exact[] = {12, 8, 4, 0, 4, 12, 4, 8};  // 100..107; 103 varies
+    for (WORD sub = SUB_S_MOLE_UP; sub <= SUB_S_HAMMER_LEVEL; ++sub) {
+        for (std::size_t size = 0; size <= 160; ++size) {
+            for (int round = 0; round < 4; ++round) {
+                Bytes bytes(size);
+                for (unsigned char& b : bytes)
+                    b = next_byte();
+                // Chairs: this player's moles, everybody else's gold and rage
+                // (a full rage of this player would start the thunder).
+                if (size >= 2) {
+                    const bool own = (sub == SUB_S_MOLE_UP || sub == SUB_S_MOLE_GONE) && round % 2 == 0;
+                    bytes[0] = static_cast<unsigned char>(own ? OWN_CHAIR : (round == 3 ? 9 : OTHER_CHAIR));
+                    bytes[1] = 0;
+                }
+                const bool accepted = game_message(sub, bytes);
+                const bool wrong_size = sub == SUB_S_STRIKE_RESULT ? size > sizeof(CMD_S_StrikeResult)
+                                                                   : size != exact[sub - SUB_S_MOLE_UP];
+                if (wrong_size) {
+                    ASSERT_FALSE(accepted) << sub << " " << size;
+                }
+            }
+        }
+    }
+    EXPECT_NE(scene().state(), Main_Scene::STATE_THUNDER_CHARGING);
+    frames(1);
+}
+
 } // namespace
 } // namespace scene_test

@@ -2,6 +2,7 @@
 #include "scene_fixture.h"
 
 #include "Mole_Layer.h"
+#include "Star_Layer.h"
 #include "Obj_Monster.h"
 
 #include "KiveSprite.h"
@@ -33,7 +34,7 @@ TEST_F(Moles, MoleUpForThisChairBuildsTheMoleWithTheHitPointsOfItsKind)
         EXPECT_TRUE(shows(h.front(), "HoleBunker0_" + std::to_string(hole)));
         EXPECT_EQ(h.mole()->get_parent(), scene().mole_layer());
         EXPECT_EQ(h.front()->get_parent(), scene().mole_layer());
-        EXPECT_EQ(h.effect()->get_parent(), scene().star_parent());
+        EXPECT_EQ(h.effect()->get_parent(), static_cast<kive::Node*>(scene().star_layer()));
         EXPECT_EQ(h.mole()->get_zpos(), hole * 2 - 1000);
         EXPECT_EQ(h.front()->get_zpos(), hole * 2 - 999);
         EXPECT_FLOAT_EQ(h.mole()->get_position().x, mole_foot(hole).x);
@@ -70,9 +71,7 @@ TEST_F(Moles, ASecondMoleUpReplacesTheMoleInTheHole)
     const int before = scene().mole_layer()->get_child_count();
     ASSERT_TRUE(mole_up(OWN_CHAIR, 2, 0));
     ASSERT_TRUE(mole_up(OWN_CHAIR, 2, 4));
-    // One mole and one front (and the effect while there is no star layer).
-    const int per_mole = scene().star_parent() == scene().mole_layer() ? 3 : 2;
-    EXPECT_EQ(scene().mole_layer()->get_child_count(), before + per_mole);
+    EXPECT_EQ(scene().mole_layer()->get_child_count(), before + 2) << "one mole and one front";
     EXPECT_EQ(scene().hole(2).kind(), 4u);
     EXPECT_EQ(scene().hole(2).hit_points(), 2);
     ASSERT_TRUE(mole_gone(OWN_CHAIR, 2));
@@ -144,6 +143,12 @@ TEST_F(Moles, ActChangeEmptiesEveryHole)
     change.cbAct = 16;
     EXPECT_FALSE(game_message(SUB_S_ACT_CHANGE, change));
     EXPECT_EQ(scene().act_index(), 2);
+
+    // The cloud wipes the new act in; then the weather is rolled for it and
+    // the server hears that the transition is over.
+    frames_until([&] { return !sent_game_messages().empty(); }, 3000);
+    EXPECT_EQ(sent_game_messages(), std::vector<WORD>{SUB_C_ACT_END});
+    EXPECT_TRUE(saw_event_starting("GAMEMAIN_CHANGE_SCENE_ACT_END 2 "));
 }
 
 } // namespace

@@ -8,16 +8,21 @@
 #include "ClientKernel.h"
 #include "Game_Settings.h"
 #include "Obj_Monster.h"
+#include "UI_Handler.h"
 
 #include "KiveFrameListener.h"
 #include "KiveInput.h"
 #include "KiveInputManager.h"
+#include "KiveRenderWindow.h"
 #include "KiveRoot.h"
 #include "KiveSceneManager.h"
 #include "KiveSprite.h"
 #include "KiveSpriteResource.h"
 #include "KiveTimer.h"
+#include "KiveWidgetManager.h"
 #include "KiveWindowEvent.h"
+
+#include <SDL.h>
 
 #include <chrono>
 #include <memory>
@@ -48,6 +53,8 @@ constexpr const char* WATCHED_EVENTS[] = {
     "GAMEMAIN_SYSTEMMSG_BONUS", "UNIT_THUNDER",
 };
 
+void process_input();
+
 class Game_Environment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -71,6 +78,11 @@ public:
         for (int i = 0; i < 20000 && !app_->loader().finished(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(app_->loader().finished());
+        // The game's window tree and its handler, as the application sets
+        // them up before the main scene is shown.
+        ui_ = std::make_unique<UI_Handler>();
+        ui_->initialise();
+        kive::Widget_Manager::singleton()->add_widget_listener(ui_.get());
         for (int i = 0; i < 10 && app_->current_scene() != app_->main_scene(); ++i)
             frame();
         ASSERT_NE(app_->main_scene(), nullptr);
@@ -86,7 +98,10 @@ public:
 
     void TearDown() override
     {
+        if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
+            widgets->remove_widget_listener(ui_.get());
         app_.reset();
+        ui_.reset();
         events_.reset();
         settings_.reset();
         hall_.reset();
@@ -98,8 +113,7 @@ public:
         const int target = counter_.frames + 1;
         for (int spins = 0; counter_.frames < target && spins < 100000; ++spins)
             app_->root()->render_one_frame();
-        if (kive::Input_Manager* input = kive::Input_Manager::singleton())
-            input->process_input();
+        process_input();
         kive::Window_Event_Utilities::message_pump();
     }
 
@@ -108,6 +122,7 @@ public:
     std::unique_ptr<Game_Settings> settings_;
     std::unique_ptr<Event_Manager> events_;
     std::unique_ptr<Game_App> app_;
+    std::unique_ptr<UI_Handler> ui_;
     Frame_Counter counter_;
     Event_Recorder recorder_;
 };
@@ -127,15 +142,35 @@ void append(Bytes& to, const T& value)
     to.insert(to.end(), bytes, bytes + sizeof(T));
 }
 
-void push_mouse(int type, const kive::Point& scene_pos)
+void process_input()
+{
+    if (kive::Input_Manager* input = kive::Input_Manager::singleton())
+        input->process_input();
+    if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
+        widgets->process_input();
+}
+
+// A mouse event as the window system reports it, through the window
+// procedure: the input manager and the widget manager both get it.
+void push_mouse(Uint32 type, const kive::Point& scene_pos)
 {
     const kive::Point screen = kive::Scene_Manager::singleton()->pt_scene_to_screen(scene_pos);
-    kive::Input_Event event;
+    const Uint32 window = kive::Window_Event_Utilities::render_window()->window_handle();
+    SDL_Event event{};
     event.type = type;
-    event.x = screen.x;
-    event.y = screen.y;
-    kive::Input_Manager::singleton()->push_input(event);
-    kive::Input_Manager::singleton()->process_input();
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.windowID = window;
+        event.motion.x = static_cast<Sint32>(screen.x);
+        event.motion.y = static_cast<Sint32>(screen.y);
+    } else {
+        event.button.windowID = window;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.clicks = 1;
+        event.button.x = static_cast<Sint32>(screen.x);
+        event.button.y = static_cast<Sint32>(screen.y);
+    }
+    kive::Window_Event_Utilities::dispatch(&event);
+    process_input();
 }
 
 kive::Point last_mouse;
@@ -274,18 +309,18 @@ std::uint32_t Scene_Test::now_ms()
 void Scene_Test::move_mouse(const kive::Point& scene_pos)
 {
     last_mouse = scene_pos;
-    push_mouse(kive::EVENT_MOUSE_MOVE, scene_pos);
+    push_mouse(SDL_MOUSEMOTION, scene_pos);
     frames(1);
 }
 
 void Scene_Test::press()
 {
-    push_mouse(kive::EVENT_LEFT_DOWN, last_mouse);
+    push_mouse(SDL_MOUSEBUTTONDOWN, last_mouse);
 }
 
 void Scene_Test::release()
 {
-    push_mouse(kive::EVENT_LEFT_UP, last_mouse);
+    push_mouse(SDL_MOUSEBUTTONUP, last_mouse);
 }
 
 void Scene_Test::click_at(const kive::Point& scene_pos)
@@ -315,6 +350,22 @@ std::vector<Sent_Strike> Scene_Test::sent_strikes()
             sent.holes.assign(strike.nHoles, strike.nHoles + strike.cbCount);
         }
         out.push_back(sent);
+    }
+    return out;
+}
+
+std::vector<WORD> Scene_Test::sent_game_messages()
+{
+    kive::Window_Event_Utilities::message_pump();
+    std::vector<WORD> out;
+    for (const hall_test::Packet& packet : environment->hall_->received) {
+        const Bytes data = packet.data();
+        CMD_Command command{};
+        if (packet.ids() != "1/1" || data.size() < sizeof command)
+            continue;
+        std::memcpy(&command, data.data(), sizeof command);
+        if (command.wMainCmdID == MDM_GAME)
+            out.push_back(command.wSubCmdID);
     }
     return out;
 }

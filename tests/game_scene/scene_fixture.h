@@ -85,6 +85,8 @@ protected:
 
     // Strike records sent since the test started (or since the last clear).
     std::vector<Sent_Strike> sent_strikes();
+    // Sub commands of every game message (main 100) sent since then.
+    std::vector<WORD> sent_game_messages();
     void clear_sent();
     // Game events delivered since the test started.
     const std::vector<std::string>& events();

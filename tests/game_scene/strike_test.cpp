@@ -99,13 +99,13 @@ TEST_F(Strike, TheLowest30UnitsOfAMoleAreNotStruck)
 
 TEST_F(Strike, OverlappingMolesTheLowerHoleTakesTheStrike)
 {
-    // Acts the scene map does not describe put every hole at (0, 0).
-    ASSERT_TRUE(game_scene(5));
-    frames(1);
+    // No two holes of the scene map are that close: the mole of hole 6 is
+    // put where the mole of hole 2 stands.
     ASSERT_TRUE(mole_up(OWN_CHAIR, 6, 0));
     ASSERT_TRUE(mole_up(OWN_CHAIR, 2, 0));
     rise(6);
     rise(2);
+    scene().hole(6).mole()->set_position(mole_foot(2));
     click_near(2, 20.0f, 60.0f);
     std::vector<Sent_Strike> sent = sent_strikes();
     ASSERT_EQ(sent.size(), 1u);

@@ -149,6 +149,16 @@ TEST(Game_Table, AFullRagePaysOneThunderOnEveryRisenMole)
     const auto gold = out.last<CMD_S_GoldRage>(0, SUB_S_GOLD_RAGE);
     EXPECT_EQ(gold.nRage, 0);
     EXPECT_EQ(gold.dwGold, 10000u + sum);
+    // Paid once: a strike on a thundered mole finds nothing.
+    out.sent.clear();
+    play(table, 0, SUB_C_STRIKE, strike_at(7), 30);
+    EXPECT_EQ(out.last<CMD_S_Error>(0, SUB_S_ERROR).nErrorCode, GAME_ERROR_SILENT);
+    // The thundered moles go down shortly after, the rest stay.
+    out.sent.clear();
+    table.tick(1000);
+    const auto gone = out.to(0, SUB_S_MOLE_GONE);
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_FALSE(table.seat_at(0).holes[2].up);
     EXPECT_FALSE(table.seat_at(0).holes[7].up);
 }
 

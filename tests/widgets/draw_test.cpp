@@ -62,6 +62,7 @@ protected:
 
     void TearDown() override
     {
+        Sprite_Resource_Manager::singleton()->destroy_all_resource();
         delete root_;
         root_ = nullptr;
     }

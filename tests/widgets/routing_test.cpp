@@ -454,6 +454,15 @@ TEST_F(Routing_Test, ADestroyedWidgetLeavesNoReferenceBehind)
     move(1, 1);
 }
 
+TEST_F(Routing_Test, ARenamedWidgetIsStillForgottenWhenDestroyed)
+{
+    Probe* a = child(frame_, "A", 100, 100, 50, 50);
+    a->set_name("Renamed");
+    delete a;
+    EXPECT_EQ(manager_->find_widget("A"), nullptr);
+    EXPECT_EQ(manager_->widget_count(), 1u);
+}
+
 TEST_F(Routing_Test, ACopyIsNotRegisteredAndSharesTheHandler)
 {
     Probe* a = child(frame_, "A", 100, 100, 50, 50);

@@ -62,6 +62,9 @@ protected:
         manager_->add_widget_listener(&recorder_);
     }
 
+    // The sprite registry leaves its definitions to whoever made them.
+    ~Widget_Fixture() override { kive::Sprite_Resource_Manager::singleton()->destroy_all_resource(); }
+
     // A sprite definition of a w x h picture.
     void define_sprite(const std::string& name, float w, float h)
     {

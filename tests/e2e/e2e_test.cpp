@@ -1,0 +1,227 @@
+// The whole system on an X display: hall, game server, bots and the real
+// game. A scripted table raises a mole to strike with a real click, fills
+// the rage for a thunder strike and changes the act; the game is ended by
+// Ctrl-C at the hall, by --exit-after, and by its own close button. Every
+// ending must leave Kive.cfg written, a log without error records, and no
+// shared block or window socket behind. Screenshots go to the artefacts.
+#include "E2e_Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+using e2e::Hall_Run;
+
+namespace {
+
+const char* Caption = "Bonkaroo ［ 欢乐草原 - 第 1 桌 ］";
+const std::string Config = std::string(STAGE_DIR) + "/thumpit/Config/Kive.cfg";
+const std::string Client_Log = std::string(STAGE_DIR) + "/thumpit/client.log";
+
+// Where a pointer strikes the mole of a hole: the hammer's hit area lies to
+// the lower left of the pointer and the lowest 30 units of a mole do not
+// count, so aim a little right of and well above the mole's foot.
+struct Point
+{
+    int x, y;
+};
+
+// The mole foot of a hole in act 0, from the scene map the game reads.
+Point mole_foot(int hole)
+{
+    std::ifstream in(std::string(STAGE_DIR) + "/thumpit/Scene/scenemap0.ini");
+    std::string line;
+    bool act0 = false;
+    Point p{-1, -1};
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[')
+            act0 = line.rfind("[act0]", 0) == 0;
+        if (!act0)
+            continue;
+        const std::string x = "MolePosX" + std::to_string(hole) + "=";
+        const std::string y = "MolePosY" + std::to_string(hole) + "=";
+        if (line.rfind(x, 0) == 0)
+            p.x = std::atoi(line.c_str() + x.size());
+        if (line.rfind(y, 0) == 0)
+            p.y = std::atoi(line.c_str() + y.size());
+    }
+    return p;
+}
+
+Point strike_point(int hole)
+{
+    const Point foot = mole_foot(hole);
+    return {foot.x + 25, foot.y + 75};
+}
+
+void age_config()
+{
+    // Far in the past, so a rewrite by the game shows in the time stamp.
+    struct timeval times[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimes(Config.c_str(), times), 0) << Config;
+}
+
+bool config_written()
+{
+    struct stat info;
+    return ::stat(Config.c_str(), &info) == 0 && info.st_mtime > 946684800 + 60;
+}
+
+std::string hall_window_of(Hall_Run& run)
+{
+    for (const std::string& line : run.lines()) {
+        const std::size_t at = line.find("note hall window ");
+        if (at != std::string::npos)
+            return line.substr(at + 17, 8);
+    }
+    return "";
+}
+
+std::string socket_dir()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime)
+        return std::string(runtime) + "/kive";
+    return "/tmp/kive-" + std::to_string(::getuid());
+}
+
+// What every ending must leave behind.
+void expect_clean_end(Hall_Run& run, int code)
+{
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(run.wait_line("note game ended with 0", 0, 1), 0) << "the game did not end by itself";
+    EXPECT_TRUE(config_written()) << "Kive.cfg was not written back";
+    const std::string log = e2e::read_file(Client_Log);
+    EXPECT_EQ(log.find(" Error: "), std::string::npos) << log;
+    EXPECT_NE(::access(("/dev/shm/" + run.token()).c_str(), F_OK), 0) << "the shared block is left behind";
+    const std::string window = hall_window_of(run);
+    ASSERT_EQ(window.size(), 8u);
+    EXPECT_NE(::access((socket_dir() + "/wnd-" + window).c_str(), F_OK), 0) << "the window socket is left behind";
+}
+
+class Whole_Game : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        age_config();
+    }
+};
+
+} // namespace
+
+TEST_F(Whole_Game, AStrikeAThunderAndAnActChangeThenCtrlCEndsIt)
+{
+    Hall_Run run("play");
+    ASSERT_TRUE(run.start({"--script", std::string(TEST_FIXTURES_DIR) + "/e2e/fixtures/play.script"}));
+    ASSERT_GE(run.wait_line("note game ready", 0, 90), 0) << "the main scene never came up";
+    ASSERT_TRUE(run.find_window());
+    EXPECT_EQ(run.window_title(), Caption);
+
+    // A real click on a risen mole: the strike reaches the server and the
+    // new gold comes back.
+    const int up = run.wait_line("hall>game ipc 1/2 100/100 size=12 chair=0 hole=4 kind=0", 0, 20);
+    ASSERT_GE(up, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900)); // it rises
+    run.screenshot("mole-up");
+    const Point aim = strike_point(4);
+    int strike = -1;
+    for (int tries = 0; tries < 3 && strike < 0; ++tries) {
+        ASSERT_TRUE(run.click_scene(aim.x, aim.y));
+        strike = run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=0 count=1 holes=4", up, 3);
+    }
+    ASSERT_GE(strike, 0) << "the click on the mole sent no strike";
+    EXPECT_GE(run.wait_line("hall>server frame 100/200 size=44 kind=0 count=1 holes=4", strike, 5), 0);
+    const int result = run.wait_line("hall>game ipc 1/2 100/103 size=28 chair=0 kind=0 count=1 [hole=4 kind=0", strike, 5);
+    EXPECT_GE(result, 0);
+    const int gold = run.wait_line("hall>game ipc 1/2 100/105 size=12 chair=0 gold=", strike, 5);
+    ASSERT_GE(gold, 0);
+    EXPECT_EQ(run.lines()[gold].find("gold=10000 "), std::string::npos) << "the gold did not change";
+    run.screenshot("struck");
+
+    // A full rage: after the charge, the next press is a thunder strike on
+    // both risen moles.
+    const int full = run.wait_line("100/105 size=12 chair=0 gold=", gold + 1, 20);
+    ASSERT_GE(run.wait_line("rage=100", full, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3800));
+    run.screenshot("thunder-ready");
+    int thunder = -1;
+    for (int tries = 0; tries < 3 && thunder < 0; ++tries) {
+        ASSERT_TRUE(run.click_scene(512, 384));
+        thunder = run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=1", full, 3);
+    }
+    ASSERT_GE(thunder, 0) << "no thunder strike";
+    EXPECT_GE(run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=1 count=2 holes=1,7", full, 1), 0);
+    EXPECT_GE(run.wait_line("hall>game ipc 1/2 100/103 size=44 chair=0 kind=1 count=2", thunder, 5), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.screenshot("thunder");
+    // The server takes the thundered moles down.
+    EXPECT_GE(run.wait_line("hall>game ipc 1/2 100/101 size=8 chair=0 hole=7", thunder, 5), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.screenshot("thundered");
+
+    // The act changes; the game plays the transition and answers 202.
+    const int act = run.wait_line("hall>game ipc 1/2 100/102 size=4 act=2", thunder, 20);
+    ASSERT_GE(act, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    run.screenshot("act-change");
+#if E2E_HAVE_SCENERY
+    EXPECT_GE(run.wait_line("game>hall ipc 1/1 100/202 size=4", act, 20), 0) << "no 202 after the act change";
+    EXPECT_GE(run.wait_line("note script: script done", act, 5), 0);
+#else
+    std::printf("[ NOTE     ] the game has no scenery layer yet: 202 is not checked\n");
+#endif
+    run.screenshot("act-2");
+
+    // Ctrl-C at the hall: hall control 4/2, and everything ends.
+    run.interrupt();
+    const int code = run.wait_exit(30);
+    EXPECT_GE(run.wait_line("hall>game ipc 4/2", 0, 1), 0);
+    expect_clean_end(run, code);
+}
+
+TEST_F(Whole_Game, ExitAfterSendsHallControlFourTwo)
+{
+    Hall_Run run("exit-after");
+    ASSERT_TRUE(run.start({"--exit-after", "8", "--autoplay-ms", "5000", "--seed", "7"}));
+    ASSERT_GE(run.wait_line("note game ready", 0, 90), 0);
+    ASSERT_TRUE(run.find_window());
+    EXPECT_EQ(run.window_title(), Caption);
+    // The bots play: their results reach this game too.
+    EXPECT_GE(run.wait_line("hall>game ipc 1/2 100/103", 0, 20), 0);
+    EXPECT_GE(run.wait_line("hall>game ipc 1/2 100/106 size=4 ms=5000", 0, 1), 0);
+    run.screenshot("bots");
+    const int code = run.wait_exit(40);
+    EXPECT_GE(run.wait_line("note exit time reached", 0, 1), 0);
+    EXPECT_GE(run.wait_line("hall>game ipc 4/2", 0, 1), 0);
+    expect_clean_end(run, code);
+}
+
+TEST_F(Whole_Game, TheCloseButtonEndsTheGameAndTheHall)
+{
+#if !E2E_HAVE_UI_HANDLER
+    GTEST_SKIP() << "the game has no UI handler yet: its close button does nothing";
+#endif
+    Hall_Run run("close-button");
+    ASSERT_TRUE(run.start({}));
+    ASSERT_GE(run.wait_line("note game ready", 0, 90), 0);
+    ASSERT_TRUE(run.find_window());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    run.screenshot("before-close");
+    // "CloseBtn" of the main window file, centred at (1006, 753).
+    ASSERT_TRUE(run.click_scene(1006, 753));
+    const int code = run.wait_exit(30);
+    ASSERT_GE(code, 0) << "the close button did not end the game";
+    EXPECT_GE(run.wait_line("game>hall ipc 0/3", 0, 1), 0) << "the game did not say goodbye to the hall";
+    EXPECT_LT(run.wait_line("hall>game ipc 4/2", 0, 0), 0);
+    expect_clean_end(run, code);
+}
