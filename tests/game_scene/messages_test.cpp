@@ -126,6 +126,8 @@ TEST_F(Messages, SystemTextBecomesAnEvent)
 {
     scene().on_system_message("bonus!");
     EXPECT_TRUE(saw_event_starting("GAMEMAIN_SYSTEMMSG_BONUS bonus!"));
+    scene().on_system_message("\xB7\xD6");  // GBK from the hall
+    EXPECT_EQ(events().back(), "GAMEMAIN_SYSTEMMSG_BONUS 分");
 }
 
 TEST_F(Messages, SnowFallsOnlyInTheWinterActs)

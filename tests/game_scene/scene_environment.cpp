@@ -8,7 +8,6 @@
 #include "ClientKernel.h"
 #include "Game_Settings.h"
 #include "Obj_Monster.h"
-#include "UI_Handler.h"
 
 #include "KiveFrameListener.h"
 #include "KiveInput.h"
@@ -78,11 +77,6 @@ public:
         for (int i = 0; i < 20000 && !app_->loader().finished(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(app_->loader().finished());
-        // The game's window tree and its handler, as the application sets
-        // them up before the main scene is shown.
-        ui_ = std::make_unique<UI_Handler>();
-        ui_->initialise();
-        kive::Widget_Manager::singleton()->add_widget_listener(ui_.get());
         for (int i = 0; i < 10 && app_->current_scene() != app_->main_scene(); ++i)
             frame();
         ASSERT_NE(app_->main_scene(), nullptr);
@@ -98,10 +92,7 @@ public:
 
     void TearDown() override
     {
-        if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
-            widgets->remove_widget_listener(ui_.get());
         app_.reset();
-        ui_.reset();
         events_.reset();
         settings_.reset();
         hall_.reset();
@@ -122,7 +113,6 @@ public:
     std::unique_ptr<Game_Settings> settings_;
     std::unique_ptr<Event_Manager> events_;
     std::unique_ptr<Game_App> app_;
-    std::unique_ptr<UI_Handler> ui_;
     Frame_Counter counter_;
     Event_Recorder recorder_;
 };

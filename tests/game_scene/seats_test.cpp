@@ -46,6 +46,15 @@ TEST_F(Seats, APlayerEntersAndLeaves)
     EXPECT_FALSE(panels().mole_icon(3)->is_visible());
 }
 
+TEST_F(Seats, ChineseNicknamesFromTheHallAreShownAsTheirCharacters)
+{
+    // "张三" in the hall's GBK code page.
+    tagUserData player = user("\xD5\xC5\xC8\xFD", 1, 2);
+    scene().on_user_enter(&player, 0, 0);
+    EXPECT_EQ(name_of(0), "张三");
+    scene().on_user_leave(&player, 0, 0);
+}
+
 TEST_F(Seats, WatchersAndChairsOutsideTheTableChangeNoPanel)
 {
     tagUserData watcher = user("Bob", 99, 4);
