@@ -2,8 +2,6 @@
 
 #include "Weather_Sheet.h"
 
-#include "KiveSprite.h"
-
 #include <cstdlib>
 
 namespace {
@@ -12,27 +10,6 @@ constexpr int calm_wind = 10;
 constexpr int sheet_row = 2; // rain drops lie in the third row of cells
 
 } // namespace
-
-Rain_Layer::Rain_Layer() : sheet_(weather_sheet::resource_name) {}
-
-Rain_Layer::~Rain_Layer() { delete sprite_; }
-
-bool Rain_Layer::initialise()
-{
-    Layer::initialise();
-    weather_sheet::attach_texture(sheet_);
-    delete sprite_;
-    sprite_ = new kive::Sprite;
-    return true;
-}
-
-void Rain_Layer::cleanup()
-{
-    remove_all_children();
-    delete sprite_;
-    sprite_ = nullptr;
-    Layer::cleanup();
-}
 
 void Rain_Layer::start(int wind)
 {
@@ -46,8 +23,7 @@ void Rain_Layer::start(int wind)
         d.column = b + 10;
         d.speed = b + 10;
     }
-    running_ = true;
-    wind_ = wind;
+    begin(wind);
 }
 
 void Rain_Layer::step(Rain_Drop& d, int wind)
@@ -97,22 +73,10 @@ void Rain_Layer::update(float time, float delta)
 void Rain_Layer::draw()
 {
     Layer::draw();
-    if (!running_ || !sprite_)
+    if (!begin_drawing(rotation_for_wind(wind_)))
         return;
     const int cell = weather_sheet::cell;
-    const float scale = weather_sheet::particle_scale;
-    sprite_->set_scale(kive::Size(scale, scale));
-    sprite_->set_rotation(rotation_for_wind(wind_));
-    for (const Rain_Drop& d : drops_) {
-        if (!d.visible)
-            continue;
-        // The shared sheet shows the drop's cell; nothing is allocated.
-        sheet_.set_texture_pos(kive::Point(static_cast<float>(d.column * cell - 100),
-                                           static_cast<float>(sheet_row * cell)));
-        sheet_.set_texture_size(kive::Size(static_cast<float>(cell), static_cast<float>(cell)));
-        sprite_->set_resource(&sheet_);
-        sprite_->set_position(kive::Point(static_cast<float>(d.x),
-                                          static_cast<float>(weather_sheet::field_height - d.y)));
-        sprite_->draw();
-    }
+    for (const Rain_Drop& d : drops_)
+        if (d.visible)
+            draw_cell(d.column * cell - 100, sheet_row * cell, d.x, d.y);
 }

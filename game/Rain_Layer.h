@@ -5,14 +5,9 @@
 // sideways and tilts it.
 #pragma once
 
-#include "KiveLayer.h"
-#include "KiveSpriteResource.h"
+#include "Weather_Layer.h"
 
 #include <array>
-
-namespace kive {
-class Sprite;
-}
 
 struct Rain_Drop {
     int x = 0;
@@ -24,17 +19,10 @@ struct Rain_Drop {
     bool visible = true;
 };
 
-class Rain_Layer : public kive::Layer {
+class Rain_Layer : public Weather_Layer {
 public:
     static constexpr int drop_count = 500;
 
-    Rain_Layer();
-    ~Rain_Layer() override;
-
-    // Creates the drop sprite and points the sheet at its texture.
-    bool initialise() override;
-    // Takes the children out and deletes the drop sprite; the sheet stays.
-    void cleanup() override;
     // The node part, then one step of every drop while running.
     void update(float time, float delta) override;
     // The node part, then every visible drop while running.
@@ -43,10 +31,6 @@ public:
     // Scatters the drops over the field and lets them fall in the wind
     // (10 is calm, below drifts left, above drifts right).
     void start(int wind);
-    void stop() { running_ = false; }
-
-    bool is_running() const { return running_; }
-    int wind() const { return wind_; }
     Rain_Drop& drop(int index) { return drops_[static_cast<std::size_t>(index)]; }
     const Rain_Drop& drop(int index) const { return drops_[static_cast<std::size_t>(index)]; }
     kive::Sprite* drop_sprite() const { return sprite_; }
@@ -57,9 +41,5 @@ public:
     static float rotation_for_wind(int wind);
 
 private:
-    kive::Sprite* sprite_ = nullptr; // owned, not a child
-    kive::Sprite_Resource sheet_;
     std::array<Rain_Drop, drop_count> drops_{};
-    bool running_ = false;
-    int wind_ = 10;
 };

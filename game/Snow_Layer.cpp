@@ -2,8 +2,6 @@
 
 #include "Weather_Sheet.h"
 
-#include "KiveSprite.h"
-
 #include <cstdlib>
 
 namespace {
@@ -11,27 +9,6 @@ namespace {
 constexpr int calm_wind = 10;
 
 } // namespace
-
-Snow_Layer::Snow_Layer() : sheet_(weather_sheet::resource_name) {}
-
-Snow_Layer::~Snow_Layer() { delete sprite_; }
-
-bool Snow_Layer::initialise()
-{
-    Layer::initialise();
-    weather_sheet::attach_texture(sheet_);
-    delete sprite_;
-    sprite_ = new kive::Sprite;
-    return true;
-}
-
-void Snow_Layer::cleanup()
-{
-    remove_all_children();
-    delete sprite_;
-    sprite_ = nullptr;
-    Layer::cleanup();
-}
 
 void Snow_Layer::start(int wind)
 {
@@ -47,8 +24,7 @@ void Snow_Layer::start(int wind)
         f.sway_step = std::rand() % 2 + 1;
         f.sway = 0;
     }
-    running_ = true;
-    wind_ = wind;
+    begin(wind);
 }
 
 void Snow_Layer::step(Snow_Flake& f, int wind)
@@ -100,22 +76,10 @@ void Snow_Layer::update(float time, float delta)
 void Snow_Layer::draw()
 {
     Layer::draw();
-    if (!running_ || !sprite_)
+    if (!begin_drawing(0.0f))
         return;
     const int cell = weather_sheet::cell;
-    const float scale = weather_sheet::particle_scale;
-    sprite_->set_scale(kive::Size(scale, scale));
-    sprite_->set_rotation(0.0f);
-    for (const Snow_Flake& f : flakes_) {
-        if (!f.visible)
-            continue;
-        // The shared sheet shows the flake's cell; nothing is allocated.
-        sheet_.set_texture_pos(kive::Point(static_cast<float>(f.column * cell),
-                                           static_cast<float>(f.row == 1 ? cell : 0)));
-        sheet_.set_texture_size(kive::Size(static_cast<float>(cell), static_cast<float>(cell)));
-        sprite_->set_resource(&sheet_);
-        sprite_->set_position(kive::Point(static_cast<float>(f.x),
-                                          static_cast<float>(weather_sheet::field_height - f.y)));
-        sprite_->draw();
-    }
+    for (const Snow_Flake& f : flakes_)
+        if (f.visible)
+            draw_cell(f.column * cell, f.row == 1 ? cell : 0, f.x, f.y);
 }

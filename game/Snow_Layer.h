@@ -4,14 +4,9 @@
 // faster the higher its column and always moves at least one pixel down.
 #pragma once
 
-#include "KiveLayer.h"
-#include "KiveSpriteResource.h"
+#include "Weather_Layer.h"
 
 #include <array>
-
-namespace kive {
-class Sprite;
-}
 
 struct Snow_Flake {
     int x = 0;
@@ -26,17 +21,10 @@ struct Snow_Flake {
     bool visible = true;
 };
 
-class Snow_Layer : public kive::Layer {
+class Snow_Layer : public Weather_Layer {
 public:
     static constexpr int flake_count = 500;
 
-    Snow_Layer();
-    ~Snow_Layer() override;
-
-    // Creates the flake sprite and points the sheet at its texture.
-    bool initialise() override;
-    // Takes the children out and deletes the flake sprite; the sheet stays.
-    void cleanup() override;
     // The node part, then one step of every flake while running.
     void update(float time, float delta) override;
     // The node part, then every visible flake while running.
@@ -45,10 +33,6 @@ public:
     // Scatters the flakes over the field and lets them fall in the wind
     // (10 is calm; below 5 or above 15 they also fall faster).
     void start(int wind);
-    void stop() { running_ = false; }
-
-    bool is_running() const { return running_; }
-    int wind() const { return wind_; }
     Snow_Flake& flake(int index) { return flakes_[static_cast<std::size_t>(index)]; }
     const Snow_Flake& flake(int index) const { return flakes_[static_cast<std::size_t>(index)]; }
     kive::Sprite* flake_sprite() const { return sprite_; }
@@ -57,9 +41,5 @@ public:
     static void step(Snow_Flake& flake, int wind);
 
 private:
-    kive::Sprite* sprite_ = nullptr; // owned, not a child
-    kive::Sprite_Resource sheet_;
     std::array<Snow_Flake, flake_count> flakes_{};
-    bool running_ = false;
-    int wind_ = 10;
 };
