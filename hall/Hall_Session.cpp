@@ -124,6 +124,7 @@ void Hall_Session::run_once(long wait_us)
         log_.note("lost the game server: %s", stream_->why());
     }
     kive::platform::pump_message_windows();
+    flush_pending();
     if (ready_ && scripted_)
         script_.run(*this, now());
     if (ready_ && config_.exit_after_s > 0 && !quit_sent_ &&
@@ -143,7 +144,18 @@ bool Hall_Session::request_quit()
 
 void Hall_Session::to_game(WORD main, WORD sub, const void* data, std::size_t size)
 {
-    if (!greeted_) {
+    if (!greeted_ || !pending_.empty()) {
+        // A game that is slow to come (or never comes, with --no-game) must
+        // not make the hall hoard the table's traffic: past the limit the
+        // oldest game message goes; frame messages (option, scene, texts)
+        // are kept, since the game needs them to start.
+        if (pending_.size() >= Max_Pending) {
+            for (auto it = pending_.begin(); it != pending_.end(); ++it)
+                if (it->main == MDM_GAME) {
+                    pending_.erase(it);
+                    break;
+                }
+        }
         Pending p{main, sub, {}};
         if (size > 0)
             p.bytes.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
@@ -173,7 +185,13 @@ void Hall_Session::greet_game()
     for (const User_Entry& u : users_)
         send_user(u);
     link_.send_control(IPC_MAIN_HALL_CONTROL, IPC_SUB_ALLOW_LOOKON);
-    while (!pending_.empty()) {
+}
+
+// What waited for the game goes out a batch per round, so the game's
+// window queue is never flooded faster than the game reads it.
+void Hall_Session::flush_pending()
+{
+    for (int n = 0; n < Pending_Batch && greeted_ && !pending_.empty(); ++n) {
         const Pending& p = pending_.front();
         link_.send_server_message(p.main, p.sub, p.bytes.empty() ? nullptr : p.bytes.data(), p.bytes.size());
         pending_.pop_front();

@@ -39,6 +39,13 @@ struct Hall_Config
 class Hall_Session : public Game_Link_Handler, public Frame_Handler, public Script_Target
 {
 public:
+    // Server messages kept for a game that has not said hello yet.
+    static constexpr std::size_t Max_Pending = 256;
+    // A window's datagram queue is short (net.unix.max_dgram_qlen, often
+    // 10): a sender past it waits for the reader, so a backlog goes out a
+    // few packets per round, between the game's reads.
+    static constexpr int Pending_Batch = 4;
+
     explicit Hall_Session(const Hall_Config& config);
     ~Hall_Session() override;
 
@@ -63,6 +70,7 @@ public:
     bool server_lost() const { return server_lost_; }
     int own_chair() const { return own_chair_; }
     std::uint64_t refused_packets() const { return link_.refused(); }
+    std::size_t pending_messages() const { return pending_.size(); }
     Table_Server* server() { return server_.get(); }
     Packet_Log& log() { return log_; }
     std::uint64_t now() const;
@@ -97,6 +105,7 @@ private:
     };
 
     void greet_game();
+    void flush_pending();
     void send_user(const User_Entry& user);
     void to_game(WORD main, WORD sub, const void* data, std::size_t size);
 

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,7 +121,29 @@ int exit_code_of(int status)
 
 } // namespace
 
+namespace {
+
+int run_hall(int argc, char** argv);
+
+} // namespace
+
+// An escaping exception would end the program without unwinding, leaving
+// the shared block and the window socket behind: catch it here.
 int main(int argc, char** argv)
+{
+    try {
+        return run_hall(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "thumpit-hall: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "thumpit-hall: unexpected failure\n");
+    }
+    return 1;
+}
+
+namespace {
+
+int run_hall(int argc, char** argv)
 {
     hall::Hall_Options options;
     options.config.rules.seed = std::random_device{}();
@@ -201,3 +224,5 @@ int main(int argc, char** argv)
     }
     return code;
 }
+
+} // namespace

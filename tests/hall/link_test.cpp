@@ -186,3 +186,30 @@ TEST_F(Link_Test, BadPacketsFromTheGameSideAreRefusedAndTheLinkGoesOn)
     ASSERT_TRUE(kernel.send_socket_data(MDM_GAME, SUB_C_HAMMER_LEVEL, &ask, sizeof ask));
     ASSERT_TRUE(run_until([&] { return session->server()->table().seat_at(0).level == 3; }));
 }
+
+TEST_F(Link_Test, AGameThatNeverComesDoesNotMakeTheHallHoard)
+{
+    hall::Hall_Config config;
+    config.rules.seed = 9;
+    config.token = "hall-test-" + std::to_string(::getpid()) + "-late";
+    session = std::make_unique<hall::Hall_Session>(config);
+    std::string error;
+    ASSERT_TRUE(session->start(error)) << error;
+    for (int i = 0; i < 50; ++i)
+        session->run_once(1000);
+    ASSERT_GE(session->own_chair(), 0);
+    for (int i = 0; i < 400; ++i) {
+        session->server()->table().raise_mole(session->own_chair(), i % 9, 0, session->now());
+        session->run_once(100);
+    }
+    for (int i = 0; i < 20; ++i)
+        session->run_once(1000);
+    EXPECT_EQ(session->pending_messages(), hall::Hall_Session::Max_Pending);
+
+    // When the game does come, it still gets the option and the scene.
+    kernel.set_caption_writer(&capture, &captions);
+    kernel.set_sink(&sink);
+    ASSERT_TRUE(kernel.init(("/RoomToken:" + session->token()).c_str()));
+    ASSERT_TRUE(run_until([&] { return !sink.scene.empty(); }));
+    EXPECT_EQ(sink.scene_status, 100);
+}

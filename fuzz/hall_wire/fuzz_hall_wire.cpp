@@ -1,0 +1,58 @@
+// Bytes from a hall's TCP stream go through the frame reader and every frame
+// is played at a table where that hall sits; the same bytes, seen as one
+// copy-data from a game, go to the hall's link.
+#include "Frame_Stream.h"
+#include "Game_Link.h"
+#include "Game_Table.h"
+#include "Packet_Log.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+struct Quiet_Output : hall::Table_Output
+{
+    void table_send(int, WORD, WORD, const void*, WORD) override {}
+};
+
+struct Quiet_Handler : hall::Game_Link_Handler
+{
+    void game_hello() override {}
+    void game_message(WORD, WORD, const void*, WORD) override {}
+    void game_closed() override {}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Quiet_Output out;
+    hall::Table_Rules rules;
+    rules.moles = false;
+    hall::Game_Table table(rules, out);
+    table.seat(0, "fuzz", 0);
+    table.raise_mole(0, 3, 4, 0);
+    table.set_rage(0, 100);
+
+    hall::Frame_Reader reader;
+    // Fed in two pieces, so frames cut across feeds are exercised too.
+    const std::size_t half = size / 2;
+    std::uint64_t now = 0;
+    for (int piece = 0; piece < 2; ++piece) {
+        reader.feed(data + (piece ? half : 0), piece ? size - half : half);
+        hall::Frame_Reader::Frame f;
+        while (reader.next(f) == hall::Frame_Reader::Result::frame) {
+            table.on_message(0, f.main, f.sub, f.data, f.size, now);
+            table.tick(now += 100);
+        }
+    }
+    (void)hall::Packet_Log::describe(MDM_GAME, size > 0 ? data[0] + 100 : 100, data, size);
+
+    hall::Packet_Log log;
+    Quiet_Handler handler;
+    hall::Game_Link link(handler, log);
+    kive::platform::Copy_Data copy{size > 0 ? data[0] % 3u : 1u, static_cast<std::uint32_t>(size), data};
+    link.receive(0x01020301, copy);
+    return 0;
+}
