@@ -5,6 +5,7 @@
 #include "Game_Desktop.h"
 #include "Game_Logger.h"
 #include "Load_Scene.h"
+#include "Main_Scene.h"
 
 #include "KiveMouseCursor.h"
 #include "KiveRenderWindow.h"
@@ -13,11 +14,14 @@
 #include "KiveScene.h"
 #include "KiveSceneManager.h"
 #include "KiveSound.h"
+#include "KiveWidgetManager.h"
+#include "Platform/KiveQuitSignals.h"
 
 #include <cmath>
 
 Game_App::Game_App(const std::string& title, const std::string& config_path, const std::string& command_line)
-    : title_(title), config_path_(config_path), command_line_(command_line), loader_(GAME_PACK_LIST, GAME_LOG_FILE)
+    : title_(title), config_path_(config_path), command_line_(command_line), loader_(GAME_PACK_LIST, GAME_LOG_FILE),
+      main_scene_factory_([] { return static_cast<kive::Scene*>(new Main_Scene); })
 {
 }
 
@@ -25,6 +29,9 @@ Game_App::~Game_App()
 {
     if (window_listener_)
         kive::Window_Event_Utilities::remove_event_listener(this);
+    if (ui_started_)
+        if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
+            widgets->remove_widget_listener(&ui_handler_);
     running_ = false;
     // The loader uses the engine's managers: it must be done before they go.
     loader_.stop();
@@ -104,6 +111,8 @@ float Game_App::loading_progress() const
 
 bool Game_App::frame_started(float, float)
 {
+    if (kive::platform::quit_signal_received())
+        quit();
     if (!running_)
         return false;
     kive::Scene_Manager* scenes = kive::Scene_Manager::singleton();
@@ -125,6 +134,12 @@ void Game_App::enter_main_scene()
 {
     if (kive::Resource_Load* load = kive::Resource_Load::singleton())
         load->check_all_loaded();
+    if (ui_enabled_ && !ui_started_) {
+        ui_handler_.initialise();
+        if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
+            widgets->add_widget_listener(&ui_handler_);
+        ui_started_ = true;
+    }
     kive::Scene* next = main_scene_factory_ ? main_scene_factory_() : nullptr;
     if (!next)
         return;
@@ -138,9 +153,12 @@ void Game_App::enter_main_scene()
         events->fire(PLAYER_ENTER_WORLD);
 }
 
-bool Game_App::frame_rendering(float, float)
+bool Game_App::frame_rendering(float, float delta)
 {
-    return running_;
+    if (!running_)
+        return false;
+    ui_handler_.update(delta);
+    return true;
 }
 
 bool Game_App::frame_ended(float, float)
@@ -156,8 +174,18 @@ void Game_App::shut_down()
         delete kernel_;
         kernel_ = nullptr;
     }
-    if (root_)
-        root_->save_config();
+    if (!root_)
+        return;
+    // Before the user interface started, the handler holds no settings of
+    // the user's: the configuration keeps what it read.
+    if (ui_started_) {
+        kive::Config_Option* options = root_->config_options();
+        options->sound_enable = ui_handler_.sound_on();
+        options->music_enable = ui_handler_.music_on();
+        options->sound_value = ui_handler_.sound_volume();
+        options->music_value = ui_handler_.music_volume();
+    }
+    root_->save_config();
 }
 
 void Game_App::window_moved(kive::Render_Window*) {}

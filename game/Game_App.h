@@ -9,6 +9,7 @@
 #include "KiveSingleton.h"
 #include "KiveTypes.h"
 #include "KiveWindowEvent.h"
+#include "UI_Handler.h"
 
 #include <functional>
 #include <memory>
@@ -42,8 +43,9 @@ public:
     // initialise, the engine loop until it ends, then shut_down.
     void run();
     void initialise();
-    // Closes the hall channel and stores the sound settings in the engine
-    // configuration file.
+    // Closes the hall channel and stores the user's sound settings in the
+    // engine configuration file (as they were read when the user interface
+    // never started).
     void shut_down();
 
     bool frame_started(float time, float delta) override;
@@ -86,10 +88,14 @@ public:
     kive::Scene* load_scene() const { return load_scene_; }
     kive::Scene* main_scene() const { return main_scene_; }
     const Game_Loader& loader() const { return loader_; }
+    UI_Handler& ui_handler() { return ui_handler_; }
     const std::vector<kive::Resource*>& common_resources() const { return common_resources_; }
 
     // Replaces the maker of the main scene (tests show a scene of their own).
     void set_main_scene_factory(Main_Scene_Factory factory) { main_scene_factory_ = std::move(factory); }
+    // Whether the switch to the main scene builds the user interface; tests of
+    // the loading path switch it off so they need no window file.
+    void set_ui_handler_enabled(bool enabled) { ui_enabled_ = enabled; }
 
 private:
     void load_common_resources();
@@ -103,6 +109,7 @@ private:
     std::string config_path_;
     std::string command_line_;
     Game_Loader loader_;
+    UI_Handler ui_handler_;                  // keeps the user's sound settings
     kive::Music* current_music_ = nullptr;
     CClientKernel* kernel_ = nullptr;        // owned
     kive::Root* root_ = nullptr;             // owned
@@ -113,6 +120,8 @@ private:
     std::vector<kive::Resource*> common_resources_;
     Main_Scene_Factory main_scene_factory_;
     bool window_listener_ = false;
+    bool ui_enabled_ = true;
+    bool ui_started_ = false;                // the handler holds the user's settings
 };
 
 // Files of the game's start-up.

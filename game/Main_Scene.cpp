@@ -17,6 +17,17 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+// The hall's nickname (GBK, at most 32 bytes) as the screen text the seat
+// panel shows.
+std::string nickname(const tagUserData& user)
+{
+    return gbk_to_utf8(user.szNickName, sizeof user.szNickName);
+}
+
+} // namespace
+
 Main_Scene::Main_Scene()
 {
     number_holes();
@@ -279,7 +290,7 @@ bool Main_Scene::on_game_scene(BYTE game_status, BYTE, const void* data, WORD da
         if (scene.lGold[chair] != SEAT_GOLD_NONE)
             seat_gold(chair, scene.lGold[chair]);
         const tagUserData* user = kernel ? kernel->user_by_chair(chair) : nullptr;
-        seat_name(chair, user ? gbk_to_utf8(user->szNickName, sizeof user->szNickName) : std::string());
+        seat_name(chair, user ? nickname(*user) : std::string());
     }
     scenery_set_act(act_);
     roll_weather();
@@ -293,7 +304,7 @@ void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
 {
     if (lookon || !user || chair >= GAME_PLAYER)
         return;
-    seat_name(chair, gbk_to_utf8(user->szNickName, sizeof user->szNickName));
+    seat_name(chair, nickname(*user));
     seat_hammer(chair, 0);
     seat_gold(chair, user->lScore);
     seat_mole_icon(chair, true);

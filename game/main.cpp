@@ -7,8 +7,8 @@
 #include "Game_Logger.h"
 #include "Game_Settings.h"
 #include "KiveError.h"
-#include "Main_Scene.h"
 #include "Platform/KiveCrashHandler.h"
+#include "Platform/KiveQuitSignals.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -57,6 +57,7 @@ unsigned random_seed()
 int main(int argc, char** argv)
 {
     kive::platform::install_crash_handler();
+    kive::platform::install_quit_signals();
     try {
         std::srand(random_seed());
         Game_Logger logger(GAME_LOG_FILE);
@@ -67,7 +68,6 @@ int main(int argc, char** argv)
         if (!events.initialise())
             logger.WriteErrorLogger("event_manager initialise failed!");
         auto app = std::make_unique<Game_App>("Bonk", "./thumpit/Config/Kive.cfg", joined_arguments(argc, argv));
-        app->set_main_scene_factory([] { return new Main_Scene; });
         app->run();
     } catch (const kive::base_error& e) {
         append_error_record(GAME_LOG_FILE, e);

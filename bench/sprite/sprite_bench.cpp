@@ -170,6 +170,17 @@ public:
         return submit;
     }
 
+    // The engine's own share: walking the sprites and building their quads,
+    // with no frame open so that the device takes nothing (milliseconds).
+    double walk_ms()
+    {
+        const int repeats = 5;
+        const Uint64 start = SDL_GetPerformanceCounter();
+        for (int i = 0; i < repeats; ++i)
+            layer_.draw();
+        return 1000.0 * seconds_since(start) / repeats;
+    }
+
     const kive::Render_Stats& stats() const { return system_->last_frame_stats(); }
 
 private:
@@ -290,11 +301,17 @@ int main(int argc, char** argv)
                     best_sdl = s;
             }
             const double ratio = best_kive.fps / best_sdl.fps;
+            double walk = kive_path.walk_ms();
+            for (int r = 1; r < rounds; ++r)
+                walk = std::min(walk, kive_path.walk_ms());
             std::printf("%6d sprites: kive %8.1f fps (%.2f ms submitting, %.2f ms cpu, %u draw "
                         "calls), sdl %8.1f fps (%.2f ms queueing, %.2f ms cpu), ratio %.2f\n",
                         count, best_kive.fps, best_kive.submit_ms, best_kive.cpu_ms,
                         kive_path.stats().draw_calls, best_sdl.fps, best_sdl.submit_ms,
                         best_sdl.cpu_ms, ratio);
+            std::printf("%6d sprites: cpu submission alone: kive %.2f ms (sprite walk and quads),"
+                        " sdl %.2f ms (queueing copies)\n",
+                        count, walk, best_sdl.submit_ms);
             if (count == 10000)
                 ratio_10000 = ratio;
         }

@@ -96,8 +96,8 @@ public:
     // The topmost visible widget child containing the point (relative to
     // this widget's position point); grandchildren are not visited.
     virtual Widget* get_widget_at(int x, int y);
-    // Drawn last / first among the children; a widget that is not a child
-    // of this one is left alone.
+    // Drawn last / first among the children, keeping focus and mouse state;
+    // a widget that is not a child of this one is left alone.
     virtual void move_to_top(Widget* child);
     virtual void move_to_bottom(Widget* child);
     virtual void on_got_focus();

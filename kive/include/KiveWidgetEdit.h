@@ -16,10 +16,10 @@ class Label;
 class Edit : public Widget {
 public:
     // Format flags.
-    static const int ES_IME_AVAILABLE = 1;  // multi-byte characters accepted
-    static const int ES_MASK_CHARACTER = 2; // shown as one '*' per byte
-    static const int ES_SINGLELINE = 4;     // stored only
-    static const int ES_HAS_FOCUS = 8;      // kept by the edit itself
+    static constexpr int ES_IME_AVAILABLE = 1;  // multi-byte characters accepted
+    static constexpr int ES_MASK_CHARACTER = 2; // shown as one '*' per byte
+    static constexpr int ES_SINGLELINE = 4;     // stored only
+    static constexpr int ES_HAS_FOCUS = 8;      // kept by the edit itself
 
     explicit Edit(const std::string& name);
     Edit(const Edit&) = delete;

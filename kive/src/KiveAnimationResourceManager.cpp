@@ -11,7 +11,8 @@ Animation_Resource_Manager::Animation_Resource_Manager()
 {
 }
 
-Animation_Resource_Manager::~Animation_Resource_Manager() = default;
+// The manager owns its animations; they go with it.
+Animation_Resource_Manager::~Animation_Resource_Manager() { destroy_all_resource(); }
 
 bool Animation_Resource_Manager::load_script(const std::string& file_name,
                                              std::vector<Resource*>* created)

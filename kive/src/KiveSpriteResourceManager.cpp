@@ -10,7 +10,9 @@ Sprite_Resource_Manager::Sprite_Resource_Manager() : Resource_Manager("sprite_re
 {
 }
 
-Sprite_Resource_Manager::~Sprite_Resource_Manager() = default;
+// The manager owns its sprite definitions; they go with it (their textures
+// belong to the render system).
+Sprite_Resource_Manager::~Sprite_Resource_Manager() { destroy_all_resource(); }
 
 bool Sprite_Resource_Manager::load_script(const std::string& file_name, std::vector<Resource*>* created)
 {

@@ -4,6 +4,7 @@
 // window's maximise toggle.
 #include "Event_Manager.h"
 #include "Game_App.h"
+#include "ClientKernel.h"
 #include "Game_Logger.h"
 #include "test_dir.h"
 
@@ -58,6 +59,7 @@ protected:
     {
         app_ = std::make_unique<Game_App>(GAME_TITLE, GAME_CONFIG_FILE, "");
         app_->set_main_scene_factory([] { return new Plain_Scene; });
+        app_->set_ui_handler_enabled(false);
     }
 
     void start()
@@ -164,6 +166,7 @@ TEST_F(App, MissingCommonPackListIsLoggedBeforeTheCursorFails)
 TEST_F(App, ClosingDuringLoadingEndsWithoutTheMainScene)
 {
     write_whole(GAME_PACK_LIST, pack_fixture("moles.sprite") + "\n");
+    write_whole(GAME_CONFIG_FILE, "[Render]\nWidth=320\nHeight=240\n\n[Sound]\nEnable=1\nValue=0.4\n");
     start();
     app_->window_closed(app_->window());
     EXPECT_FALSE(app_->running());
@@ -172,6 +175,11 @@ TEST_F(App, ClosingDuringLoadingEndsWithoutTheMainScene)
     EXPECT_EQ(app_->current_scene(), app_->load_scene());
     app_->shut_down();
     EXPECT_EQ(app_->client_kernel(), nullptr);
+    // The user interface never started: the user's settings stay as read,
+    // not the handler's untouched defaults (sound off, full volume).
+    const kive::Ini cfg(GAME_CONFIG_FILE);
+    EXPECT_EQ(cfg.read_string("Sound", "Enable", ""), "1");
+    EXPECT_EQ(cfg.read_string("Sound", "Value", ""), "0.4");
 }
 
 TEST_F(App, QuitWritesTheSoundSettingsAtShutDown)
@@ -251,4 +259,57 @@ TEST_F(App, LoadingPictureIsDrawnAtTheBottomLeft)
     ASSERT_EQ(away.size(), 1u);
     EXPECT_EQ(corner[0] & 0xFFFFFFu, 0x2878C8u);
     EXPECT_EQ(away[0] & 0xFFFFFFu, 0u);
+}
+
+// The built data tree, the real main scene: start-up reaches the game.
+TEST(App_With_Data, StartUpReachesTheMainScene)
+{
+    const std::string stage = STAGE_DIR;
+    if (!std::filesystem::exists(stage + "/thumpit/resload/Game.res"))
+        GTEST_SKIP() << "no data tree built";
+    Scratch_Dir dir;
+    Cwd_Guard cwd(stage);
+    Game_Logger logger(dir.file("client.log"));
+    Event_Manager events;
+    events.initialise();
+    // A copy of the configuration: shut-down writes it back.
+    std::filesystem::copy_file(GAME_CONFIG_FILE, dir.file("Kive.cfg"));
+    {
+        kive::Ini cfg(dir.file("Kive.cfg"));
+        cfg.write_string("Sound", "Enable", "1");
+        cfg.write_string("Sound", "Value", "0.3");
+        cfg.write_string("Music", "Enable", "0");
+        cfg.write_string("Music", "Value", "0.7");
+        cfg.save_file(dir.file("Kive.cfg"));
+    }
+    Game_App app(GAME_TITLE, dir.file("Kive.cfg"), "");
+    app.initialise();
+    Frame_Counter counter;
+    app.root()->add_frame_listener(&counter);
+    for (int i = 0; i < 20000 && !app.main_scene(); ++i) {
+        app.root()->render_one_frame();
+        if (!app.loader().finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(app.main_scene(), nullptr);
+    EXPECT_NE(dynamic_cast<ClientKernelSink*>(app.main_scene()), nullptr);
+    const int target = counter.frames + 3;
+    while (counter.frames < target)
+        app.root()->render_one_frame();
+    EXPECT_EQ(kive::Scene_Manager::singleton()->get_run_scene(), app.main_scene());
+    EXPECT_EQ(read_whole(dir.file("client.log")), "");
+    EXPECT_TRUE(app.ui_handler().sound_on());
+    EXPECT_FLOAT_EQ(app.ui_handler().sound_volume(), 0.3f);
+
+    // What is written back is the user interface's, not what the engine holds.
+    app.root()->config_options()->sound_value = 0.9f;
+    app.root()->config_options()->music_enable = true;
+    app.quit();
+    app.root()->start_rendering();
+    app.shut_down();
+    const kive::Ini cfg(dir.file("Kive.cfg"));
+    EXPECT_EQ(cfg.read_string("Sound", "Value", ""), "0.3");
+    EXPECT_EQ(cfg.read_string("Sound", "Enable", ""), "1");
+    EXPECT_EQ(cfg.read_string("Music", "Value", ""), "0.7");
+    EXPECT_EQ(cfg.read_string("Music", "Enable", ""), "0");
 }

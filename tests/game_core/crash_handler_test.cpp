@@ -107,14 +107,11 @@ TEST(CrashHandler, WritesOneDumpAndEndsWithTheSignal)
 
 TEST(CrashHandler, UnwritableDirectoryWritesNothingAndStillEnds)
 {
-    Scratch_Dir dir;
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access(dir.path().c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    const Crash_Result r = crash_in_child(dir.path(), Fault::bad_write);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    // Nobody, not even the superuser, creates files in /proc.
+    const Crash_Result r = crash_in_child("/proc", Fault::bad_write);
     EXPECT_EQ(r.signal, SIGSEGV);
-    EXPECT_TRUE(r.dumps.empty());
+    for (const std::string& name : r.dumps)
+        EXPECT_FALSE(text_matches(name, "*.dmp")) << name;
 }
 
 TEST(CrashHandler, UninstallPutsBackThePreviousAction)

@@ -1,8 +1,11 @@
 // Batching, the texture registry and the projection of the GL render system.
 #include "GlFixture.h"
 
+#include <epoxy/gl.h>
+
 #include "KiveError.h"
 #include "KiveRenderWindow.h"
+#include "KiveWindowEvent.h"
 
 using namespace render_test;
 
@@ -125,6 +128,47 @@ TEST_F(Render_System_Test, DeletingTheBoundTextureMidBatchDrawsItFirst)
     rs_->render_quad(quad(0, 0, 10, 10, 0xFF00FF00));
     EXPECT_RGB_NEAR(pixel_at(5, 5), 0xFF00FF00u, 1);
     end();
+}
+
+TEST_F(Render_System_Test, TextureFilterChoosesNearestOrSmoothTexels)
+{
+    kive::Render_Texture* t = solid_texture("two", 0xFFFF0000, 2, 1);
+    unsigned* p = t->lock(false, 1, 0, 1, 1);
+    ASSERT_NE(p, nullptr);
+    *p = 0xFF0000FF;
+    t->unlock();
+    // The whole 2 x 1 texture across the window: red left, blue right.
+    const kive::Render_Quad q = quad(0, 0, 128, 96, 0xFFFFFFFF, t);
+    for (bool filter : {false, true}) {
+        rs_->set_texture_filter(filter);
+        EXPECT_EQ(rs_->texture_filter(), filter);
+        begin();
+        rs_->render_quad(q);
+        const Rgba left = unpack(pixel_at(60, 48));
+        if (filter) {
+            EXPECT_GT(left.b, 60); // blends towards the blue texel near the middle
+            EXPECT_GT(left.r, 60);
+        } else {
+            EXPECT_RGB_NEAR(pixel_at(60, 48), 0xFFFF0000u, 0);
+            EXPECT_RGB_NEAR(pixel_at(68, 48), 0xFF0000FFu, 0);
+        }
+        end();
+    }
+}
+
+// The offscreen driver keeps its surface size, so this checks the viewport
+// rather than pixels: it follows the window's drawable.
+TEST_F(Render_System_Test, ResizedWindowGetsTheViewportOfItsNewSize)
+{
+    root_->render_window()->resize(256, 192);
+    kive::Window_Event_Utilities::message_pump();
+    rs_->window_changed();
+    EXPECT_EQ(root_->render_window()->size().width, 256.0f);
+    EXPECT_EQ(root_->render_window()->size().height, 192.0f);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 256);
+    EXPECT_EQ(viewport[3], 192);
 }
 
 TEST_F(Render_System_Test, WindowIsCreatedHiddenBorderlessAndCentred)

@@ -217,6 +217,19 @@ TEST_F(Texture_Test, LockedRectangleReachesTheDeviceAtUnlock)
     t->unlock();
 }
 
+TEST_F(Texture_Test, NewPixelsForTheBoundTextureShowInTheSameFrame)
+{
+    kive::Render_Texture* t = solid_texture("changing", 0xFFFF0000, 8, 8);
+    const auto green = png_bytes(image(8, 8, 0xFF00FF00), 8, 8);
+    begin();
+    rs_->render_quad(quad(0, 0, 64, 96, 0xFFFFFFFF, t));
+    t->load_from_memory(green.data(), static_cast<unsigned>(green.size()));
+    rs_->render_quad(quad(64, 0, 128, 96, 0xFFFFFFFF, t));
+    EXPECT_RGB_NEAR(pixel_at(30, 48), 0xFFFF0000u, 0);  // drawn before the change
+    EXPECT_RGB_NEAR(pixel_at(100, 48), 0xFF00FF00u, 0); // the new pixels
+    end();
+}
+
 TEST_F(Texture_Test, SavedPngDecodesToTheSamePixels)
 {
     kive::Render_Texture* t = solid_texture("to-save", 0x80102030, 4, 2);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace kive {
 
 namespace {
@@ -21,31 +23,27 @@ void main()
 }
 )";
 
-// An untextured quad reads white texels, as a fixed-function stage does with
-// no texture bound.
-const char* const fragment_source = R"(#version 330 core
+const char* const fragment_head = R"(#version 330 core
 in vec4 v_color;
 in vec2 v_texcoord;
 uniform sampler2D u_texture;
-uniform int u_op;
-uniform bool u_textured;
 out vec4 out_color;
 void main()
 {
-    vec4 texel = u_textured ? texture(u_texture, v_texcoord) : vec4(1.0);
+    vec4 texel = texture(u_texture, v_texcoord);
     float alpha = texel.a * v_color.a;
     if (alpha < 0.5 / 255.0)
         discard;
-    vec3 rgb;
-    if (u_op == 1)
-        rgb = texel.rgb + v_color.rgb;
-    else if (u_op == 2)
-        rgb = texel.rgb - v_color.rgb;
-    else
-        rgb = texel.rgb * v_color.rgb;
-    out_color = vec4(clamp(rgb, 0.0, 1.0), alpha);
-}
 )";
+
+const char* colour_operation(Gl_Program::Color_Op op)
+{
+    switch (op) {
+    case Gl_Program::op_add: return "    vec3 rgb = min(texel.rgb + v_color.rgb, 1.0);\n";
+    case Gl_Program::op_subtract: return "    vec3 rgb = max(texel.rgb - v_color.rgb, 0.0);\n";
+    default: return "    vec3 rgb = texel.rgb * v_color.rgb;\n";
+    }
+}
 
 GLuint compile(GLenum kind, const char* source)
 {
@@ -68,11 +66,13 @@ GLuint compile(GLenum kind, const char* source)
 
 Gl_Program::~Gl_Program() { release(); }
 
-bool Gl_Program::build()
+bool Gl_Program::build(Color_Op op)
 {
     release();
+    const std::string fragment_source =
+        std::string(fragment_head) + colour_operation(op) + "    out_color = vec4(rgb, alpha);\n}\n";
     GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source.c_str());
     if (!vs || !fs) {
         if (vs)
             glDeleteShader(vs);
@@ -97,8 +97,6 @@ bool Gl_Program::build()
     }
     program_ = program;
     matrix_uniform_ = glGetUniformLocation(program, "u_matrix");
-    op_uniform_ = glGetUniformLocation(program, "u_op");
-    textured_uniform_ = glGetUniformLocation(program, "u_textured");
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
     return true;
@@ -112,8 +110,10 @@ void Gl_Program::release()
 }
 
 void Gl_Program::use() const { glUseProgram(program_); }
-void Gl_Program::set_matrix(const float* m) const { glUniformMatrix4fv(matrix_uniform_, 1, GL_FALSE, m); }
-void Gl_Program::set_color_op(Color_Op op) const { glUniform1i(op_uniform_, op); }
-void Gl_Program::set_textured(bool textured) const { glUniform1i(textured_uniform_, textured ? 1 : 0); }
+
+void Gl_Program::set_matrix(const float* m) const
+{
+    glUniformMatrix4fv(matrix_uniform_, 1, GL_FALSE, m);
+}
 
 } // namespace kive

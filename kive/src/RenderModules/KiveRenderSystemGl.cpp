@@ -123,6 +123,10 @@ Render_System_Gl::Render_System_Gl()
 
 Render_System_Gl::~Render_System_Gl()
 {
+    // Another context (a tool's own renderer) may be current; texture names
+    // must be deleted on ours.
+    if (context_ && window_ && window_->sdl_window())
+        SDL_GL_MakeCurrent(window_->sdl_window(), static_cast<SDL_GLContext>(context_));
     remove_all_textures();
     // Textures handed out by remove_texture outlive us: they keep their pixels
     // and forget the device.
@@ -195,10 +199,7 @@ void Render_System_Gl::destroy_device()
                 texture->cleanup_direct_gl_texture(current);
         }
         release_buffers(current);
-        if (current)
-            program_.release();
-        else
-            program_.forget();
+        release_programs(current);
         SDL_GL_MakeCurrent(nullptr, nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
         context_ = nullptr;
@@ -217,8 +218,12 @@ void Render_System_Gl::initialise_buffer()
     if (!context_)
         KIVE_THROW(render_error, "Render_System_D3d9::initialise_buffer() -- CreateVertexBuffer failure ");
     gl_out_of_memory(); // forget older errors
-    if (!program_.valid() && !program_.build())
-        KIVE_THROW(render_error, "Render_System_Gl::initialise_buffer() -- shader program failure ");
+    const Gl_Program::Color_Op ops[3] = {Gl_Program::op_modulate, Gl_Program::op_add,
+                                         Gl_Program::op_subtract};
+    for (Gl_Program::Color_Op op : ops)
+        if (!programs_[op].valid() && !programs_[op].build(op))
+            KIVE_THROW(render_error,
+                       "Render_System_Gl::initialise_buffer() -- shader program failure ");
 
     glGenVertexArrays(1, &vertex_array_);
     glBindVertexArray(vertex_array_);
@@ -248,20 +253,24 @@ void Render_System_Gl::initialise_buffer()
     // Position, the packed 0xAARRGGBB colour read as B, G, R, A bytes, and
     // the texture coordinate.
     const GLsizei stride = sizeof(Render_Vertex);
-    glEnableVertexAttribArray(program_.position_location());
-    glVertexAttribPointer(program_.position_location(), 3, GL_FLOAT, GL_FALSE, stride,
+    glEnableVertexAttribArray(Gl_Program::position_location());
+    glVertexAttribPointer(Gl_Program::position_location(), 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(0));
-    glEnableVertexAttribArray(program_.color_location());
-    glVertexAttribPointer(program_.color_location(), GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(12));
-    glEnableVertexAttribArray(program_.texcoord_location());
-    glVertexAttribPointer(program_.texcoord_location(), 2, GL_FLOAT, GL_FALSE, stride,
+    glEnableVertexAttribArray(Gl_Program::color_location());
+    glVertexAttribPointer(Gl_Program::color_location(), GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE,
+                          stride, reinterpret_cast<const void*>(12));
+    glEnableVertexAttribArray(Gl_Program::texcoord_location());
+    glVertexAttribPointer(Gl_Program::texcoord_location(), 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(16));
 
     glGenSamplers(1, &sampler_);
     glBindSampler(0, sampler_);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint white = 0xFFFFFFFFu;
+    glGenTextures(1, &white_texture_);
+    glBindTexture(GL_TEXTURE_2D, white_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
 
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -270,12 +279,10 @@ void Render_System_Gl::initialise_buffer()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    program_.use();
-    program_.set_color_op(Gl_Program::op_modulate);
-    program_.set_textured(false);
+    current_op_ = Gl_Program::op_modulate;
+    programs_[current_op_].use();
     current_blend_ = BLEND_DEFAULT;
     current_texture_ = nullptr;
-    current_textured_ = false;
     apply_texture_filter();
     update_matrix();
 }
@@ -283,6 +290,8 @@ void Render_System_Gl::initialise_buffer()
 void Render_System_Gl::release_buffers(bool delete_names)
 {
     if (context_ && delete_names) {
+        if (white_texture_)
+            glDeleteTextures(1, &white_texture_);
         if (sampler_)
             glDeleteSamplers(1, &sampler_);
         if (index_buffer_)
@@ -292,6 +301,7 @@ void Render_System_Gl::release_buffers(bool delete_names)
         if (vertex_array_)
             glDeleteVertexArrays(1, &vertex_array_);
     }
+    white_texture_ = 0;
     sampler_ = 0;
     index_buffer_ = 0;
     vertex_buffer_ = 0;
@@ -368,8 +378,31 @@ void Render_System_Gl::set_view(const Vector3& eye, const Vector3& at, const Vec
 void Render_System_Gl::update_matrix()
 {
     multiply(projection_, view_, view_projection_);
-    if (context_ && program_.valid())
-        program_.set_matrix(view_projection_);
+    if (!context_ || !programs_[current_op_].valid())
+        return;
+    for (const Gl_Program& program : programs_) {
+        program.use();
+        program.set_matrix(view_projection_);
+    }
+    programs_[current_op_].use();
+}
+
+void Render_System_Gl::use_program(Gl_Program::Color_Op op)
+{
+    if (op == current_op_)
+        return;
+    current_op_ = op;
+    programs_[op].use();
+}
+
+void Render_System_Gl::release_programs(bool delete_names)
+{
+    for (Gl_Program& program : programs_) {
+        if (delete_names)
+            program.release();
+        else
+            program.forget();
+    }
 }
 
 void Render_System_Gl::drawable_size(int& width, int& height) const
@@ -440,7 +473,7 @@ bool Render_System_Gl::recreate_context()
             texture->cleanup_direct_gl_texture(false);
     }
     release_buffers();
-    program_.release();
+    release_programs(true);
     SDL_GL_MakeCurrent(nullptr, nullptr);
     if (context_)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -514,13 +547,9 @@ void Render_System_Gl::apply_texture(Render_Texture* texture)
 {
     current_texture_ = texture;
     auto* gl_texture = dynamic_cast<Render_Texture_Gl*>(texture);
-    const bool textured = gl_texture && gl_texture->bind();
-    if (!textured)
-        glBindTexture(GL_TEXTURE_2D, 0);
-    if (textured != current_textured_) {
-        program_.set_textured(textured);
-        current_textured_ = textured;
-    }
+    // A texture without pixels draws as untextured, like a null one.
+    if (!gl_texture || !gl_texture->bind())
+        glBindTexture(GL_TEXTURE_2D, white_texture_);
 }
 
 void Render_System_Gl::apply_blend(int blend)
@@ -529,23 +558,23 @@ void Render_System_Gl::apply_blend(int blend)
     switch (blend) {
     case BLEND_DEFAULT:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        program_.set_color_op(Gl_Program::op_modulate);
+        use_program(Gl_Program::op_modulate);
         break;
     case BLEND_COLOR_ADD:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        program_.set_color_op(Gl_Program::op_add);
+        use_program(Gl_Program::op_add);
         break;
     case BLEND_ADDITIVE:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        program_.set_color_op(Gl_Program::op_modulate);
+        use_program(Gl_Program::op_modulate);
         break;
     case BLEND_ADDITIVE_COLOR_ADD:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        program_.set_color_op(Gl_Program::op_add);
+        use_program(Gl_Program::op_add);
         break;
     case BLEND_COLOR_SUBTRACT:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        program_.set_color_op(Gl_Program::op_subtract);
+        use_program(Gl_Program::op_subtract);
         break;
     default:
         // Kept as the current mode (it still breaks the batch); the device
@@ -689,17 +718,19 @@ void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
                 ++it;
         }
     }
-    if (current_texture_ == texture) {
-        // Quads batched with it are drawn while its GL texture still exists.
-        flush();
-        current_texture_ = nullptr;
-        if (context_)
-            glBindTexture(GL_TEXTURE_2D, 0);
-        if (context_ && program_.valid() && current_textured_) {
-            program_.set_textured(false);
-            current_textured_ = false;
-        }
-    }
+    texture_replaced(texture);
+}
+
+void Render_System_Gl::texture_replaced(Render_Texture_Gl* texture)
+{
+    if (current_texture_ != texture)
+        return;
+    // Quads batched with it are drawn while its GL texture still exists, and
+    // the next quad binds it anew.
+    flush();
+    current_texture_ = nullptr;
+    if (context_)
+        glBindTexture(GL_TEXTURE_2D, white_texture_);
 }
 
 } // namespace kive

@@ -98,6 +98,8 @@ public:
     // holding a stale GL name.
     void texture_created(Render_Texture_Gl* texture);
     void texture_destroyed(Render_Texture_Gl* texture);
+    // Its GL texture is about to go (new pixels or the texture's end).
+    void texture_replaced(Render_Texture_Gl* texture);
 
 private:
     void initialise_buffer();
@@ -116,7 +118,12 @@ private:
     unsigned generation_ = 0;
     std::unique_ptr<Gl_Device_Monitor> monitor_;
 
-    Gl_Program program_;
+    void use_program(Gl_Program::Color_Op op);
+    void release_programs(bool delete_names);
+
+    Gl_Program programs_[3]; // by colour operation
+    Gl_Program::Color_Op current_op_ = Gl_Program::op_modulate;
+    GLuint white_texture_ = 0; // what untextured quads sample
     GLuint vertex_array_ = 0;
     GLuint vertex_buffer_ = 0;
     GLuint index_buffer_ = 0;
@@ -139,7 +146,6 @@ private:
     std::set<Render_Texture_Gl*> live_textures_;
     int current_blend_ = BLEND_DEFAULT;
     Render_Texture* current_texture_ = nullptr;
-    bool current_textured_ = false;
 };
 
 } // namespace kive

@@ -10,7 +10,7 @@ namespace kive {
 
 namespace {
 
-// The largest texture side; D3D9-era hardware and the image decoder agree.
+// The largest texture side we make; the image decoder refuses larger images too.
 constexpr int max_texture_side = static_cast<int>(kive_utility::max_image_side);
 
 // Sends pixels to the texture bound at unit 0 and puts the previous binding
@@ -69,8 +69,10 @@ GLuint Render_Texture_Gl::get_direct_gl_texture() const
 void Render_Texture_Gl::cleanup_direct_gl_texture(bool delete_name)
 {
     if (texture_ && delete_name && system_ && system_->has_device() &&
-        generation_ == system_->device_generation())
+        generation_ == system_->device_generation()) {
+        system_->texture_replaced(this);
         glDeleteTextures(1, &texture_);
+    }
     texture_ = 0;
 }
 

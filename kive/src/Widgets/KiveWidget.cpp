@@ -233,20 +233,23 @@ Widget* Widget::get_widget_at(int x, int y)
     return nullptr;
 }
 
+// Only the drawing order changes: going through the widget operations would
+// take the child's tree out of the focus list and back, silently dropping
+// the focus a press has just given it and the mouse bookkeeping with it.
 void Widget::move_to_top(Widget* child)
 {
     if (!child || child->get_parent() != this)
         return;
-    remove_child(child);
-    insert_child(child, -1);
+    Node::remove_child(child);
+    Node::insert_child(child, -1);
 }
 
 void Widget::move_to_bottom(Widget* child)
 {
     if (!child || child->get_parent() != this)
         return;
-    remove_child(child);
-    insert_child(child, 0);
+    Node::remove_child(child);
+    Node::insert_child(child, 0);
 }
 
 void Widget::on_got_focus() {}

@@ -100,8 +100,13 @@ void Widget_Manager::destroy_all_widgets()
 
 void Widget_Manager::widget_destroyed(Widget* widget)
 {
-    const auto it = registry_.find(widget->get_name());
-    if (it != registry_.end() && it->second == widget)
+    auto it = registry_.find(widget->get_name());
+    if (it == registry_.end() || it->second != widget) {
+        // Renamed after registering: the key is the name it was built with.
+        it = std::find_if(registry_.begin(), registry_.end(),
+                          [widget](const auto& entry) { return entry.second == widget; });
+    }
+    if (it != registry_.end())
         registry_.erase(it);
     if (focus_handler_ && widget->get_focus_handler() == focus_handler_) {
         focus_handler_->release_modal_focus(widget);

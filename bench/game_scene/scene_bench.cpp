@@ -1,0 +1,121 @@
+// How much of the 25 ms frame the main scene itself takes: the real game is
+// started in-process on the staged data (run from build/stage, best on
+// SDL_VIDEODRIVER=offscreen), then the main scene's update and draw are
+// timed with the field empty and with all nine moles rising and sinking,
+// in alternating rounds, best round of each kept. Prints microseconds per
+// frame and the ratio of the full field to the empty one.
+//
+//   bench_game_scene [rounds, default 5] [frames per round, default 400]
+#include "Event_Manager.h"
+#include "Game_App.h"
+#include "Game_Settings.h"
+#include "Main_Scene.h"
+#include "Obj_Monster.h"
+
+#include "KiveRoot.h"
+#include "KiveSceneManager.h"
+#include "RenderModules/KiveRenderSystemGl.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Cost {
+    double update_us = 1e30;
+    double draw_us = 1e30;
+};
+
+// One round: frames of 25 ms scene time, update and draw timed apart.
+Cost round(Main_Scene& scene, kive::Render_System_Gl& gl, int frames, float& now)
+{
+    double update = 0.0;
+    double draw = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        now += 0.025f;
+        const Clock::time_point a = Clock::now();
+        scene.update(now, 0.025f);
+        const Clock::time_point b = Clock::now();
+        if (gl.begin_scene()) {
+            gl.clear(0);
+            scene.draw();
+            gl.flush();
+            gl.end_scene();
+        }
+        const Clock::time_point c = Clock::now();
+        update += std::chrono::duration<double, std::micro>(b - a).count();
+        draw += std::chrono::duration<double, std::micro>(c - b).count();
+    }
+    return Cost{update / frames, draw / frames};
+}
+
+void keep_best(Cost& best, const Cost& got)
+{
+    best.update_us = std::min(best.update_us, got.update_us);
+    best.draw_us = std::min(best.draw_us, got.draw_us);
+}
+
+void fill_field(Main_Scene& scene)
+{
+    for (int hole = 0; hole < MAX_HOLE; ++hole) {
+        Obj_Monster& h = scene.hole(hole);
+        h.remove();
+        h.set_kind(static_cast<std::uint32_t>(hole % MAX_MOLE_KIND));
+        h.raise();
+    }
+}
+
+void empty_field(Main_Scene& scene)
+{
+    for (int hole = 0; hole < MAX_HOLE; ++hole)
+        scene.hole(hole).remove();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 400;
+
+    Game_Settings settings;
+    settings.read_file(GAME_SETTINGS_FILE);
+    Event_Manager events;
+    events.initialise();
+    Game_App app(GAME_TITLE, GAME_CONFIG_FILE, "");
+    app.initialise();
+    for (int i = 0; i < 20000 && !app.loader().finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && app.current_scene() != app.main_scene(); ++i)
+        app.root()->render_one_frame();
+    auto* scene = dynamic_cast<Main_Scene*>(app.main_scene());
+    auto* gl = dynamic_cast<kive::Render_System_Gl*>(app.root()->render_system());
+    if (!scene || !gl) {
+        std::fprintf(stderr, "bench_game_scene: the game did not reach its main scene (run from build/stage)\n");
+        return 1;
+    }
+
+    float now = 1000.0f;
+    Cost empty;
+    Cost full;
+    for (int r = 0; r < rounds; ++r) {
+        empty_field(*scene);
+        keep_best(empty, round(*scene, *gl, frames, now));
+        fill_field(*scene);
+        keep_best(full, round(*scene, *gl, frames, now));
+    }
+    empty_field(*scene);
+
+    std::printf("main scene per frame, best of %d rounds of %d frames\n", rounds, frames);
+    std::printf("  empty field : update %8.1f us  draw %8.1f us\n", empty.update_us, empty.draw_us);
+    std::printf("  nine moles  : update %8.1f us  draw %8.1f us\n", full.update_us, full.draw_us);
+    std::printf("  ratio full/empty: update %.2f  draw %.2f; share of a 25 ms frame: %.1f %%\n",
+                full.update_us / empty.update_us, full.draw_us / empty.draw_us,
+                (full.update_us + full.draw_us) / 250.0);
+    return 0;
+}

@@ -1,0 +1,373 @@
+// The seat panels on the game's real data: coins and grading of the rewards
+// at the hole, rewards of other chairs at their panels, the blinking
+// invitation of a free seat, the own-seat light, the panel texts, and the
+// temporary nodes going away after their animation.
+#include "Info_Layer.h"
+#include "game_data.h"
+
+#include "KiveActionAnimation.h"
+#include "KiveActionComposite.h"
+#include "KiveAnimationResource.h"
+#include "KiveCheck.h"
+#include "KiveLabel.h"
+#include "KiveSprite.h"
+#include "KiveSpriteResource.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Info : public Game_Data {
+protected:
+    void SetUp() override
+    {
+        Game_Data::SetUp();
+        if (HasFatalFailure())
+            return;
+        kernel_.chair = 1;
+        layer_.set_client_kernel(&kernel_);
+        layer_.set_sound_player([this](const std::string& name) { sounds_.push_back(name); });
+        layer_.set_mole_position_source([](int hole) { return kive::Point(100.0f + hole, 300.0f); });
+        ASSERT_TRUE(layer_.initialise());
+        panel_children_ = layer_.get_child_count();
+    }
+
+    void TearDown() override
+    {
+        layer_.cleanup();
+        Game_Data::TearDown();
+    }
+
+    // The nodes appended after the panel.
+    std::vector<kive::Node*> temporaries() const
+    {
+        std::vector<kive::Node*> out;
+        for (int i = panel_children_; i < layer_.get_child_count(); ++i)
+            out.push_back(layer_.get_child(i));
+        return out;
+    }
+
+    // The coins among the temporaries with the animation each one plays.
+    struct Coin {
+        kive::Sprite* sprite;
+        std::string animation;
+    };
+    std::vector<Coin> coins() const
+    {
+        std::vector<Coin> out;
+        for (kive::Node* node : temporaries()) {
+            auto* sprite = dynamic_cast<kive::Sprite*>(node);
+            if (!sprite)
+                continue;
+            std::string name;
+            for (int a = 0; a < sprite->get_action_count(); ++a)
+                if (auto* repeat = dynamic_cast<kive::Action_Repeat_Forever*>(sprite->get_action(a)))
+                    if (auto* anim = dynamic_cast<kive::Action_Animation*>(repeat->get_inner_action()))
+                        name = anim->get_animation() ? anim->get_animation()->get_name() : "?";
+            out.push_back({sprite, name});
+        }
+        return out;
+    }
+
+    std::vector<kive::Label*> labels() const
+    {
+        std::vector<kive::Label*> out;
+        for (kive::Node* node : temporaries())
+            if (auto* label = dynamic_cast<kive::Label*>(node))
+                out.push_back(label);
+        return out;
+    }
+
+    Recording_Kernel kernel_;
+    Info_Layer layer_;
+    std::vector<std::string> sounds_;
+    int panel_children_ = 0;
+};
+
+TEST_F(Info, PanelIsBuiltInItsOrder)
+{
+    // Background, then per group chairs 0..3: invitations, lights, names,
+    // gold, mole icons, hammer icons.
+    ASSERT_EQ(panel_children_, 1 + 6 * GAME_PLAYER);
+    EXPECT_EQ(layer_.get_child(0), layer_.background());
+    for (int c = 0; c < GAME_PLAYER; ++c) {
+        EXPECT_EQ(layer_.get_child(1 + c), layer_.invitation(c));
+        EXPECT_EQ(layer_.get_child(5 + c), layer_.seat_light(c));
+        EXPECT_EQ(layer_.get_child(9 + c), layer_.name_label(c));
+        EXPECT_EQ(layer_.get_child(13 + c), layer_.gold_label(c));
+        EXPECT_EQ(layer_.get_child(17 + c), layer_.mole_icon(c));
+        EXPECT_EQ(layer_.get_child(21 + c), layer_.hammer_icon(c));
+        EXPECT_FALSE(layer_.invitation(c)->is_visible());
+        EXPECT_FALSE(layer_.seat_light(c)->is_visible());
+    }
+    EXPECT_FLOAT_EQ(layer_.background()->get_position().x, 270);
+    EXPECT_FLOAT_EQ(layer_.background()->get_position().y, 650);
+    EXPECT_FLOAT_EQ(layer_.hammer_icon(3)->get_position().x, 492);
+    EXPECT_FLOAT_EQ(layer_.hammer_icon(3)->get_position().y, 680);
+    EXPECT_FLOAT_EQ(layer_.mole_icon(0)->get_scale().width, 0.5f);
+    EXPECT_FLOAT_EQ(layer_.mole_icon(2)->get_scale().width, 0.6f);
+    EXPECT_EQ(layer_.name_label(0)->get_color().alpha(), 255);
+    EXPECT_EQ(layer_.gold_label(0)->get_color().red(), 241);
+}
+
+TEST_F(Info, TwentyFiveTimesTheCostFliesFiveSilverThenTwoGoldCoins)
+{
+    const int level = 2;
+    const std::int32_t cost = settings_->hammer_cost(level);
+    ASSERT_GT(cost, 0);
+    layer_.show_hole_reward(1, 25 * cost, 4, 0, level);
+
+    const std::vector<Coin> flying = coins();
+    ASSERT_EQ(flying.size(), 7u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(flying[i].animation, "CoinSilver") << i;
+    for (int j = 5; j < 7; ++j)
+        EXPECT_EQ(flying[j].animation, "CoinGold") << j;
+    for (const Coin& c : flying) {
+        EXPECT_FALSE(c.sprite->is_visible());
+        EXPECT_FLOAT_EQ(c.sprite->get_position().x, 104);
+        EXPECT_FLOAT_EQ(c.sprite->get_position().y, 350);
+    }
+    ASSERT_EQ(labels().size(), 1u);
+    EXPECT_EQ(labels()[0]->get_text(), "+" + std::to_string(25 * cost));
+
+    // Silver coins leave 0.1 s apart from 0; the gold ones at 0.5 and 0.6 s.
+    run_for(layer_, 0.45f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(flying[i].sprite->is_visible()) << i;
+    EXPECT_FALSE(flying[5].sprite->is_visible());
+    EXPECT_FALSE(flying[6].sprite->is_visible());
+    run_for(layer_, 0.1f);
+    EXPECT_TRUE(flying[5].sprite->is_visible());
+    EXPECT_FALSE(flying[6].sprite->is_visible());
+    run_for(layer_, 0.1f);
+    EXPECT_TRUE(flying[6].sprite->is_visible());
+
+    // Chair 1's panel is the target; 25 times is at least grading value 6.
+    EXPECT_FLOAT_EQ(layer_.coin_path(4).end_point.x, 200);
+    EXPECT_FLOAT_EQ(layer_.coin_path(4).end_point.y, 638);
+    ASSERT_EQ(sounds_.size(), 1u);
+    EXPECT_EQ(sounds_[0], 25 >= settings_->grade_value(6) ? "ScorePerfect" : "ScoreExcellent");
+}
+
+TEST_F(Info, ExactlyTenTimesFliesOneGoldCoinAtOnce)
+{
+    const std::int32_t cost = settings_->hammer_cost(0);
+    layer_.show_hole_reward(1, 10 * cost, 0, 1, 0);
+    const std::vector<Coin> flying = coins();
+    ASSERT_EQ(flying.size(), 1u);
+    EXPECT_EQ(flying[0].animation, "CoinGold");
+    run_for(layer_, 0.05f);
+    EXPECT_TRUE(flying[0].sprite->is_visible());
+}
+
+TEST_F(Info, GradingFollowsTheThresholds)
+{
+    const std::int32_t cost = settings_->hammer_cost(3);
+    const int excellent = settings_->grade_value(4);
+    const int perfect = settings_->grade_value(6);
+    ASSERT_LT(excellent, perfect);
+    struct Case {
+        int multiple;
+        const char* sound;
+    } cases[] = {{excellent - 1, "ScoreNormal"}, {excellent, "ScoreExcellent"},
+                 {perfect - 1, "ScoreExcellent"}, {perfect, "ScorePerfect"}};
+    for (const Case& c : cases) {
+        sounds_.clear();
+        layer_.show_hole_reward(1, c.multiple * cost, 2, 0, 3);
+        ASSERT_EQ(sounds_.size(), 1u) << c.multiple;
+        EXPECT_EQ(sounds_[0], c.sound) << c.multiple;
+    }
+}
+
+TEST_F(Info, AnotherChairsRewardShowsOnlyItsPanelNumberAndIcon)
+{
+    const std::int32_t gold = 25 * settings_->hammer_cost(0);
+    layer_.show_hole_reward(3, gold, 4, 4, 0);
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(sounds_.empty());
+
+    layer_.show_panel_reward(3, gold, 4, 4, 0);
+    ASSERT_EQ(temporaries().size(), 1u);
+    ASSERT_EQ(labels().size(), 1u);
+    kive::Label* number = labels()[0];
+    EXPECT_EQ(number->get_text(), "+" + std::to_string(gold));
+    EXPECT_FLOAT_EQ(number->get_position().x, 460);
+    EXPECT_FLOAT_EQ(number->get_position().y, 664);
+    EXPECT_TRUE(sounds_.empty());
+
+    kive::Sprite* icon = layer_.mole_icon(3);
+    auto* mole = dynamic_cast<kive::Sprite_Resource*>(
+        kive::Sprite_Resource_Manager::singleton()->get_resource("Mole4_10"));
+    ASSERT_NE(mole, nullptr);
+    EXPECT_EQ(icon->get_texture(), mole->get_texture());
+    EXPECT_FLOAT_EQ(icon->get_texture_pos().x, mole->get_texture_pos().x);
+    EXPECT_FLOAT_EQ(icon->get_texture_pos().y, mole->get_texture_pos().y);
+    EXPECT_FLOAT_EQ(icon->get_scale().width, 0.5f);
+
+    layer_.show_panel_reward(3, 0, 4, 1, 0); // no gold: no number, icon of kind 1
+    EXPECT_EQ(labels().size(), 1u);
+    EXPECT_FLOAT_EQ(icon->get_scale().width, 0.7f);
+    layer_.show_panel_reward(3, 0, 4, 6, 0); // unknown kind: icon unchanged
+    EXPECT_FLOAT_EQ(icon->get_scale().width, 0.7f);
+}
+
+TEST_F(Info, UnpricedHammerShowsTheNumberWithoutGradingOrCoins)
+{
+    Game_Settings* settings = settings_.get();
+    settings_.release();
+    delete settings;
+    Game_Settings zero; // every cost 0
+    layer_.show_hole_reward(1, 500, 0, 0, 5);
+    EXPECT_TRUE(coins().empty());
+    EXPECT_EQ(labels().size(), 1u);
+    EXPECT_TRUE(sounds_.empty());
+}
+
+TEST_F(Info, HugeRewardsFlyABoundedNumberOfCoins)
+{
+    layer_.show_hole_reward(1, 2000000000, 0, 0, 0);
+    EXPECT_EQ(coins().size(), static_cast<std::size_t>(Info_Layer::max_reward_coins));
+}
+
+TEST_F(Info, FinishedNodesGoAwayInTheNextUpdate)
+{
+    layer_.show_hole_reward(1, 12 * settings_->hammer_cost(0), 6, 0, 0);
+    layer_.show_auto_play_notice(true);
+    ASSERT_EQ(temporaries().size(), 1u + 2u + 1u + 1u);
+    ASSERT_EQ(labels().size(), 2u);
+    EXPECT_EQ(labels()[1]->get_text(), "开始自动攻击");
+    EXPECT_FLOAT_EQ(labels()[1]->get_position().x, 512);
+    EXPECT_FLOAT_EQ(labels()[1]->get_position().y, 200);
+
+    run_for(layer_, 0.65f);
+    EXPECT_NEAR(labels()[1]->get_position().y, 200 + 100 * 0.65f / 0.7f, 1.0f);
+    // The last coin leaves at 0.2 s and lands at 0.8 s.
+    run_for(layer_, 0.3f);
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(layer_.pending_removals(), 0u);
+    EXPECT_EQ(layer_.get_child_count(), panel_children_);
+}
+
+TEST_F(Info, AFloatingNumberIsDrawnAtItsEndAndGoesInTheNextFrame)
+{
+    layer_.show_panel_reward(0, 7, 0, 0, 0);
+    ASSERT_EQ(labels().size(), 1u);
+    kive::Label* number = labels()[0];
+    run_for(layer_, 0.625f, 0.125f); // 0.7 s not yet over
+    EXPECT_EQ(layer_.pending_removals(), 0u);
+    run_for(layer_, 0.125f, 0.125f); // the move ends in this frame
+    ASSERT_EQ(labels().size(), 1u);
+    EXPECT_FLOAT_EQ(number->get_position().y, 664 + 40);
+    EXPECT_EQ(layer_.pending_removals(), 1u);
+    run_for(layer_, 0.125f, 0.125f);
+    EXPECT_TRUE(labels().empty());
+    EXPECT_EQ(layer_.pending_removals(), 0u);
+}
+
+TEST_F(Info, RemovalCallbackOnlyQueues)
+{
+    auto* node = new kive::Sprite;
+    layer_.insert_child(node, -1);
+    EXPECT_TRUE(layer_.queue_removal(node, 0));
+    EXPECT_TRUE(layer_.queue_removal(node, 0));
+    EXPECT_EQ(layer_.pending_removals(), 1u);
+    EXPECT_EQ(layer_.get_child(layer_.get_child_count() - 1), node); // still there
+    layer_.update(0.0f, 0.025f);
+    EXPECT_EQ(layer_.pending_removals(), 0u);
+    EXPECT_EQ(layer_.get_child_count(), panel_children_);
+}
+
+TEST_F(Info, FreeSeatInvitationBlinksUntilANameArrives)
+{
+    kive::Sprite* invitation = layer_.invitation(2);
+    layer_.set_seat_name(2, "");
+    EXPECT_TRUE(invitation->is_visible());
+    EXPECT_FALSE(layer_.seat_light(2)->is_visible());
+    EXPECT_EQ(invitation->get_action_count(), 1);
+
+    // Fades out over 1 s and in over the next (give or take the frame in
+    // which one fade hands over to the next).
+    const int frame = 14;
+    run_for(layer_, 0.5f);
+    EXPECT_NEAR(invitation->get_color().alpha(), 127, frame);
+    run_for(layer_, 0.5f);
+    EXPECT_LE(invitation->get_color().alpha(), frame);
+    run_for(layer_, 1.0f);
+    EXPECT_GE(invitation->get_color().alpha(), 255 - frame);
+    run_for(layer_, 1.0f); // and again: it repeats
+    EXPECT_LE(invitation->get_color().alpha(), frame);
+
+    layer_.set_seat_name(2, "bob");
+    EXPECT_FALSE(invitation->is_visible());
+    EXPECT_EQ(invitation->get_action_count(), 0);
+    EXPECT_EQ(layer_.name_label(2)->get_text(), "bob");
+}
+
+TEST_F(Info, SeatLightOnlyOnTheOwnSeat)
+{
+    for (WORD c = 0; c < GAME_PLAYER; ++c)
+        layer_.set_seat_name(c, "player" + std::to_string(c));
+    for (int c = 0; c < GAME_PLAYER; ++c)
+        EXPECT_EQ(layer_.seat_light(c)->is_visible(), c == kernel_.chair) << c;
+    layer_.set_seat_name(1, "");
+    EXPECT_FALSE(layer_.seat_light(1)->is_visible());
+}
+
+TEST_F(Info, PanelTexts)
+{
+    layer_.set_seat_name(0, "张三");
+    EXPECT_EQ(layer_.name_label(0)->get_text(), "张三");
+
+    layer_.set_seat_gold(0, 123456789012LL);
+    EXPECT_EQ(layer_.gold_label(0)->get_text(), "123456789012");
+    layer_.set_seat_gold(0, SEAT_GOLD_NONE);
+    EXPECT_EQ(layer_.gold_label(0)->get_text(), "");
+
+    layer_.set_seat_hammer(0, 3);
+    EXPECT_TRUE(layer_.hammer_icon(0)->is_visible());
+    EXPECT_NE(layer_.hammer_icon(0)->get_texture(), nullptr);
+    layer_.set_seat_hammer(0, HAMMER_LEVEL_NONE);
+    EXPECT_FALSE(layer_.hammer_icon(0)->is_visible());
+
+    layer_.show_mole_icon(0, false);
+    EXPECT_FALSE(layer_.mole_icon(0)->is_visible());
+    layer_.show_mole_icon(0, true);
+    EXPECT_TRUE(layer_.mole_icon(0)->is_visible());
+}
+
+std::vector<std::string> reports;
+void count_report(const char* condition, const char* source)
+{
+    reports.push_back(std::string(source) + ": " + condition);
+}
+
+TEST_F(Info, ChairsAndLevelsOutsideTheirRangesAreRefused)
+{
+    reports.clear();
+    auto previous = kive::set_check_report_handler(&count_report);
+    for (WORD chair : {WORD(4), WORD(100), INVALID_CHAIR}) {
+        layer_.set_seat_name(chair, "");
+        layer_.set_seat_gold(chair, 5);
+        layer_.set_seat_hammer(chair, 1);
+        layer_.show_mole_icon(chair, false);
+        layer_.show_panel_reward(chair, 50, 0, 0, 0);
+    }
+    kernel_.chair = 7; // a local chair the panels do not have
+    layer_.show_hole_reward(7, 50, 0, 0, 0);
+    kernel_.chair = 1;
+    layer_.show_hole_reward(1, 50, 9, 0, 0);  // no such hole
+    layer_.show_hole_reward(1, 50, -1, 0, 0);
+    layer_.set_seat_hammer(0, 6);              // no such hammer
+    kive::set_check_report_handler(previous);
+
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(sounds_.empty());
+    EXPECT_EQ(layer_.hammer_icon(0)->get_texture(), nullptr);
+    EXPECT_GE(reports.size(), 3u * 5u + 3u);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "InfoLayer: chair_id < GAME_PLAYER"), 3 * 5);
+}
+
+} // namespace

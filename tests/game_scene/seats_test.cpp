@@ -1,0 +1,99 @@
+// What the main scene puts on the seat panels: players entering and leaving,
+// the game scene record, and other chairs' gold and hammers.
+#include "scene_fixture.h"
+
+#include "Info_Layer.h"
+
+#include "KiveLabel.h"
+#include "KiveSprite.h"
+
+#include <cstring>
+
+namespace scene_test {
+namespace {
+
+class Seats : public Scene_Test {
+protected:
+    static Info_Layer& panels() { return *scene().info_layer(); }
+    static std::string name_of(int chair) { return panels().name_label(chair)->get_text(); }
+    static std::string gold_of(int chair) { return panels().gold_label(chair)->get_text(); }
+
+    static tagUserData user(const char* nick, long long score, BYTE status)
+    {
+        tagUserData data;
+        std::memset(&data, 0, sizeof data);
+        std::strncpy(data.szNickName, nick, sizeof data.szNickName - 1);
+        data.lScore = score;
+        data.cbUserStatus = status;
+        return data;
+    }
+};
+
+TEST_F(Seats, APlayerEntersAndLeaves)
+{
+    tagUserData player = user("Ann", 4321, 2);
+    scene().on_user_enter(&player, 3, 0);
+    EXPECT_EQ(name_of(3), "Ann");
+    EXPECT_EQ(gold_of(3), "4321");
+    EXPECT_TRUE(panels().hammer_icon(3)->is_visible());
+    EXPECT_TRUE(shows(panels().hammer_icon(3), "Hammer0_0"));
+    EXPECT_TRUE(panels().mole_icon(3)->is_visible());
+
+    scene().on_user_leave(&player, 3, 0);
+    EXPECT_EQ(name_of(3), "");
+    EXPECT_EQ(gold_of(3), "");
+    EXPECT_FALSE(panels().hammer_icon(3)->is_visible());
+    EXPECT_FALSE(panels().mole_icon(3)->is_visible());
+}
+
+TEST_F(Seats, ChineseNicknamesFromTheHallAreShownAsTheirCharacters)
+{
+    // "张三" in the hall's GBK code page.
+    tagUserData player = user("\xD5\xC5\xC8\xFD", 1, 2);
+    scene().on_user_enter(&player, 0, 0);
+    EXPECT_EQ(name_of(0), "张三");
+    scene().on_user_leave(&player, 0, 0);
+}
+
+TEST_F(Seats, WatchersAndChairsOutsideTheTableChangeNoPanel)
+{
+    tagUserData watcher = user("Bob", 99, 4);
+    scene().on_user_enter(&watcher, 0, 1);
+    EXPECT_EQ(name_of(0), "");
+    scene().on_user_enter(&watcher, 7, 0);  // no such panel: nothing happens
+    scene().on_user_leave(&watcher, 7, 0);
+    EXPECT_EQ(gold_of(0), "");
+}
+
+TEST_F(Seats, GameSceneFillsEveryPanel)
+{
+    CMD_S_GameScene record{};
+    record.cbAct = 0;
+    for (int chair = 0; chair < GAME_PLAYER; ++chair) {
+        record.cbHammerLevel[chair] = HAMMER_LEVEL_NONE;
+        record.lGold[chair] = SEAT_GOLD_NONE;
+    }
+    record.cbHammerLevel[0] = 3;
+    record.lGold[0] = 500;
+    ASSERT_TRUE(gold_rage(2, 55, 0));
+    const Bytes bytes = game_codec::encode(record);
+    ASSERT_TRUE(scene().on_game_scene(100, 0, bytes.data(), static_cast<WORD>(bytes.size())));
+    EXPECT_TRUE(shows(panels().hammer_icon(0), "Hammer3_0"));
+    EXPECT_EQ(gold_of(0), "500");
+    EXPECT_EQ(name_of(0), "") << "nobody sits there in the channel's table";
+    EXPECT_EQ(gold_of(2), "55") << "all bits set: the panel keeps what it showed";
+}
+
+TEST_F(Seats, OtherChairsGoldAndHammerReachTheirPanels)
+{
+    ASSERT_TRUE(gold_rage(OTHER_CHAIR, 777, 10));
+    EXPECT_EQ(gold_of(OTHER_CHAIR), "777");
+    ASSERT_TRUE(hammer_level(OTHER_CHAIR, 4));
+    EXPECT_TRUE(panels().hammer_icon(OTHER_CHAIR)->is_visible());
+    EXPECT_TRUE(shows(panels().hammer_icon(OTHER_CHAIR), "Hammer4_0"));
+    ASSERT_TRUE(hammer_level(OTHER_CHAIR, HAMMER_LEVEL_NONE));
+    EXPECT_FALSE(panels().hammer_icon(OTHER_CHAIR)->is_visible());
+}
+
+} // namespace
+} // namespace scene_test

@@ -1,0 +1,67 @@
+// What the main scene does with the game's widgets every frame: the tooltip
+// over the experience bar, and the software cursor over any widget.
+#include "scene_fixture.h"
+
+#include "KiveMouseCursor.h"
+#include "KiveSprite.h"
+#include "KiveWidget.h"
+#include "KiveWidgetManager.h"
+
+namespace scene_test {
+namespace {
+
+class Widgets : public Scene_Test {
+protected:
+    static kive::Widget* widget(const char* name) { return kive::Widget_Manager::singleton()->find_widget(name); }
+
+    static kive::Point centre_of(const kive::Widget* w)
+    {
+        kive::Point at;
+        w->get_absolute_position(at);
+        const kive::Size& size = w->get_size();
+        const kive::Point& hot = w->get_hot();
+        return kive::Point(at.x - hot.x * size.width + size.width / 2.0f,
+                           at.y - hot.y * size.height + size.height / 2.0f);
+    }
+
+    static kive::Widget* root() { return kive::Widget_Manager::singleton()->get_root_widget(); }
+};
+
+TEST_F(Widgets, TheTooltipShowsExactlyWhileTheMouseIsOverTheExperienceBar)
+{
+    kive::Widget* progress = widget("ExpWin/Progress");
+    kive::Widget* tip = widget("Tip2");
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(progress->is_visible()) << "the UI shows the bar once the player entered";
+
+    move_mouse(centre_of(progress));
+    frames(1);
+    ASSERT_EQ(kive::Widget_Manager::singleton()->get_mouse_widget(), progress);
+    EXPECT_TRUE(tip->is_visible());
+    EXPECT_EQ(root()->get_child(root()->get_child_count() - 1), tip) << "drawn over everything";
+
+    move_mouse(kive::Point(150.0f, 300.0f));
+    frames(1);
+    EXPECT_FALSE(tip->is_visible());
+}
+
+TEST_F(Widgets, OverAWidgetTheSoftwareCursorShowsBesideTheHammer)
+{
+    kive::Mouse_Cursor* cursor = kive::Mouse_Cursor::singleton();
+    move_mouse(kive::Point(150.0f, 300.0f));
+    frames(1);
+    ASSERT_EQ(kive::Widget_Manager::singleton()->get_mouse_widget(), root());
+    EXPECT_FALSE(cursor->is_visible()) << "the hammer is the pointer over the field";
+    EXPECT_TRUE(scene().hammer()->is_visible());
+
+    const kive::Point over = centre_of(widget("ExpWin/Progress"));
+    move_mouse(over);
+    frames(1);
+    EXPECT_TRUE(cursor->is_visible());
+    EXPECT_FLOAT_EQ(scene().hammer()->get_position().x, cursor->get_position().x);
+    EXPECT_FLOAT_EQ(scene().hammer()->get_position().y, cursor->get_position().y);
+}
+
+} // namespace
+} // namespace scene_test
