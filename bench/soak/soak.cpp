@@ -130,6 +130,7 @@ int main(int argc, char** argv)
     const std::string log = dir + "/soak-hall.log";
     const std::string frames = dir + "/frames.bin";
     ::unlink(frames.c_str());
+    ::unlink(log.c_str()); // an old run's log must not be read as this one's
 
     // The hall and the game, on the real display, with the frame probe.
     std::vector<std::string> env;
@@ -177,9 +178,13 @@ int main(int argc, char** argv)
     const std::size_t at = text.find("game started pid=");
     const pid_t game = at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 17);
     std::string window;
-    std::istringstream(run({"xdotool", "search", "--name", "^Bonkaroo"})) >> window;
+    for (int tries = 0; tries < 100 && window.empty(); ++tries) {
+        std::istringstream(run({"xdotool", "search", "--name", "^Bonkaroo"})) >> window;
+        if (window.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     if (game <= 0 || window.empty()) {
-        std::fprintf(stderr, "bench_soak: no game process or window\n");
+        std::fprintf(stderr, "bench_soak: no game process (%d) or window\n", static_cast<int>(game));
         ::kill(hall, SIGINT);
         ::waitpid(hall, nullptr, 0);
         return 1;
