@@ -92,16 +92,28 @@ struct Server_Test : ::testing::Test
         server = std::make_unique<hall::Table_Server>(rules, bots);
         ASSERT_TRUE(server->listen("127.0.0.1", 0));
     }
-    // Runs the server for a while, reading every client as it goes.
-    void run(int ms)
+    // Runs the server for a while (or until done() holds), reading every
+    // client as it goes. The table's clock follows the real one.
+    template <class Done>
+    bool run_until(int ms, Done done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            now += 2;
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t base = now;
+        while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(ms)) {
+            now = base + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now() - start)
+                                                          .count());
             server->run_once(2000, now);
             for (Raw_Client* c : clients)
                 c->read();
+            if (done())
+                return true;
         }
+        return false;
+    }
+    void run(int ms)
+    {
+        run_until(ms, [] { return false; });
     }
     std::unique_ptr<Raw_Client> connect()
     {
@@ -207,8 +219,7 @@ TEST_F(Server_Test, BadClientsAreDroppedAloneAndTheTablePlaysOn)
 
     // The good hall still plays: moles come, and its strikes are answered.
     const std::size_t before = good->count(MDM_GAME, SUB_S_MOLE_UP);
-    run(2500);
-    EXPECT_GT(good->count(MDM_GAME, SUB_S_MOLE_UP), before);
+    EXPECT_TRUE(run_until(8000, [&] { return good->count(MDM_GAME, SUB_S_MOLE_UP) > before; }));
     CMD_C_HammerLevel level{4};
     good->send_frame(MDM_GAME, SUB_C_HAMMER_LEVEL, &level, sizeof level);
     run(50);
@@ -233,4 +244,26 @@ TEST_F(Server_Test, AHallThatStopsReadingIsDroppedBeforeItCostsUnboundedMemory)
     }
     EXPECT_EQ(server->humans(), 0);
     EXPECT_EQ(server->connections(), 0u);
+}
+
+TEST_F(Server_Test, BotsPlayAFullTableThroughActsAndThunder)
+{
+    hall::Table_Rules rules;
+    rules.seed = 77;
+    rules.act_period_ms = 60000;
+    server = std::make_unique<hall::Table_Server>(rules, 4);
+    // Three simulated minutes and a little; the network is not waited on.
+    for (now = 0; now < 190000; now += 25)
+        server->run_once(0, now);
+    const auto& stats = server->table().stats();
+    EXPECT_GT(stats.strikes, 100u);
+    EXPECT_GE(stats.thunders, 1u);
+    EXPECT_EQ(stats.refused, 0u) << "a bot sent something the table refused";
+    EXPECT_EQ(server->table().act(), 3);
+    for (int chair = 0; chair < 4; ++chair) {
+        EXPECT_NE(server->bot_at(chair), nullptr);
+        EXPECT_GT(server->table().seat_at(chair).strikes, 10u) << chair;
+        // After the last act change every bot answered before the longest wait.
+        EXPECT_FALSE(server->table().seat_at(chair).waiting_act_end) << chair;
+    }
 }
