@@ -184,11 +184,16 @@ int run_hall(int argc, char** argv)
             std::fflush(stdout);
         }
 
+        bool told_lost = false;
         int handled_stops = 0;
         std::uint64_t kill_at = 0; // when a game that was asked to end gets a signal
         int kill_signal = SIGTERM;
         for (;;) {
             session.run_once(4000);
+            if (session.server_lost() && !told_lost) {
+                told_lost = true;
+                std::fprintf(stderr, "thumpit-hall: lost the game server; the game plays on alone\n");
+            }
             if (stop_requests > handled_stops) {
                 handled_stops = stop_requests;
                 if (child < 0)
