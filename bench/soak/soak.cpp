@@ -22,51 +22,18 @@
 #include <thread>
 #include <vector>
 
+#include "Process_Util.h"
+
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string run(const std::vector<std::string>& argv)
-{
-    int out[2];
-    if (::pipe(out) != 0)
-        return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while (rc == 0 && (n = ::read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    if (rc == 0)
-        ::waitpid(pid, nullptr, 0);
-    return text;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 long rss_kb(pid_t pid)
 {
-    std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream in(e2e::read_file("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0)
@@ -76,7 +43,7 @@ long rss_kb(pid_t pid)
 
 double cpu_seconds(pid_t pid)
 {
-    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos)
         return 0;
@@ -161,7 +128,7 @@ int main(int argc, char** argv)
     const auto wait_for = [&](const std::string& what, double seconds) {
         const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         while (Clock::now() < end) {
-            if (slurp(log).find(what) != std::string::npos)
+            if (e2e::read_file(log).find(what) != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -174,12 +141,12 @@ int main(int argc, char** argv)
         ::waitpid(hall, nullptr, 0);
         return 1;
     }
-    const std::string text = slurp(log);
+    const std::string text = e2e::read_file(log);
     const std::size_t at = text.find("game started pid=");
     const pid_t game = at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 17);
     std::string window;
     for (int tries = 0; tries < 100 && window.empty(); ++tries) {
-        std::istringstream(run({"xdotool", "search", "--name", "^Bonkaroo"})) >> window;
+        std::istringstream(e2e::run_command({"xdotool", "search", "--name", "^Bonkaroo"})) >> window;
         if (window.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -192,9 +159,9 @@ int main(int argc, char** argv)
 
     // "AutoPlayBtn" is centred at (820, 42) in scene coordinates (y up).
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    run({"xdotool", "mousemove", "--window", window, "820", std::to_string(768 - 42)});
+    e2e::run_command({"xdotool", "mousemove", "--window", window, "820", std::to_string(768 - 42)});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    run({"xdotool", "click", "1"});
+    e2e::run_command({"xdotool", "click", "1"});
 
     std::printf("soak: game pid %d, %.1f minutes, a sample every %.0f s\n", game, minutes, sample_s);
     std::printf("%8s %10s %9s %9s %9s %8s %8s\n", "t (s)", "RSS (KiB)", "frames", "median", "p99", "CPU %", "strikes");
@@ -213,7 +180,7 @@ int main(int argc, char** argv)
             hall = -1;
             break;
         }
-        const std::string bytes = slurp(frames);
+        const std::string bytes = e2e::read_file(frames);
         std::vector<float> window_frames((bytes.size() - read_bytes) / sizeof(float));
         std::memcpy(window_frames.data(), bytes.data() + read_bytes, window_frames.size() * sizeof(float));
         read_bytes += window_frames.size() * sizeof(float);
@@ -221,7 +188,7 @@ int main(int argc, char** argv)
         const long kb = rss_kb(game);
         rss.push_back(kb);
         const double cpu = cpu_seconds(game);
-        const std::size_t strikes = count_lines(slurp(log), "game>hall ipc 1/1 100/200");
+        const std::size_t strikes = count_lines(e2e::read_file(log), "game>hall ipc 1/1 100/200");
         std::printf("%8.0f %10ld %9zu %8.2fms %8.2fms %7.1f%% %8zu\n",
                     std::chrono::duration<double>(Clock::now() - start).count(), kb, window_frames.size(),
                     percentile(window_frames, 0.5), percentile(window_frames, 0.99),
@@ -230,7 +197,7 @@ int main(int argc, char** argv)
         cpu_before = cpu;
         strikes_before = strikes;
     }
-    const std::size_t strikes = count_lines(slurp(log), "game>hall ipc 1/1 100/200");
+    const std::size_t strikes = count_lines(e2e::read_file(log), "game>hall ipc 1/1 100/200");
     if (hall > 0) {
         ::kill(hall, SIGINT);
         ::waitpid(hall, &status, 0);

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include "Process_Util.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -53,9 +55,7 @@ private:
     bool reaped_ = false;
 };
 
-// Runs a command (no shell) and gives back its standard output; exit code in *code.
-std::string run_command(const std::vector<std::string>& argv, int* code = nullptr);
+// Where screenshots and logs of the runs go (created on first use).
 std::string artifacts_dir();
-std::string read_file(const std::string& path);
 
 } // namespace e2e
