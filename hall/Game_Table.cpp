@@ -1,5 +1,7 @@
 #include "Game_Table.h"
 
+#include "Hall_Records.h"
+
 #include "CMD_Game_Codec.h"
 #include "Hall_Text.h"
 
@@ -286,15 +288,7 @@ void Game_Table::announce_big_win(int chair, std::int64_t gold)
 
 void Game_Table::send_system_message(int chair, const std::string& text_gbk)
 {
-    // Type, length (with the NUL), the text.
-    std::vector<std::uint8_t> bytes(4);
-    std::string text = text_gbk.substr(0, 1000);
-    const WORD length = static_cast<WORD>(text.size() + 1);
-    const WORD type = SMT_SYSTEM_TEXT;
-    std::memcpy(bytes.data(), &type, 2);
-    std::memcpy(bytes.data() + 2, &length, 2);
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
+    const std::vector<std::uint8_t> bytes = build_system_text(text_gbk);
     if (chair < 0)
         broadcast(MDM_GF_FRAME, SUB_GF_MESSAGE, bytes.data(), bytes.size());
     else

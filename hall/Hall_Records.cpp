@@ -69,4 +69,17 @@ std::vector<std::uint8_t> build_user_status(DWORD user_id, BYTE status)
     return bytes_of(rec);
 }
 
+std::vector<std::uint8_t> build_system_text(const std::string& text_gbk)
+{
+    std::vector<std::uint8_t> bytes(4);
+    const std::string text = text_gbk.substr(0, 1000);
+    const WORD length = static_cast<WORD>(text.size() + 1);
+    const WORD type = SMT_SYSTEM_TEXT;
+    std::memcpy(bytes.data(), &type, 2);
+    std::memcpy(bytes.data() + 2, &length, 2);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
 } // namespace hall

@@ -1,6 +1,7 @@
 // Hall_Records: the hall's records for the game, built byte for byte: the
 // room data (2/1), a user joining the table (3/1, a head and its tagged
-// extension items) and a user's status (3/2). Texts go in as GBK.
+// extension items), a user's status (3/2) and a system text (the frame
+// message 101/300 with the 0x2000 bit). Texts go in as GBK.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,7 @@ struct User_Entry
 
 std::vector<std::uint8_t> build_user_packet(const User_Entry& user);
 std::vector<std::uint8_t> build_user_status(DWORD user_id, BYTE status);
+// Type, length (with the NUL), the text (cut at 1000 bytes), the NUL.
+std::vector<std::uint8_t> build_system_text(const std::string& text_gbk);
 
 } // namespace hall

@@ -120,8 +120,8 @@ void Hall_Session::run_once(long wait_us)
     if (stream_ && !stream_->dead())
         poll_.perform(false, 0, server_ ? wait_us / 2 : wait_us);
     if (stream_ && stream_->dead() && !server_lost_) {
-        server_lost_ = true;
         log_.note("lost the game server: %s", stream_->why());
+        lose_server();
     }
     kive::platform::pump_message_windows();
     flush_pending();
@@ -132,6 +132,16 @@ void Hall_Session::run_once(long wait_us)
         log_.note("exit time reached");
         request_quit();
     }
+}
+
+// Without a server the table is gone: tell the player in the game's own
+// system-text banner instead of leaving the moles to stop without a word.
+void Hall_Session::lose_server()
+{
+    server_lost_ = true;
+    const std::vector<std::uint8_t> text =
+        build_system_text(utf8_to_gbk("与游戏服务器的连接已断开，请重新进入游戏"));
+    to_game(MDM_GF_FRAME, SUB_GF_MESSAGE, text.data(), text.size());
 }
 
 bool Hall_Session::request_quit()
@@ -289,7 +299,7 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
     }
     case SUB_T_REFUSE:
         log_.note("the server refused the seat");
-        server_lost_ = true;
+        lose_server();
         return false;
     default:
         return true;

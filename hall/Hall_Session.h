@@ -106,6 +106,7 @@ private:
 
     void greet_game();
     void flush_pending();
+    void lose_server();
     void send_user(const User_Entry& user);
     void to_game(WORD main, WORD sub, const void* data, std::size_t size);
 

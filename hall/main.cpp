@@ -192,7 +192,7 @@ int run_hall(int argc, char** argv)
             session.run_once(4000);
             if (session.server_lost() && !told_lost) {
                 told_lost = true;
-                std::fprintf(stderr, "thumpit-hall: lost the game server; the game plays on alone\n");
+                std::fprintf(stderr, "thumpit-hall: lost the game server (the player is told in the game)\n");
             }
             if (stop_requests > handled_stops) {
                 handled_stops = stop_requests;

@@ -213,3 +213,40 @@ TEST_F(Link_Test, AGameThatNeverComesDoesNotMakeTheHallHoard)
     ASSERT_TRUE(run_until([&] { return !sink.scene.empty(); }));
     EXPECT_EQ(sink.scene_status, 100);
 }
+
+TEST_F(Link_Test, ALostServerIsToldToThePlayerAsASystemText)
+{
+    hall::Table_Rules rules;
+    rules.seed = 5;
+    auto shared = std::make_unique<hall::Table_Server>(rules, 3);
+    ASSERT_TRUE(shared->listen("127.0.0.1", 0));
+    hall::Hall_Config config;
+    config.server_port = shared->port();
+    static int count = 0;
+    config.token = "hall-lost-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    session = std::make_unique<hall::Hall_Session>(config);
+    std::string error;
+    ASSERT_TRUE(session->start(error)) << error;
+    kernel.set_caption_writer(&capture, &captions);
+    kernel.set_sink(&sink);
+    ASSERT_TRUE(kernel.init(("/RoomToken:" + session->token()).c_str()));
+    const auto serve = [&](int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            shared->run_once(1000, session->now());
+            session->run_once(1000);
+            kernel.drain_packets();
+        }
+    };
+    serve(300);
+    ASSERT_TRUE(run_until([&] { serve(20); return session->game_ready(); }));
+
+    shared.reset(); // the server goes away
+    ASSERT_TRUE(run_until([&] { return session->server_lost(); }));
+    ASSERT_TRUE(run_until([&] {
+        for (const std::string& e : sink.events)
+            if (e.find("system 与游戏服务器的连接已断开") == 0)
+                return true;
+        return false;
+    }));
+}
