@@ -61,14 +61,14 @@ std::uint32_t Time_Manager::current_time()
 
 // ---- Count_Timer ----------------------------------------------------------
 
-void Count_Timer::begin_timer(float term, float now)
+void Count_Timer::begin_timer(double term, double now)
 {
     set_ = true;
     term_time_ = term;
     tick_old_time_ = now;
 }
 
-bool Count_Timer::counting_timer(float now)
+bool Count_Timer::counting_timer(double now)
 {
     if (!set_ || now < tick_old_time_ + term_time_)
         return false;
@@ -76,18 +76,18 @@ bool Count_Timer::counting_timer(float now)
     return true;
 }
 
-float Count_Timer::get_leave_time(float now)
+double Count_Timer::get_leave_time(double now)
 {
     if (counting_timer(now))
-        return 0.0f;
+        return 0.0;
     return term_time_ + tick_old_time_ - now;
 }
 
 void Count_Timer::cleanup()
 {
     set_ = false;
-    term_time_ = 0.0f;
-    tick_old_time_ = 0.0f;
+    term_time_ = 0.0;
+    tick_old_time_ = 0.0;
 }
 
 } // namespace kive
