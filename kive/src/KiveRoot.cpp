@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "KiveCheck.h"
 #include "KiveFontManager.h"
 #include "KiveFrameListener.h"
 #include "KiveIni.h"
@@ -300,7 +301,15 @@ bool Root::save_config()
     ini.write_float("Music", "Value", config_.music_value);
     ini.write_bool("Sound", "Enable", config_.sound_enable);
     ini.write_bool("Music", "Enable", config_.music_enable);
-    return ini.save_file(config_file_);
+    std::string error;
+    if (ini.save_file(config_file_, &error))
+        return true;
+    // The user's settings are not kept: say so where someone will see it,
+    // on standard error and through the check reports (the game's log).
+    const std::string message = "settings not saved: " + error;
+    std::fprintf(stderr, "kive: %s\n", message.c_str());
+    report_check(message.c_str(), "KiveRoot");
+    return false;
 }
 
 Render_Window* Root::initialise(const std::string& title)

@@ -2,10 +2,14 @@
 // phases and the listener list.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
 #include "KiveFrameListener.h"
+#include "KiveCheck.h"
 #include "KiveRoot.h"
 #include "KiveSceneManager.h"
 #include "KiveTimer.h"
@@ -204,11 +208,30 @@ TEST(Root_Config, SaveKeepsOtherLinesAndAddsSoundKeys)
               "[Root]\nFps=30\n\n[Sound]\nValue=0.5\nEnable=0\n\n[Music]\nValue=1\nEnable=1\n");
 }
 
-TEST(Root_Config, SaveToUnwritablePathFailsQuietly)
+std::vector<std::string> reported_checks;
+void record_check(const char* condition, const char* source)
 {
-    Root root(core_test::scratch_file("no/such/dir/Kive.cfg"));
+    reported_checks.push_back(std::string(source) + ": " + condition);
+}
+
+// Settings that cannot be kept are not lost in silence: a line on standard
+// error and a check report (which the game logs).
+TEST(Root_Config, SaveToUnwritablePathFailsAndSaysSo)
+{
+    const std::string path = core_test::scratch_file("no/such/dir/Kive.cfg");
+    Root root(path);
     root.restore_config();
+    reported_checks.clear();
+    const Check_Report_Handler old = set_check_report_handler(&record_check);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(root.save_config());
+    const std::string err = testing::internal::GetCapturedStderr();
+    set_check_report_handler(old);
+    const std::string expected = "settings not saved: " + path + ": cannot create the new file: " +
+                                 std::strerror(ENOENT);
+    EXPECT_EQ(err, "kive: " + expected + "\n");
+    ASSERT_EQ(reported_checks.size(), 1u);
+    EXPECT_EQ(reported_checks[0], "KiveRoot: " + expected);
 }
 
 TEST(Root, FpsAndInterval)
