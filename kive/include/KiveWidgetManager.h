@@ -113,8 +113,9 @@ public:
                      std::int32_t lparam, bool immediate);
     unsigned pending_notify_count() const { return static_cast<unsigned>(pending_.size()); }
 
-    // Window client pixels (y down) to scene coordinates (y up).
+    // Window client pixels (y down) to scene coordinates (y up), and back.
     Point pt_screen_to_scene(const Point& pt) const;
+    Point pt_scene_to_screen(const Point& pt) const;
 
     Widget_Manager(const Widget_Manager&) = delete;
     Widget_Manager& operator=(const Widget_Manager&) = delete;

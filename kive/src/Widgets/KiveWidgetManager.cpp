@@ -488,4 +488,14 @@ Point Widget_Manager::pt_screen_to_scene(const Point& pt) const
     return Point(ratio(gw, cw) * pt.x, gh - ratio(gh, ch) * pt.y);
 }
 
+Point Widget_Manager::pt_scene_to_screen(const Point& pt) const
+{
+    // The conversion is affine: its origin and unit steps invert it.
+    const Point origin = pt_screen_to_scene(Point(0.0f, 0.0f));
+    const Point unit = pt_screen_to_scene(Point(1.0f, 1.0f));
+    const float sx = unit.x - origin.x;
+    const float sy = unit.y - origin.y;
+    return Point(sx != 0.0f ? (pt.x - origin.x) / sx : pt.x, sy != 0.0f ? (pt.y - origin.y) / sy : pt.y);
+}
+
 } // namespace kive
