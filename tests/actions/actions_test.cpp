@@ -22,6 +22,16 @@ namespace {
 // Steps a node's actions (and deferred calls) once by delta.
 void frame(Node& node, float delta) { node.update(0.0f, delta); }
 
+// An arch from the start over (0, 50) and (100, 50) to (100, 0).
+Bezier_Config arch()
+{
+    Bezier_Config cfg;
+    cfg.first_control = Point(0, 50);
+    cfg.second_control = Point(100, 50);
+    cfg.end_point = Point(100, 0);
+    return cfg;
+}
+
 } // namespace
 
 TEST(Action_Move, MoveToByQuartersAndDeletedAtFifthUpdate)
@@ -206,10 +216,7 @@ TEST(Action_Rotate, TakesTheShorterWayRound)
 
 TEST(Action_Bezier, EndsAtTheEndPointAndToIsAbsolute)
 {
-    Bezier_Config cfg;
-    cfg.first_control = Point(0, 50);
-    cfg.second_control = Point(100, 50);
-    cfg.end_point = Point(100, 0);
+    const Bezier_Config cfg = arch();
     Node by_node;
     by_node.set_position(Point(10, 10));
     by_node.run_action(new Action_Bezier_By(1, cfg), false);
@@ -231,10 +238,7 @@ TEST(Action_Bezier, EndsAtTheEndPointAndToIsAbsolute)
 // every time (a node moved back between the runs follows it again).
 TEST(Action_Bezier, ToRepeatedKeepsItsAbsolutePoints)
 {
-    Bezier_Config cfg;
-    cfg.first_control = Point(0, 50);
-    cfg.second_control = Point(100, 50);
-    cfg.end_point = Point(100, 0);
+    const Bezier_Config cfg = arch();
     Node node;
     node.set_position(Point(10, 10));
     node.run_action(new Action_Repeat_Forever(new Action_Sequence(

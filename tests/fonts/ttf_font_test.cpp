@@ -62,6 +62,23 @@ protected:
     Root root;
 };
 
+// Saves pixels read back from the frame as <name>.png in the working folder
+// (the stage), for a human look.
+void save_shot(Render_System_Gl* rs, const std::vector<std::uint32_t>& rows, int w, int h,
+               const std::string& name)
+{
+    Render_Texture* shot = rs->create_texture(name, w, h);
+    shot->ckeck_loaded();
+    if (unsigned* p = shot->lock(false, 0, 0, w, h)) {
+        const unsigned pitch = shot->get_pitch() / sizeof(unsigned);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(p + static_cast<std::size_t>(y) * pitch, &rows[static_cast<std::size_t>(y) * w],
+                        static_cast<std::size_t>(w) * sizeof(unsigned));
+        shot->unlock();
+        shot->save_to_file(name + ".png");
+    }
+}
+
 } // namespace
 
 TEST_F(TtfFontTest, SpaceIsABlankHalfCellAndLettersHaveAdvanceByLineHeight)
@@ -325,16 +342,7 @@ TEST_F(TtfFontTest, ChineseLabelIsDrawnOnScreen)
     EXPECT_EQ(outside, 0);
 
     // Keep the picture for a human look.
-    Render_Texture* shot = rs->create_texture("label-shot", w, h);
-    shot->ckeck_loaded();
-    if (unsigned* p = shot->lock(false, 0, 0, w, h)) {
-        const unsigned pitch = shot->get_pitch() / sizeof(unsigned);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(p + static_cast<std::size_t>(y) * pitch, &rows[static_cast<std::size_t>(y) * w],
-                        static_cast<std::size_t>(w) * sizeof(unsigned));
-        shot->unlock();
-        shot->save_to_file("label-shot.png");
-    }
+    save_shot(rs, rows, w, h, "label-shot");
 }
 
 // The texts players read: the hall's system texts as they travel (UTF-8 to
@@ -378,14 +386,5 @@ TEST_F(TtfFontTest, EveryCharacterOfTheHallsTextsIsDrawn)
     }
     const std::vector<std::uint32_t> pixels = rs->read_pixels(0, 0, w, h);
     rs->end_scene();
-    Render_Texture* shot = rs->create_texture("hall-texts-shot", w, h);
-    shot->ckeck_loaded();
-    if (unsigned* p = shot->lock(false, 0, 0, w, h)) {
-        const unsigned pitch = shot->get_pitch() / sizeof(unsigned);
-        for (int row = 0; row < h; ++row)
-            std::memcpy(p + static_cast<std::size_t>(row) * pitch, &pixels[static_cast<std::size_t>(row) * w],
-                        static_cast<std::size_t>(w) * sizeof(unsigned));
-        shot->unlock();
-        shot->save_to_file("hall-texts-shot.png");
-    }
+    save_shot(rs, pixels, w, h, "hall-texts-shot");
 }
