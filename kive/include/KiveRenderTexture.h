@@ -1,6 +1,7 @@
-// KiveRenderTexture: a texture of the render system. A file texture only
-// reads its bytes when it is made (any thread may do that) and is decoded on
-// the drawing thread at first use (ckeck_loaded). Textures are power-of-two
+// KiveRenderTexture: a texture of the render system. A file texture reads and
+// decodes its bytes when it is made (any thread may do that: neither touches
+// the device) and goes to the device on the drawing thread at first use
+// (ckeck_loaded). Textures are power-of-two
 // sized; a decoded image sits at the top left, the rest transparent black.
 // Pixels are 32-bit 0xAARRGGBB.
 #pragma once
@@ -24,14 +25,17 @@ public:
     // already locked. Changes reach the device at unlock() unless read-only.
     virtual unsigned* lock(bool read_only, int left, int top, int width, int height) = 0;
     virtual void unlock() = 0;
-    // Decodes pending file bytes, or creates the blank texture, once.
-    // Throws render_error when the bytes do not decode.
+    // Uploads the decoded file, or creates the blank texture, once. Throws
+    // render_error "CreateTexture failed " with the file and the decoder's
+    // reason when the bytes did not decode.
     virtual void ckeck_loaded() = 0;
     // A blank (transparent black) texture of at least width x height.
     virtual void create(int width, int height) = 0;
-    // Reads the file's bytes through the root's current resource provider.
+    // Reads the file's bytes through the root's current resource provider
+    // and decodes them (a failure is reported at ckeck_loaded()).
     virtual void load_from_file(const std::string& file) = 0;
-    // Decodes an image (PNG); throws render_error "CreateTexture failed ".
+    // Decodes an image (PNG); throws render_error "CreateTexture failed "
+    // followed by the texture's name and the decoder's reason.
     virtual void load_from_memory(const void* data, unsigned size) = 0;
     virtual void save_to_memory(void* data) = 0;
     // Writes the texture as a PNG file; throws render_error on failure.

@@ -323,17 +323,18 @@ void Render_System_Gl::apply_texture_filter()
 {
     if (!sampler_)
         return;
+    // Linear in both directions when on, the nearest texel when off. The
+    // anisotropy stays at 1: the sprites are drawn unmipmapped and mostly
+    // unscaled, where more samples change nothing but cost every fragment.
     const GLint mode = texture_filter_ ? GL_LINEAR : GL_NEAREST;
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, mode);
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, mode);
+    // Edge texels are never blended with the opposite edge of the texture.
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
-        GLfloat max_anisotropy = 1.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy);
-        const GLfloat wanted = texture_filter_ ? (max_anisotropy < 16.0f ? max_anisotropy : 16.0f)
-                                               : 1.0f;
-        glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT, wanted);
-    }
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+        glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
 }
 
 void Render_System_Gl::reset_view()
@@ -345,14 +346,15 @@ void Render_System_Gl::reset_view()
     update_matrix();
 }
 
-// Scene x runs 0.5..gw and y -0.5..gh (the half-unit shift keeps texels on
-// pixels), z -9999..10001 with a larger z nearer.
+// Scene x runs 0..gw and y 0..gh, z -9999..10001 with a larger z nearer.
+// GL's pixel centres sit at half units, so a texture drawn one texel to a
+// unit at an integer position samples every texel at its centre.
 void Render_System_Gl::reset_projection()
 {
     flush();
     const float hw = static_cast<float>(geometry_width_) / 2.0f;
     const float hh = static_cast<float>(geometry_height_) / 2.0f;
-    ortho_off_center(0.5f - hw, hw, -hh - 0.5f, hh, -10000.0f, 10000.0f, projection_);
+    ortho_off_center(-hw, hw, -hh, hh, -10000.0f, 10000.0f, projection_);
     update_matrix();
 }
 

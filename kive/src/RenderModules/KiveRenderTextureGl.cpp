@@ -84,31 +84,40 @@ void Render_Texture_Gl::load_from_file(const std::string& file)
     if (!root->resource_provider())
         KIVE_THROW(render_error, file + ": no resource provider to read the texture from ");
     give_back_raw_data();
-    // Only the bytes are read here (possibly on a loading thread); the device
-    // is touched at ckeck_loaded() on the drawing thread.
+    pending_ = kive_utility::Png_Image();
+    failure_.clear();
+    // The bytes are read and decoded here, possibly on a loading thread:
+    // neither is a device call. The device texture is made at ckeck_loaded()
+    // on the drawing thread, which then only uploads.
     root->resource_provider()->load_raw_data_container(file, raw_);
+    std::string reason;
+    if (!kive_utility::decode_png(raw_.get_data_ptr(), raw_.get_size(), true, pending_, &reason))
+        failure_ = decode_failure(file, reason);
+    give_back_raw_data();
     size_ = Size(0.0f, 0.0f);
     loaded_ = false;
     failed_ = false;
+}
+
+std::string Render_Texture_Gl::decode_failure(const std::string& file, const std::string& reason)
+{
+    return "CreateTexture failed " + file + ": " + (reason.empty() ? "not an image" : reason);
 }
 
 void Render_Texture_Gl::ckeck_loaded()
 {
     if (loaded_)
         return;
-    if (failed_)
-        KIVE_THROW(render_error, "CreateTexture failed ");
-    if (raw_.get_data_ptr()) {
-        try {
-            load_from_memory(raw_.get_data_ptr(), static_cast<unsigned>(raw_.get_size()));
-        } catch (...) {
-            // The bytes are useless; the texture stays empty and keeps
-            // refusing, rather than being half made.
-            give_back_raw_data();
-            failed_ = true;
-            throw;
-        }
-        give_back_raw_data();
+    if (failed_ || !failure_.empty()) {
+        // The bytes are useless; the texture stays empty and keeps refusing,
+        // rather than being half made.
+        failed_ = true;
+        KIVE_THROW(render_error, failure_.empty() ? decode_failure(name_, "") : failure_);
+    }
+    if (pending_.pixels) {
+        adopt_pixels(std::move(pending_.pixels), pending_.canvas_width, pending_.canvas_height,
+                     pending_.width, pending_.height);
+        pending_ = kive_utility::Png_Image();
     } else {
         create(static_cast<int>(size_.width), static_cast<int>(size_.height));
     }
@@ -139,17 +148,22 @@ void Render_Texture_Gl::load_from_memory(const void* data, unsigned size)
         pixels_.reset();
         width_ = height_ = image_width_ = image_height_ = 0;
         size_ = Size(0.0f, 0.0f);
-        KIVE_THROW(render_error, "CreateTexture failed ");
+        KIVE_THROW(render_error, decode_failure(name_, reason));
     }
     adopt_pixels(std::move(image.pixels), image.canvas_width, image.canvas_height, image.width,
                  image.height);
     failed_ = false;
+    failure_.clear();
 }
 
 void Render_Texture_Gl::adopt_pixels(kive_utility::Pixel_Buffer pixels, unsigned width,
                                      unsigned height, unsigned image_width, unsigned image_height)
 {
     cleanup_direct_gl_texture(true);
+    // The device may hold this texture as current while it had no pixels
+    // (untextured white); the next quad must bind it anew.
+    if (system_)
+        system_->texture_replaced(this);
     pixels_ = std::move(pixels);
     width_ = width;
     height_ = height;

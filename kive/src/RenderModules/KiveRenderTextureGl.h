@@ -57,6 +57,8 @@ public:
 
 private:
     void give_back_raw_data();
+    // "CreateTexture failed " with the file and the decoder's reason.
+    static std::string decode_failure(const std::string& file, const std::string& reason);
     void adopt_pixels(kive_utility::Pixel_Buffer pixels, unsigned width, unsigned height,
                       unsigned image_width, unsigned image_height);
     void upload_all();
@@ -67,8 +69,10 @@ private:
     GLuint texture_ = 0;
     unsigned generation_ = 0; // the device generation texture_ belongs to
     bool loaded_ = false;
-    bool failed_ = false;     // the file bytes did not decode
+    bool failed_ = false;     // the bytes did not decode
     Raw_Data_Container raw_;
+    kive_utility::Png_Image pending_; // decoded from the file, not yet on the device
+    std::string failure_;             // why the file did not decode
     Size size_;
     unsigned width_ = 0;      // the pixel copy
     unsigned height_ = 0;
