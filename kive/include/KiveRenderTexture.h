@@ -7,10 +7,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "KiveTypes.h"
 
 namespace kive {
+
+// The part of a texture rectangle that can show: pieces (texels, y down)
+// covering every texel that is not fully transparent, with a texel of margin
+// so that filtering between texels is covered too. What lies outside them
+// draws nothing, so a quad cut to them gives the same picture.
+struct Texel_Piece {
+    int left, top, width, height;
+    bool opaque; // every texel it can sample is fully opaque
+};
+struct Texel_Cover {
+    std::vector<Texel_Piece> pieces; // none: the rectangle shows nothing
+    bool opaque = false;             // the whole rectangle, as one piece
+};
 
 class Render_Texture {
 public:
@@ -42,6 +56,9 @@ public:
     virtual void save_to_file(std::string file) = 0;
     // Bytes between rows of a locked area.
     virtual unsigned get_pitch() const = 0;
+    // Where the rectangle of texels can show, worked out once for its
+    // present pixels; null when not known (nothing may be cut).
+    virtual const Texel_Cover* cover(int left, int top, int width, int height);
 };
 
 } // namespace kive

@@ -6,6 +6,8 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
+#include <map>
 #include <string>
 
 #include "KiveRenderTexture.h"
@@ -32,6 +34,7 @@ public:
     void save_to_memory(void* data) override;
     void save_to_file(std::string file) override;
     unsigned get_pitch() const override;
+    const Texel_Cover* cover(int left, int top, int width, int height) override;
 
     const std::string& get_name() const { return name_; }
     // The requested size of a blank texture, made at ckeck_loaded().
@@ -63,6 +66,9 @@ private:
                       unsigned image_width, unsigned image_height);
     void upload_all();
     void upload_rect(int left, int top, int width, int height);
+    Texel_Cover make_cover(int left, int top, int width, int height) const;
+    // Every texel of the rectangle grown by one (inside the texture) opaque.
+    bool all_opaque(int left, int top, int width, int height) const;
 
     Render_System_Gl* system_;
     std::string name_;
@@ -79,6 +85,8 @@ private:
     unsigned image_width_ = 0;
     unsigned image_height_ = 0;
     kive_utility::Pixel_Buffer pixels_;
+    // Covers of the rectangles drawn so far, for the present pixels.
+    std::map<std::array<int, 4>, Texel_Cover> covers_;
     bool locked_ = false;
     bool lock_read_only_ = false;
     int lock_left_ = 0;
