@@ -8,11 +8,11 @@
 // both with the render system's shortcuts and plainly, side by side.
 //
 //   bench_game_scene [rounds, default 5] [frames per round, default 400]
-#include "Event_Manager.h"
-#include "Game_App.h"
-#include "Game_Settings.h"
-#include "Main_Scene.h"
-#include "Obj_Monster.h"
+#include "ui/Event_Manager.h"
+#include "app/Game_App.h"
+#include "core/Game_Settings.h"
+#include "scene/Main_Scene.h"
+#include "scene/Obj_Monster.h"
 
 #include "KiveRoot.h"
 #include "KiveSceneManager.h"
