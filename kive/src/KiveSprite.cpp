@@ -9,6 +9,24 @@
 
 namespace kive {
 
+namespace {
+
+// The image's top row shows at the top of the screen.
+void set_texture_coordinates(Render_Quad& q, float u_left, float u_right, float v_top,
+                             float v_bottom)
+{
+    q.v[0].u = u_left;
+    q.v[0].v = v_bottom;
+    q.v[1].u = u_right;
+    q.v[1].v = v_bottom;
+    q.v[2].u = u_right;
+    q.v[2].v = v_top;
+    q.v[3].u = u_left;
+    q.v[3].v = v_top;
+}
+
+} // namespace
+
 Sprite::Sprite() { hot_ = Point(0.5f, 0.5f); }
 
 Sprite::Sprite(const std::string& resource_name)
@@ -127,15 +145,7 @@ bool Sprite::build_quad()
             v_bottom = (texture_pos_.y + texture_size_.height) / ts.height;
         }
     }
-    // The image's top row shows at the top of the screen.
-    quad_.v[0].u = u_left;
-    quad_.v[0].v = v_bottom;
-    quad_.v[1].u = u_right;
-    quad_.v[1].v = v_bottom;
-    quad_.v[2].u = u_right;
-    quad_.v[2].v = v_top;
-    quad_.v[3].u = u_left;
-    quad_.v[3].v = v_top;
+    set_texture_coordinates(quad_, u_left, u_right, v_top, v_bottom);
 
     quad_.blend = blend_;
     quad_.texture = texture_;
@@ -231,14 +241,7 @@ void Sprite::draw_piece(Render_System& system, const Texel_Piece& piece, float r
     const float u1 = static_cast<float>(piece.left + piece.width) / ts.width;
     const float v0 = static_cast<float>(piece.top) / ts.height;
     const float v1 = static_cast<float>(piece.top + piece.height) / ts.height;
-    q.v[0].u = u0;
-    q.v[0].v = v1;
-    q.v[1].u = u1;
-    q.v[1].v = v1;
-    q.v[2].u = u1;
-    q.v[2].v = v0;
-    q.v[3].u = u0;
-    q.v[3].v = v0;
+    set_texture_coordinates(q, u0, u1, v0, v1);
     system.render_quad(q);
 }
 
