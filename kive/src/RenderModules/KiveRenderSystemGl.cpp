@@ -326,8 +326,8 @@ void Render_System_Gl::apply_texture_filter()
     const GLint mode = texture_filter_ ? GL_LINEAR : GL_NEAREST;
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, mode);
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, mode);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+    if (gl_has_extension("GL_EXT_texture_filter_anisotropic") ||
+        gl_has_extension("GL_ARB_texture_filter_anisotropic")) {
         GLfloat max_anisotropy = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy);
         const GLfloat wanted = texture_filter_ ? (max_anisotropy < 16.0f ? max_anisotropy : 16.0f)

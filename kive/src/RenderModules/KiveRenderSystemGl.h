@@ -6,7 +6,7 @@
 // nearer. A lost device is found and recovered through a Gl_Device_Monitor.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "KiveGl.h"
 
 #include <map>
 #include <memory>
