@@ -29,7 +29,7 @@ if(KIVE_WIN_DEPS)
 endif()
 
 # Programs run on the build machine through Wine (gtest discovery, tests).
-find_program(KIVE_WINE NAMES wine64 wine)
+find_program(KIVE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(KIVE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${KIVE_WINE})
 endif()

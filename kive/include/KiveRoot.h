@@ -197,5 +197,6 @@ private:
     std::vector<Frame_Listener*> frame_listeners_;
     Frame_Clock* clock_;
 };
+KIVE_ENGINE_SINGLETON(Root)
 
 } // namespace kive

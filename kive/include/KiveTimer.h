@@ -45,6 +45,7 @@ private:
     std::uint32_t start_time_;
     std::uint32_t current_;
 };
+KIVE_ENGINE_SINGLETON(Time_Manager)
 
 class Count_Timer {
 public:

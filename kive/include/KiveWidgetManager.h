@@ -125,5 +125,6 @@ private:
     std::vector<Widget_Listener*> listeners_;
     std::deque<Widget_Massage> pending_;
 };
+KIVE_ENGINE_SINGLETON(Widget_Manager)
 
 } // namespace kive
