@@ -29,6 +29,7 @@
     X(PFNGLBUFFERDATAPROC, glBufferData)                                                            \
     X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                                                      \
     X(PFNGLCLEARPROC, glClear)                                                                      \
+    X(PFNGLCOLORMASKPROC, glColorMask)                                                              \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                                            \
     X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                            \
     X(PFNGLCOMPILESHADERPROC, glCompileShader)                                                      \
@@ -104,6 +105,7 @@ bool gl_has_extension(const char* name);
 #define glBufferData kive::gl::ptr_glBufferData
 #define glBufferSubData kive::gl::ptr_glBufferSubData
 #define glClear kive::gl::ptr_glClear
+#define glColorMask kive::gl::ptr_glColorMask
 #define glClearColor kive::gl::ptr_glClearColor
 #define glClearDepth kive::gl::ptr_glClearDepth
 #define glCompileShader kive::gl::ptr_glCompileShader
