@@ -206,5 +206,6 @@ private:
     std::uint32_t uptime_last_ = 0;
     std::uint64_t uptime_total_ = 0;
 };
+KIVE_ENGINE_SINGLETON(Root)
 
 } // namespace kive

@@ -45,6 +45,7 @@ private:
     std::uint32_t start_time_;
     std::uint32_t current_;
 };
+KIVE_ENGINE_SINGLETON(Time_Manager)
 
 // Times are doubles: a clock of milliseconds that has run for days needs
 // more than a float's 24 bits to tell one millisecond from the next.

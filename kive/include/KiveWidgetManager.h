@@ -138,5 +138,6 @@ private:
     std::set<Widget*> owned_;
     std::deque<Widget_Massage> pending_;
 };
+KIVE_ENGINE_SINGLETON(Widget_Manager)
 
 } // namespace kive

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <ctime>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kive {
 
@@ -16,6 +19,10 @@ std::int32_t process_clock_ms()
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
+#ifdef _WIN32
+// The system tick counter: milliseconds since boot, wrapping at 32 bits.
+std::uint32_t uptime_ms() { return static_cast<std::uint32_t>(GetTickCount()); }
+#else
 std::uint32_t uptime_ms()
 {
     timespec ts{};
@@ -24,6 +31,7 @@ std::uint32_t uptime_ms()
                              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
+#endif
 
 // ---- Tick -----------------------------------------------------------------
 
