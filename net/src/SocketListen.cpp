@@ -1,8 +1,22 @@
 #include "KivnSocketListen.h"
 
+#include "KivnLogger.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kivn {
 
-Socket_Listen::Socket_Listen() : incoming_(nullptr) {}
+namespace {
+
+// Connections shed in one read event at most: the rest wait for the next
+// round, so a flood of connects cannot hold the loop here.
+const unsigned shed_per_round = 256;
+
+} // namespace
+
+Socket_Listen::Socket_Listen() : incoming_(nullptr), reserve_(-1), shed_(0), out_of_descriptors_(false) {}
 
 Socket_Listen::~Socket_Listen() { close(); }
 
@@ -26,13 +40,44 @@ bool Socket_Listen::open(const Socket_Address& local)
         return false;
     }
     address_ = local;
-    if (socket.bind(address_) && socket.listen(50))
+    if (socket.bind(address_) && socket.listen(50)) {
+        take_reserve();
         return true;
+    }
     socket.close();
     return false;
 }
 
-void Socket_Listen::close() { get_socket().close(); }
+void Socket_Listen::close()
+{
+    get_socket().close();
+    if (reserve_ >= 0)
+        ::close(reserve_);
+    reserve_ = -1;
+}
+
+// One descriptor kept aside: when the process runs out, it is given up for
+// a moment to accept and at once close a pending connection. Without that
+// the connection would stay pending, the poll would report the listener
+// readable again at once, and the loop would spin without end.
+void Socket_Listen::take_reserve()
+{
+    if (reserve_ < 0)
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+bool Socket_Listen::shed_one()
+{
+    if (reserve_ < 0)
+        return false;
+    ::close(reserve_);
+    reserve_ = -1;
+    Socket doomed = get_socket().accept(nullptr);
+    const bool got = doomed.is_valid();
+    doomed.close();
+    take_reserve();
+    return got;
+}
 
 bool Socket_Listen::is_open() const { return get_socket().is_valid(); }
 
@@ -45,8 +90,23 @@ bool Socket_Listen::event_read()
     for (;;) {
         Socket_Address peer;
         Socket accepted = get_socket().accept(&peer);
-        if (!accepted.is_valid())
+        if (!accepted.is_valid()) {
+            const int error = errno;
+            if (error == ECONNABORTED || error == EINTR)
+                continue; // that one went before it was taken; others may wait
+            if (error == EMFILE || error == ENFILE) {
+                // Out of descriptors: refuse what is pending, keep serving
+                // the connections already held.
+                if (!out_of_descriptors_)
+                    log_error("Socket_Listen: out of file descriptors on port %u; refusing new "
+                              "connections until some are free", get_port());
+                out_of_descriptors_ = true;
+                for (unsigned n = 0; n < shed_per_round && shed_one(); ++n)
+                    ++shed_;
+            }
             break;
+        }
+        out_of_descriptors_ = false;
         if (incoming_)
             (*incoming_)(accepted, peer);
         else

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,6 +68,37 @@ TEST(KivLogger, RecordFormatForAKnownTime)
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+std::time_t known_time()
+{
+    std::tm when = {};
+    when.tm_year = 2017 - 1900;
+    when.tm_mon = 1;
+    when.tm_mday = 20;
+    when.tm_hour = 9;
+    when.tm_min = 5;
+    when.tm_sec = 3;
+    when.tm_isdst = -1;
+    return std::mktime(&when); // the local time the record shows
+}
+
+TEST(KivLogger, TheWritePathRecordsAKnownTimeExactly)
+{
+    const std::string path = temp_path("known.log");
+    std::remove(path.c_str());
+    {
+        Kiv_Logger logger(path);
+        logger.set_clock(&known_time);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(logger.WriteErrorLogger("disk %s", "full"));
+        EXPECT_TRUE(logger.WriteDebugLogger("x"));
+        EXPECT_EQ("2017-02-20,09:05:03 Error: disk full\n", testing::internal::GetCapturedStdout());
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("2017-02-20,09:05:03 Error: disk full\n2017-02-20,09:05:03 Debug: x\n", file);
+    std::remove(path.c_str());
 }
 
 TEST(KivLogger, WritesRecordsAndEchoesOnlyErrors)
