@@ -16,6 +16,7 @@ struct Hall_Options
     bool serve_only = false; // --serve: only the game server
     std::string serve_host = "127.0.0.1";
     WORD serve_port = 0;
+    int tables = 1;          // --tables: tables of the shared server
     bool help = false;
 };
 

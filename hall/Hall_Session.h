@@ -16,6 +16,7 @@
 #include "Game_Link.h"
 #include "Hall_Records.h"
 #include "Hall_Script.h"
+#include "KivnPollSelect.h"
 #include "Packet_Log.h"
 #include "Table_Server.h"
 

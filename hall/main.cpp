@@ -7,6 +7,7 @@
 #include "Table_Server.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,15 +97,21 @@ std::uint64_t wall_ms()
 
 int serve(const hall::Hall_Options& o)
 {
-    hall::Table_Server server(o.config.rules, o.config.bots);
+    hall::Table_Server server(o.config.rules, o.config.bots, o.tables);
     if (!server.listen(o.serve_host, o.serve_port)) {
         std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
         return 1;
     }
-    std::printf("thumpit-hall: game server on %s:%u with %d bot(s); Ctrl-C ends it\n", o.serve_host.c_str(),
-                server.port(), o.config.bots);
+    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each; Ctrl-C ends it\n",
+                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots);
     std::fflush(stdout);
     const std::uint64_t start = wall_ms();
+    // A thousand players need more descriptors than the usual soft limit.
+    rlimit files;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     while (!stop_requests)
         server.run_once(5000, wall_ms() - start);
     return 0;

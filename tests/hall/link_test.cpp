@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,6 +127,8 @@ TEST_F(Link_Test, AStrikeReachesTheServerAndTheGoldComesBack)
         return false;
     }));
     sink.messages.clear();
+    // No person strikes the instant a mole shows; the server pays nobody who does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(hall::Table_Rules().min_reaction_ms + 50));
     CMD_C_Strike strike{};
     strike.cbCount = 1;
     strike.nHoles[0] = 4;
