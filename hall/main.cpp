@@ -4,6 +4,7 @@
 // ends with the game. Ctrl-C asks the game to end through hall control 4/2.
 #include "Hall_Options.h"
 #include "Hall_Session.h"
+#include "Load_Client.h"
 #include "Table_Server.h"
 
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -95,6 +97,15 @@ std::uint64_t wall_ms()
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void raise_descriptor_limit()
+{
+    rlimit files;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
 int serve(const hall::Hall_Options& o)
 {
     hall::Table_Server server(o.config.rules, o.config.bots, o.tables);
@@ -107,13 +118,43 @@ int serve(const hall::Hall_Options& o)
     std::fflush(stdout);
     const std::uint64_t start = wall_ms();
     // A thousand players need more descriptors than the usual soft limit.
-    rlimit files;
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
+    raise_descriptor_limit();
     while (!stop_requests)
         server.run_once(5000, wall_ms() - start);
+    return 0;
+}
+
+// Headless players against a shared server until Ctrl-C or --exit-after.
+int load(const hall::Hall_Options& o)
+{
+    raise_descriptor_limit();
+    hall::Load_Options options;
+    options.host = o.load_host;
+    options.port = o.load_port;
+    options.seats = o.seats;
+    options.seed = o.config.rules.seed;
+    hall::Load_Client client(options);
+    if (!client.open()) {
+        std::fprintf(stderr, "thumpit-hall: cannot connect to %s:%u\n", o.load_host.c_str(), o.load_port);
+        return 1;
+    }
+    const std::uint64_t start = wall_ms();
+    std::uint64_t report = start + 5000;
+    while (!stop_requests && (o.config.exit_after_s <= 0 || wall_ms() < start + o.config.exit_after_s * 1000.0)) {
+        client.run_once(1000);
+        if (wall_ms() >= report) {
+            report += 5000;
+            std::vector<double> trips = client.figures().round_trip_ms;
+            std::sort(trips.begin(), trips.end());
+            const auto at = [&](double q) {
+                return trips.empty() ? 0.0 : trips[std::min(trips.size() - 1, static_cast<std::size_t>(q * trips.size()))];
+            };
+            std::printf("seated %d, strikes %llu, round trip ms p50 %.3f p99 %.3f\n", client.figures().seated,
+                        static_cast<unsigned long long>(client.figures().strikes), at(0.5), at(0.99));
+            std::fflush(stdout);
+            client.reset_figures();
+        }
+    }
     return 0;
 }
 
@@ -166,6 +207,8 @@ int run_hall(int argc, char** argv)
     install_signals();
     if (options.serve_only)
         return serve(options);
+    if (options.load_only)
+        return load(options);
 
     const std::string bin = self_dir();
     const std::string stage = options.stage_dir.empty() ? parent_of(bin) : options.stage_dir;
