@@ -10,3 +10,10 @@ int run_kivn_select_echo_server(std::uint16_t port, int ready_fd);
 int run_kivn_epoll_echo_server(std::uint16_t port, int ready_fd);
 int run_libevent_echo_server(std::uint16_t port, int ready_fd);
 int run_libevent_plain_echo_server(std::uint16_t port, int ready_fd);
+
+// Both libevent servers: one event base, a listener on 127.0.0.1:port that
+// hands connections to on_accept (with the base as its context), the ready
+// byte, then the loop.
+struct evconnlistener;
+typedef void (*Libevent_Accept)(evconnlistener*, int, struct sockaddr*, int, void*);
+int serve_libevent(std::uint16_t port, int ready_fd, Libevent_Accept on_accept);

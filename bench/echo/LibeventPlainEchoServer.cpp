@@ -7,10 +7,7 @@
 #include <event2/event.h>
 #include <event2/listener.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -97,20 +94,5 @@ void on_accept(evconnlistener*, evutil_socket_t fd, sockaddr*, int, void* contex
 
 int run_libevent_plain_echo_server(std::uint16_t port, int ready_fd)
 {
-    event_base* base = event_base_new();
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    evconnlistener* listener = base
-        ? evconnlistener_new_bind(base, on_accept, base, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE,
-                                  50, reinterpret_cast<sockaddr*>(&local), sizeof(local))
-        : nullptr;
-    const char answer = listener ? 'y' : 'n';
-    if (::write(ready_fd, &answer, 1) != 1 || !listener)
-        return 1;
-    event_base_dispatch(base);
-    evconnlistener_free(listener);
-    event_base_free(base);
-    return 0;
+    return serve_libevent(port, ready_fd, on_accept);
 }

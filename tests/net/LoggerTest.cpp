@@ -46,30 +46,6 @@ bool parse_record(const std::string& line, const std::string& kind, std::string*
     return true;
 }
 
-TEST(KivLogger, RecordFormatForAKnownTime)
-{
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
-    std::tm when = {};
-    when.tm_year = 2017 - 1900;
-    when.tm_mon = 1;
-    when.tm_mday = 20;
-    when.tm_hour = 9;
-    when.tm_min = 5;
-    when.tm_sec = 3;
-    const std::time_t stamp = ::timegm(&when);
-    EXPECT_EQ("2017-02-20,09:05:03 Error: disk full\n",
-              Kiv_Logger::format_record(stamp, "Error", "disk full"));
-    EXPECT_EQ("2017-02-20,09:05:03 Debug: x\n", Kiv_Logger::format_record(stamp, "Debug", "x"));
-    if (old)
-        ::setenv("TZ", saved.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
-}
-
 std::time_t known_time()
 {
     std::tm when = {};
@@ -82,6 +58,15 @@ std::time_t known_time()
     when.tm_isdst = -1;
     return std::mktime(&when); // the local time the record shows
 }
+
+// Records show the local time: the same wall-clock moment in any zone.
+TEST(KivLogger, RecordFormatForAKnownTime)
+{
+    const std::time_t stamp = known_time();
+    EXPECT_EQ("2017-02-20,09:05:03 Error: disk full\n", Kiv_Logger::format_record(stamp, "Error", "disk full"));
+    EXPECT_EQ("2017-02-20,09:05:03 Debug: x\n", Kiv_Logger::format_record(stamp, "Debug", "x"));
+}
+
 
 TEST(KivLogger, TheWritePathRecordsAKnownTimeExactly)
 {
