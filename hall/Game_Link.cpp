@@ -146,8 +146,8 @@ bool Game_Link::send_packet(WORD main, WORD sub, const void* data, std::size_t s
                 victim = it;
                 break;
             }
-        log_.note("hall>game %u/%u dropped: the game is %zu packets behind", victim->main, victim->sub,
-                  queue_.size());
+        log_.note("hall>game %u/%u dropped: the game is %u packets behind", victim->main, victim->sub,
+                  static_cast<unsigned>(queue_.size()));
         queue_.erase(victim);
         ++dropped_;
         ++dropped_total_;

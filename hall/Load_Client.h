@@ -15,7 +15,7 @@
 
 #include "CMD_Game.h"
 #include "Frame_Stream.h"
-#include "KivnPollEpoll.h"
+#include "Server_Poll.h"
 
 namespace hall {
 
@@ -75,7 +75,7 @@ private:
     Seat* seat_of(Frame_Stream& stream);
 
     Load_Options options_;
-    kivn::Poll_Epoll poll_;
+    Server_Poll poll_;
     std::vector<Seat> seats_;
     std::mt19937 rng_;
     Load_Figures figures_;

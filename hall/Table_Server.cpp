@@ -126,7 +126,7 @@ void Table_Server::note(Connection& c, const char* what)
         return;
     ++c.logged;
     std::fprintf(log_, "thumpit-hall: connection %u (table %d chair %d user %u): %s%s\n", c.stream->get_event_id(),
-                 c.table, c.chair, c.user_id, what,
+                 c.table, c.chair, static_cast<unsigned>(c.user_id), what,
                  c.logged == limits_.logged_refusals ? " (further refusals of this connection only counted)" : "");
     std::fflush(log_);
 }

@@ -23,7 +23,7 @@
 #include "Frame_Stream.h"
 #include "Game_Table.h"
 #include "KivnFunction.h"
-#include "KivnPollEpoll.h"
+#include "Server_Poll.h"
 #include "KivnSocketListen.h"
 
 namespace hall {
@@ -142,7 +142,7 @@ private:
     Server_Limits limits_;
     std::vector<std::unique_ptr<Table>> tables_;
     unsigned max_connections_;
-    kivn::Poll_Epoll poll_;
+    Server_Poll poll_;
     kivn::Socket_Listen listener_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<Connection*> by_id_; // by event id

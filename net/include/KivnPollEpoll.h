@@ -14,7 +14,12 @@
 // The poll keeps the kernel set in step at registration: an event's handle
 // must not change while it is registered (closing it is fine; the kernel
 // drops a closed descriptor, and the event is skipped until removed).
+//
+// epoll is Linux's: elsewhere (Windows) this back end does not exist and
+// servers use Poll_Select.
 #pragma once
+
+#ifdef __linux__
 
 #include "KivnPoll.h"
 
@@ -95,3 +100,5 @@ private:
 };
 
 } // namespace kivn
+
+#endif // __linux__

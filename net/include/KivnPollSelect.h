@@ -4,16 +4,17 @@
 // next wait, which makes removing (or adding) events from inside a callback
 // safe.
 //
-// select() can only watch descriptors below FD_SETSIZE (1024). Registering
-// an event whose handle is at or above it is refused (insert answers false)
-// and said once through the logger; a server that needs more descriptors
-// uses Poll_Epoll. An event with no handle yet (-1) may be registered and
-// is skipped until it has one.
+// select() can only watch descriptors below FD_SETSIZE (1024; on Windows:
+// at most FD_SETSIZE sockets per set, whatever their handles). On Linux,
+// registering an event whose handle is at or above it is refused (insert
+// answers false) and said once through the logger; a server that needs
+// more descriptors uses Poll_Epoll. An event with no handle yet (-1) may be
+// registered and is skipped until it has one.
 #pragma once
 
 #include "KivnPoll.h"
 
-#include <sys/select.h>
+#include "KivnSocketSystem.h"
 
 #include <memory>
 

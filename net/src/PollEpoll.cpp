@@ -1,5 +1,7 @@
 #include "KivnPollEpoll.h"
 
+#ifdef __linux__
+
 #include "EventSet.h"
 #include "KivnLogger.h"
 
@@ -246,3 +248,5 @@ bool Poll_Epoll::event_write(Event* event) { return event && event->event_write(
 bool Poll_Epoll::event_error(Event* event) { return event && event->event_error(); }
 
 } // namespace kivn
+
+#endif // __linux__

@@ -1,6 +1,7 @@
 #include "KivnSocketBase.h"
 
-#include <cerrno>
+#include "SocketLibrary.h"
+
 #include <climits>
 
 namespace kivn {
@@ -15,13 +16,11 @@ size_t call_size(unsigned size) { return size > INT_MAX ? INT_MAX : size; }
 // "Nothing now" on a non-blocking socket is not a failure: it is told
 // apart as would_block, which the stream buffer waits out. A call cut
 // short by a signal moved nothing and is reported the same way.
-int stream_result(ssize_t count)
+int stream_result(long long count)
 {
     if (count >= 0)
         return static_cast<int>(count);
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        return Socket_Stream::would_block;
-    return -1;
+    return last_call_failure() == Call_Failure::would_block ? Socket_Stream::would_block : -1;
 }
 
 } // namespace

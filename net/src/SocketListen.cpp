@@ -1,10 +1,7 @@
 #include "KivnSocketListen.h"
 
 #include "KivnLogger.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "SocketLibrary.h"
 
 namespace kivn {
 
@@ -51,8 +48,7 @@ bool Socket_Listen::open(const Socket_Address& local)
 void Socket_Listen::close()
 {
     get_socket().close();
-    if (reserve_ >= 0)
-        ::close(reserve_);
+    release_reserve_descriptor(reserve_);
     reserve_ = -1;
 }
 
@@ -63,14 +59,14 @@ void Socket_Listen::close()
 void Socket_Listen::take_reserve()
 {
     if (reserve_ < 0)
-        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        reserve_ = take_reserve_descriptor();
 }
 
 bool Socket_Listen::shed_one()
 {
     if (reserve_ < 0)
         return false;
-    ::close(reserve_);
+    release_reserve_descriptor(reserve_);
     reserve_ = -1;
     Socket doomed = get_socket().accept(nullptr);
     const bool got = doomed.is_valid();
@@ -91,10 +87,10 @@ bool Socket_Listen::event_read()
         Socket_Address peer;
         Socket accepted = get_socket().accept(&peer);
         if (!accepted.is_valid()) {
-            const int error = errno;
-            if (error == ECONNABORTED || error == EINTR)
+            const Call_Failure why = last_call_failure();
+            if (why == Call_Failure::gone_before_taken)
                 continue; // that one went before it was taken; others may wait
-            if (error == EMFILE || error == ENFILE) {
+            if (why == Call_Failure::out_of_descriptors) {
                 // Out of descriptors: refuse what is pending, keep serving
                 // the connections already held.
                 if (!out_of_descriptors_)
