@@ -37,9 +37,11 @@ void Frame_Stream::shut()
 
 void Frame_Stream::kill(const char* why)
 {
-    if (!dead_)
-        why_ = why;
+    if (dead_)
+        return;
+    why_ = why;
     dead_ = true;
+    handler_.on_dead(*this);
 }
 
 bool Frame_Stream::send_frame(WORD main, WORD sub, const void* data, std::size_t size)
