@@ -45,6 +45,13 @@ struct Render_Quad {
     // Every texel the quad can sample is fully opaque: with opaque vertex
     // colours it may be drawn without blending, for the same picture.
     bool opaque = false;
+    // Drawn one texel to a unit at a whole position, unturned: in a view of
+    // one unit to a pixel at whole offsets every pixel samples a texel at
+    // its centre, where nearest and linear filtering give the same colour,
+    // and no neighbouring texel is reached.
+    bool texel_exact = false;
+    // With texel_exact: every texel it shows is fully opaque.
+    bool opaque_inside = false;
 };
 
 // Work counted per frame, from begin_scene to end_scene.
@@ -54,6 +61,12 @@ struct Render_Stats {
     // Times the depth buffer was filled in after quads drawn without it
     // (one arrived behind a nearer one it overlaps).
     unsigned depth_rebuilds = 0;
+    // Quads whose shortcuts applied: drawn without blending, sampled at
+    // the nearest texel with the filter on, drawn as the bare texel (white
+    // vertex colours, no multiplication).
+    unsigned unblended_quads = 0;
+    unsigned nearest_quads = 0;
+    unsigned bare_texel_quads = 0;
 };
 
 class Render_System {

@@ -17,13 +17,17 @@ namespace kive {
 // covering every texel that is not fully transparent, with a texel of margin
 // so that filtering between texels is covered too. What lies outside them
 // draws nothing, so a quad cut to them gives the same picture.
+// "opaque" counts the margin a filter can reach; "opaque_inside" only the
+// texels themselves, which is all that one texel to a pixel samples.
 struct Texel_Piece {
     int left, top, width, height;
-    bool opaque; // every texel it can sample is fully opaque
+    bool opaque;        // every texel it can sample is fully opaque
+    bool opaque_inside; // every texel of it is fully opaque
 };
 struct Texel_Cover {
     std::vector<Texel_Piece> pieces; // none: the rectangle shows nothing
     bool opaque = false;             // the whole rectangle, as one piece
+    bool opaque_inside = false;
 };
 
 class Render_Texture {
