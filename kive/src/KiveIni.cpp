@@ -7,8 +7,36 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "KiveNumberText.h"
+
+namespace {
+
+// Writing the new file and moving it over the old one. Windows opens files
+// in text mode unless told otherwise (which would turn every line end into
+// two bytes), flushes with _commit, and renames over an existing file only
+// when asked to.
+#ifdef _WIN32
+constexpr int kBinaryFile = O_BINARY;
+int flush_to_disk(int fd) { return ::_commit(fd); }
+int replace_file(const char* from, const char* to)
+{
+    if (::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    errno = EACCES;
+    return -1;
+}
+#else
+constexpr int kBinaryFile = 0;
+int flush_to_disk(int fd) { return ::fsync(fd); }
+int replace_file(const char* from, const char* to) { return ::rename(from, to); }
+#endif
+
+} // namespace
 
 namespace kive {
 
@@ -113,7 +141,7 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
     // it replaces (or the usual one for a new file).
     struct stat old {};
     const mode_t mode = ::stat(file_name.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kBinaryFile, mode);
     if (fd < 0)
         return fail("cannot create the new file");
     std::size_t done = 0;
@@ -130,13 +158,13 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (flush_to_disk(fd) != 0 || ::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temporary.c_str());
         errno = saved;
         return fail("cannot write");
     }
-    if (::rename(temporary.c_str(), file_name.c_str()) != 0) {
+    if (replace_file(temporary.c_str(), file_name.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temporary.c_str());
         errno = saved;
