@@ -207,7 +207,9 @@ TEST(SocketListen, EchoesSeveralStreamsThroughStreamBuffers)
             for (int round = 0; round < 200 && echoed.size() < sent[i].size(); ++round) {
                 poll.perform(false, 0, 10000);
                 char chunk[512];
-                const ssize_t n = ::recv(fds[i]->get(), chunk, sizeof(chunk), MSG_DONTWAIT);
+                if (!net_test::wait_readable(fds[i]->get(), 0))
+                    continue;
+                const ssize_t n = ::recv(fds[i]->get(), chunk, sizeof(chunk), 0);
                 if (n > 0)
                     echoed.append(chunk, static_cast<std::size_t>(n));
             }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "KivnSocketSystem.h"
+#else
 #include <sys/select.h>
+#endif
 
 #include <functional>
 #include <memory>
@@ -117,6 +121,10 @@ TEST(PollSelect, PerformWithNothingRegisteredReturnsAtOnceEvenWhenBlocking)
 
 TEST(PollSelect, PerformWithOnlyUnwatchableHandlesDoesNotWait)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' select sets are lists of handles, not bitmaps indexed by descriptor number: "
+                    "no handle lies beyond FD_SETSIZE";
+#endif
     // Handle -1, and handles select() cannot hold: a blocking perform must
     // come back rather than sleep on empty sets.
     Poll_Select poll(8);
@@ -133,6 +141,10 @@ TEST(PollSelect, PerformWithOnlyUnwatchableHandlesDoesNotWait)
 
 TEST(PollSelect, HandlesBeyondTheSetSizeAreNeverReported)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' select sets are lists of handles, not bitmaps indexed by descriptor number: "
+                    "no handle lies beyond FD_SETSIZE";
+#endif
     Poll_Select poll(8);
     Readable_Ends ends(1);
     ends.make_readable(0);

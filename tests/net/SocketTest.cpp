@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -17,7 +19,16 @@ using net_test::loopback;
 
 namespace {
 
+#ifdef _WIN32
+bool is_open_fd(int fd)
+{
+    int type = 0;
+    int length = sizeof(type);
+    return ::getsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
+}
+#else
 bool is_open_fd(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+#endif
 
 class Plain_Base : public kivn::Socket_Base {
 public:
@@ -105,8 +116,10 @@ TEST(Socket, ConnectAcceptAndCountPendingBytes)
     Fd accepted_guard(accepted);
     EXPECT_EQ("127.0.0.1", peer.get_address());
     EXPECT_NE(0, peer.get_port());
-    // Taken over from the non-blocking listener.
+    // Taken over from the non-blocking listener (Windows cannot be asked).
+#ifndef _WIN32
     EXPECT_TRUE(::fcntl(accepted_guard.get(), F_GETFL) & O_NONBLOCK);
+#endif
 
     ASSERT_TRUE(net_test::send_all(client_guard.get(), "hello"));
     ASSERT_TRUE(net_test::wait_pending(accepted_guard.get(), 5));
