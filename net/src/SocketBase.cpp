@@ -1,5 +1,7 @@
 #include "KivnSocketBase.h"
 
+#include "SocketLibrary.h"
+
 #include <climits>
 
 namespace kivn {
@@ -42,7 +44,7 @@ int Socket_Stream::read_stream(char* buffer, unsigned size)
 {
     if (!handle_.is_valid())
         return -1;
-    return static_cast<int>(::recv(fd_of(handle_), buffer, call_size(size), 0));
+    return socket_call_result(static_cast<int>(::recv(fd_of(handle_), buffer, call_size(size), 0)));
 }
 
 int Socket_Stream::write_stream(const char* data, unsigned size)
@@ -50,7 +52,7 @@ int Socket_Stream::write_stream(const char* data, unsigned size)
     if (!handle_.is_valid())
         return -1;
     // A peer that has gone must give an error, never a SIGPIPE.
-    return static_cast<int>(::send(fd_of(handle_), data, call_size(size), MSG_NOSIGNAL));
+    return socket_call_result(static_cast<int>(::send(fd_of(handle_), data, call_size(size), MSG_NOSIGNAL)));
 }
 
 int Socket_Datagram::read_datagram(char* buffer, unsigned size, Socket_Address* from)

@@ -12,4 +12,6 @@ void socket_library_stop() {}
 
 bool select_can_watch(unsigned handle) { return handle < static_cast<unsigned>(FD_SETSIZE); }
 
+int socket_call_result(int result) { return result; }
+
 } // namespace kivn

@@ -14,4 +14,10 @@ void socket_library_stop();
 // Whether select() can watch this (valid) handle at all.
 bool select_can_watch(unsigned handle);
 
+// The result of a send or receive call, with its reason in errno when it
+// failed: Windows Sockets keep the reason in WSAGetLastError(), so it is
+// copied over (WSAEWOULDBLOCK as EWOULDBLOCK, ...) and the library's users
+// test errno alone on every desktop.
+int socket_call_result(int result);
+
 } // namespace kivn

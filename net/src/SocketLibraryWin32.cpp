@@ -9,6 +9,8 @@
 
 #include "KivnSocketSystem.h"
 
+#include <cerrno>
+
 namespace kivn {
 
 bool socket_library_start()
@@ -20,6 +22,28 @@ bool socket_library_start()
 void socket_library_stop() { WSACleanup(); }
 
 bool select_can_watch(unsigned) { return true; }
+
+int socket_call_result(int result)
+{
+    if (result != SOCKET_ERROR)
+        return result;
+    switch (WSAGetLastError()) {
+    case WSAEWOULDBLOCK: errno = EWOULDBLOCK; break;
+    case WSAEINTR: errno = EINTR; break;
+    case WSAEINPROGRESS: errno = EINPROGRESS; break;
+    case WSAECONNRESET: errno = ECONNRESET; break;
+    case WSAECONNABORTED: errno = ECONNABORTED; break;
+    case WSAECONNREFUSED: errno = ECONNREFUSED; break;
+    case WSAENOTCONN: errno = ENOTCONN; break;
+    case WSAESHUTDOWN: errno = EPIPE; break;
+    case WSAEMSGSIZE: errno = EMSGSIZE; break;
+    case WSAENOBUFS: errno = ENOBUFS; break;
+    case WSAETIMEDOUT: errno = ETIMEDOUT; break;
+    case WSAENOTSOCK: errno = EBADF; break;
+    default: errno = EIO; break;
+    }
+    return result;
+}
 
 namespace {
 
