@@ -413,6 +413,9 @@ TEST_F(Channel_Test, UnknownMainIdsAreRefused)
 
 TEST_F(Channel_Test, AWindowDirectoryOpenToOthersLeavesTheChannelWithoutAHall)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the message windows' socket directory exists only on Linux; Windows has real windows";
+#endif
     hall = std::make_unique<Fake_Hall>(unique_token());
     ASSERT_TRUE(hall->ok());
     std::string open_dir = Private_Runtime_Dir::path() + "/open";
