@@ -16,24 +16,22 @@
 
 namespace {
 
-// Writing the new file and moving it over the old one. Windows opens files
-// in text mode unless told otherwise (which would turn every line end into
-// two bytes), flushes with _commit, and renames over an existing file only
-// when asked to.
 #ifdef _WIN32
-constexpr int kBinaryFile = O_BINARY;
+// Windows has no close-on-exec flag for open, no fsync and a rename that
+// refuses to replace a file; its own calls do the same work.
+constexpr int open_flags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
 int flush_to_disk(int fd) { return ::_commit(fd); }
-int replace_file(const char* from, const char* to)
+bool replace_file(const std::string& from, const std::string& to)
 {
-    if (::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    errno = EACCES;
-    return -1;
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 #else
-constexpr int kBinaryFile = 0;
+constexpr int open_flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
 int flush_to_disk(int fd) { return ::fsync(fd); }
-int replace_file(const char* from, const char* to) { return ::rename(from, to); }
+bool replace_file(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 #endif
 
 } // namespace
@@ -141,7 +139,7 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
     // it replaces (or the usual one for a new file).
     struct stat old {};
     const mode_t mode = ::stat(file_name.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kBinaryFile, mode);
+    const int fd = ::open(temporary.c_str(), open_flags, mode);
     if (fd < 0)
         return fail("cannot create the new file");
     std::size_t done = 0;
@@ -164,7 +162,7 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
         errno = saved;
         return fail("cannot write");
     }
-    if (replace_file(temporary.c_str(), file_name.c_str()) != 0) {
+    if (!replace_file(temporary, file_name)) {
         const int saved = errno;
         ::unlink(temporary.c_str());
         errno = saved;

@@ -9,8 +9,6 @@
 
 #include "KivnSocketSystem.h"
 
-#include <cerrno>
-
 namespace kivn {
 
 bool socket_library_start()
@@ -23,27 +21,27 @@ void socket_library_stop() { WSACleanup(); }
 
 bool select_can_watch(unsigned) { return true; }
 
-int socket_call_result(int result)
+Call_Failure last_call_failure()
 {
-    if (result != SOCKET_ERROR)
-        return result;
     switch (WSAGetLastError()) {
-    case WSAEWOULDBLOCK: errno = EWOULDBLOCK; break;
-    case WSAEINTR: errno = EINTR; break;
-    case WSAEINPROGRESS: errno = EINPROGRESS; break;
-    case WSAECONNRESET: errno = ECONNRESET; break;
-    case WSAECONNABORTED: errno = ECONNABORTED; break;
-    case WSAECONNREFUSED: errno = ECONNREFUSED; break;
-    case WSAENOTCONN: errno = ENOTCONN; break;
-    case WSAESHUTDOWN: errno = EPIPE; break;
-    case WSAEMSGSIZE: errno = EMSGSIZE; break;
-    case WSAENOBUFS: errno = ENOBUFS; break;
-    case WSAETIMEDOUT: errno = ETIMEDOUT; break;
-    case WSAENOTSOCK: errno = EBADF; break;
-    default: errno = EIO; break;
+    case WSAEWOULDBLOCK:
+    case WSAEINTR:
+        return Call_Failure::would_block;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+        return Call_Failure::gone_before_taken;
+    case WSAEMFILE:
+    case WSAENOBUFS:
+        return Call_Failure::out_of_descriptors;
+    default:
+        return Call_Failure::failed;
     }
-    return result;
 }
+
+// Winsock has no per-process descriptor table to run out of in the same
+// way: no reserve is kept, and a shortage ends the accept loop.
+int take_reserve_descriptor() { return -1; }
+void release_reserve_descriptor(int) {}
 
 namespace {
 
