@@ -222,8 +222,10 @@ TEST(SocketStream, ARefusedNonBlockingConnectIsAFailureAndItsErrorCanBeRead)
     if (stream.get_socket().connect(loopback(port)))
         GTEST_SKIP() << "something listens on the free port";
     // The attempt ends (writable) with the refusal as the pending error.
-    pollfd entry = {static_cast<int>(stream.get_handle()), POLLOUT, 0};
-    ASSERT_EQ(1, ::poll(&entry, 1, 5000));
+    pollfd entry = {};
+    entry.fd = static_cast<int>(stream.get_handle());
+    entry.events = POLLOUT;
+    ASSERT_EQ(1, net_test::poll_sockets(&entry, 1, 5000));
     // The stream calls report the refusal as a failure, never as "later".
     char byte = 0;
     EXPECT_EQ(-1, stream.read_stream(&byte, 1));
@@ -241,8 +243,10 @@ TEST(SocketStream, SoErrorReportsTheRefusalBeforeAnyCall)
     ASSERT_TRUE(socket.set_nonblock());
     if (socket.connect(loopback(port)))
         GTEST_SKIP() << "something listens on the free port";
-    pollfd entry = {guard.get(), POLLOUT, 0};
-    ASSERT_EQ(1, ::poll(&entry, 1, 5000));
+    pollfd entry = {};
+    entry.fd = guard.get();
+    entry.events = POLLOUT;
+    ASSERT_EQ(1, net_test::poll_sockets(&entry, 1, 5000));
     EXPECT_EQ(ECONNREFUSED, socket.get_error());
     EXPECT_EQ(0, socket.get_error()); // reading it clears it
 }
