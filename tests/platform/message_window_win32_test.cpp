@@ -5,6 +5,8 @@
 // come through the pump in order; IsWindow follows the window's life.
 #include "Platform/KiveMessageWindow.h"
 
+#include "message_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,38 +23,9 @@ namespace kp = kive::platform;
 
 namespace {
 
-struct Received
-{
-    std::uint32_t msg;
-    std::uintptr_t wparam;
-    std::intptr_t lparam;
-    std::uint32_t dwData;
-    std::vector<unsigned char> bytes;
-    DWORD thread;
-};
-
-struct Recorder
-{
-    std::vector<Received> got;
-    bool destroy_on_first = false;
-};
-
-std::intptr_t record_procedure(kp::Window_Handle window, std::uint32_t msg, std::uintptr_t wparam,
-                               std::intptr_t lparam, void* user_data)
-{
-    Recorder* recorder = static_cast<Recorder*>(user_data);
-    Received item{msg, wparam, lparam, 0, {}, GetCurrentThreadId()};
-    if (msg == kp::Msg_Copy_Data) {
-        const kp::Copy_Data* data = reinterpret_cast<const kp::Copy_Data*>(lparam);
-        item.dwData = data->dwData;
-        const unsigned char* bytes = static_cast<const unsigned char*>(data->lpData);
-        item.bytes.assign(bytes, bytes + data->cbData);
-    }
-    recorder->got.push_back(item);
-    if (recorder->destroy_on_first)
-        kp::destroy_message_window(window);
-    return 0;
-}
+using message_test::Received;
+using message_test::Recorder;
+using message_test::record_procedure;
 
 HWND hwnd_of(kp::Window_Handle window) { return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(window)); }
 
@@ -152,7 +125,7 @@ TEST_F(Message_Window_Win32_Test, ASendFromAnotherThreadIsHandledOnThePumpingThr
     other.join();
     ASSERT_TRUE(sent);
     ASSERT_EQ(receiver.got.size(), 1u);
-    EXPECT_EQ(receiver.got[0].thread, GetCurrentThreadId());
+    EXPECT_EQ(receiver.got[0].thread, std::this_thread::get_id());
     EXPECT_EQ(receiver.got[0].wparam, 0x1234u);
     EXPECT_EQ(std::string(receiver.got[0].bytes.begin(), receiver.got[0].bytes.end()), "from far");
 }
