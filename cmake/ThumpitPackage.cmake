@@ -22,7 +22,8 @@ set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME thumpit)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME thumpit-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+# The headers are of the libraries in the game's package, of this version.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "thumpit (= ${PROJECT_VERSION})")
 # The game finds its Chinese font in the system's font folders.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-wqy-microhei")
 set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils")
@@ -34,4 +35,4 @@ cpack_add_component_group(dev DESCRIPTION
   "kive3 and kivn development files\n Headers, CMake package files (find_package(kive3 CONFIG)), pkg-config\n files and example programs for the kive3 engine and the kivn library.")
 cpack_add_component(Game GROUP game)
 cpack_add_component(Runtime GROUP game)
-cpack_add_component(Development GROUP dev DEPENDS Runtime)
+cpack_add_component(Development GROUP dev)
