@@ -11,6 +11,8 @@
 
 namespace kive {
 
+/// A texture of the render system, made from an image file or empty; decoded on the drawing thread
+/// when first used, lockable for direct pixel access.
 class Render_Texture {
 public:
     virtual ~Render_Texture();

@@ -16,6 +16,7 @@ std::int32_t process_clock_ms();
 // Milliseconds of the system's monotonic uptime counter, wrapping at 2^32.
 std::uint32_t uptime_ms();
 
+/// A stopwatch on the process clock in milliseconds.
 class Tick {
 public:
     Tick();
@@ -31,6 +32,7 @@ private:
     std::int32_t start_;
 };
 
+/// The system's uptime counter as the frame loop reads it.
 class Time_Manager : public Singleton<Time_Manager> {
 public:
     Time_Manager();
@@ -46,6 +48,7 @@ private:
     std::uint32_t current_;
 };
 
+/// A repeating interval timer driven by the caller's clock.
 class Count_Timer {
 public:
     void begin_timer(float term, float now);

@@ -7,6 +7,7 @@
 
 namespace kivn {
 
+/// An event that owns its socket and closes it when destroyed.
 class Socket_Base : public Event {
 public:
     Socket_Base() {}
@@ -25,6 +26,7 @@ public:
     bool write_oob(const char* byte); // sends one
 };
 
+/// A socket event for a TCP stream: read and write calls a buffered stream builds on.
 class Socket_Stream : public Socket_Base {
 public:
     virtual void close();
@@ -34,6 +36,7 @@ public:
     virtual int write_stream(const char* data, unsigned size);
 };
 
+/// A socket event for UDP datagrams: send and receive with the peer's address.
 class Socket_Datagram : public Socket_Base {
 public:
     // recvfrom filling the address, or recv when the pointer is null.
