@@ -2,7 +2,7 @@
 // duplicate rule compares each event with every earlier one, so the cost
 // grows with the square of the queue; these runs show where that starts to
 // matter against the 25 ms frame.
-#include "Event_Manager.h"
+#include "ui/Event_Manager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "ClientKernel.h"
+#include "channel/ClientKernel.h"
 
 namespace kp = kive::platform;
 

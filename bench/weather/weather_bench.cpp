@@ -6,8 +6,8 @@
 // Run from build/stage (the game's weather sheet is read from ./thumpit).
 #include <benchmark/benchmark.h>
 
-#include "Rain_Layer.h"
-#include "Snow_Layer.h"
+#include "layers/Rain_Layer.h"
+#include "layers/Snow_Layer.h"
 
 #include "KiveLayer.h"
 #include "KiveRenderSystem.h"

@@ -1,8 +1,8 @@
 // The game's two configuration files from arbitrary bytes: the settings table
 // and the scene map must read without faults, keep their table bounds and
 // give zero outside them.
-#include "Game_Settings.h"
-#include "Scene_Map.h"
+#include "core/Game_Settings.h"
+#include "scene/Scene_Map.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ClientKernel.h"
+#include "channel/ClientKernel.h"
 #include "KiveCheck.h"
 
 namespace {

@@ -45,6 +45,9 @@ struct Render_Quad {
     Render_Blend blend = BLEND_DEFAULT;
     Render_Vertex v[4];
     Render_Texture* texture = nullptr; // null: untextured
+    // Every texel the quad can sample is fully opaque: with opaque vertex
+    // colours it may be drawn without blending, for the same picture.
+    bool opaque = false;
 };
 
 /// The work the render system counted in one frame, from begin_scene to end_scene, for measuring.
@@ -52,6 +55,9 @@ struct Render_Quad {
 struct Render_Stats {
     unsigned quads = 0;      // quads accepted into batches
     unsigned draw_calls = 0; // batches drawn
+    // Times the depth buffer was filled in after quads drawn without it
+    // (one arrived behind a nearer one it overlaps).
+    unsigned depth_rebuilds = 0;
 };
 
 /// The engine's drawing interface: owns the graphics device, draws quads in batches over the

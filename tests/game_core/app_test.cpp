@@ -2,10 +2,10 @@
 // the scene sequence, the log texts of missing pack lists, closing while the
 // loading scene shows, the sound settings written at shut-down and the
 // window's maximise toggle.
-#include "Event_Manager.h"
-#include "Game_App.h"
-#include "ClientKernel.h"
-#include "Game_Logger.h"
+#include "ui/Event_Manager.h"
+#include "app/Game_App.h"
+#include "channel/ClientKernel.h"
+#include "core/Game_Logger.h"
 #include "test_dir.h"
 
 #include "KiveIni.h"

@@ -1,7 +1,7 @@
 // Game events: the table, firing in every argument shape, and the delivery
 // rules of process (duplicates skipped, events fired by listeners delivered
 // in the same call).
-#include "Event_Manager.h"
+#include "ui/Event_Manager.h"
 
 #include <gtest/gtest.h>
 

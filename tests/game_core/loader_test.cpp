@@ -2,8 +2,8 @@
 // names and sets its finished flag last, whatever happens. Run under
 // ThreadSanitizer (-DTSAN=ON) these tests also check that the loader and the
 // main thread share nothing but the flag and the counters.
-#include "Game_Loader.h"
-#include "Game_Logger.h"
+#include "app/Game_Loader.h"
+#include "core/Game_Logger.h"
 #include "test_dir.h"
 #include "text_match.h"
 

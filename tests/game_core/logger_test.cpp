@@ -1,6 +1,6 @@
 // The game's log: one line per record with the local time, emptied at start,
 // and the exception records of the fault handlers appended exactly as written.
-#include "Game_Logger.h"
+#include "core/Game_Logger.h"
 #include "test_dir.h"
 #include "text_match.h"
 

@@ -1,7 +1,7 @@
 // The game's configuration files: the hammer cost and grading table, and the
 // scene map of hole positions. Missing or damaged files give defaults.
-#include "Game_Settings.h"
-#include "Scene_Map.h"
+#include "core/Game_Settings.h"
+#include "scene/Scene_Map.h"
 #include "test_dir.h"
 
 #include <gtest/gtest.h>

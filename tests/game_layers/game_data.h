@@ -3,8 +3,8 @@
 // a few helpers to step layers through time.
 #pragma once
 
-#include "ClientKernel.h"
-#include "Game_Settings.h"
+#include "channel/ClientKernel.h"
+#include "core/Game_Settings.h"
 
 #include "KiveRoot.h"
 

@@ -4,8 +4,8 @@
 // leaves the invitations of the empty seats blinking.
 #include "../game_scene/scene_fixture.h"
 
-#include "Info_Layer.h"
-#include "Scene_Back_Layer.h"
+#include "layers/Info_Layer.h"
+#include "layers/Scene_Back_Layer.h"
 
 #include "KiveLabel.h"
 #include "KiveSprite.h"

@@ -2,7 +2,7 @@
 // at the hole, rewards of other chairs at their panels, the blinking
 // invitation of a free seat, the own-seat light, the panel texts, and the
 // temporary nodes going away after their animation.
-#include "Info_Layer.h"
+#include "layers/Info_Layer.h"
 #include "game_data.h"
 
 #include "KiveActionAnimation.h"

@@ -2,9 +2,9 @@
 // of the cloud's line, the whole width once the cloud has crossed, the end of
 // the wipe (weather rolled, message 202 sent once), and set_act cutting a
 // wipe short. Also the cloud and star layers' set-up and clean-up.
-#include "Cloud_Layer.h"
-#include "Scene_Back_Layer.h"
-#include "Star_Layer.h"
+#include "layers/Cloud_Layer.h"
+#include "layers/Scene_Back_Layer.h"
+#include "layers/Star_Layer.h"
 #include "game_data.h"
 
 #include "KiveScene.h"

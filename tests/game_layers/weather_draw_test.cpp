@@ -1,8 +1,8 @@
 // The weathers on the game's real weather sheet: one quad per visible
 // particle through the one reused sprite, the particle's cell of the sheet,
 // nothing drawn while stopped or after clean-up.
-#include "Rain_Layer.h"
-#include "Snow_Layer.h"
+#include "layers/Rain_Layer.h"
+#include "layers/Snow_Layer.h"
 #include "alloc_counter.h"
 #include "game_data.h"
 

@@ -2,8 +2,8 @@
 // the wind and the wrap at the field's edges, the depth at which a drop
 // starts again, the minimum fall of a slow flake, the sway and its turn, and
 // the scatter of start().
-#include "Rain_Layer.h"
-#include "Snow_Layer.h"
+#include "layers/Rain_Layer.h"
+#include "layers/Snow_Layer.h"
 #include "alloc_counter.h"
 
 #include <gtest/gtest.h>

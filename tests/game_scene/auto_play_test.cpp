@@ -2,7 +2,7 @@
 // one-second wait when there is none, and the end after its duration.
 #include "scene_fixture.h"
 
-#include "Obj_Monster.h"
+#include "scene/Obj_Monster.h"
 
 #include "KiveSprite.h"
 

@@ -1,9 +1,9 @@
 // Moles rising and leaving through the server's messages 100 and 101.
 #include "scene_fixture.h"
 
-#include "Mole_Layer.h"
-#include "Star_Layer.h"
-#include "Obj_Monster.h"
+#include "scene/Mole_Layer.h"
+#include "layers/Star_Layer.h"
+#include "scene/Obj_Monster.h"
 
 #include "KiveSprite.h"
 

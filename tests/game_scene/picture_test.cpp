@@ -3,8 +3,8 @@
 // The main scene is drawn for real and read back from the back buffer.
 #include "scene_fixture.h"
 
-#include "Rain_Layer.h"
-#include "Snow_Layer.h"
+#include "layers/Rain_Layer.h"
+#include "layers/Snow_Layer.h"
 
 #include "KiveRoot.h"
 #include "KiveSprite.h"

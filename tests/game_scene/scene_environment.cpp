@@ -5,9 +5,9 @@
 #include "../hall_link/fake_hall.h"
 #include "../platform/private_runtime_dir.h"
 
-#include "ClientKernel.h"
-#include "Game_Settings.h"
-#include "Obj_Monster.h"
+#include "channel/ClientKernel.h"
+#include "core/Game_Settings.h"
+#include "scene/Obj_Monster.h"
 
 #include "KiveFrameListener.h"
 #include "KiveInput.h"
@@ -70,7 +70,7 @@ public:
             events_->add_listener(name, &recorder_, 0);
 
         app_ = std::make_unique<Game_App>(GAME_TITLE, GAME_CONFIG_FILE, "/RoomToken:" + token_);
-        app_->set_main_scene_factory([] { return new Main_Scene; });
+        app_->set_main_scene_factory([app = app_.get()] { return new Main_Scene(app->hosts()); });
         app_->initialise();
         app_->root()->add_frame_listener(&counter_);
 

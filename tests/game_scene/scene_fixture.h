@@ -9,9 +9,9 @@
 
 #include "CMD_Game.h"
 #include "CMD_Game_Codec.h"
-#include "Event_Manager.h"
-#include "Game_App.h"
-#include "Main_Scene.h"
+#include "ui/Event_Manager.h"
+#include "app/Game_App.h"
+#include "scene/Main_Scene.h"
 
 #include "KiveTypes.h"
 

@@ -2,7 +2,7 @@
 // the game scene record, and other chairs' gold and hammers.
 #include "scene_fixture.h"
 
-#include "Info_Layer.h"
+#include "layers/Info_Layer.h"
 
 #include "KiveLabel.h"
 #include "KiveSprite.h"

@@ -3,7 +3,7 @@
 // check.
 #include "scene_fixture.h"
 
-#include "Obj_Monster.h"
+#include "scene/Obj_Monster.h"
 
 #include "KiveSprite.h"
 

@@ -3,8 +3,8 @@
 // the server's thunder result.
 #include "scene_fixture.h"
 
-#include "Hammer_Layer.h"
-#include "Obj_Monster.h"
+#include "layers/Hammer_Layer.h"
+#include "scene/Obj_Monster.h"
 
 #include "KiveSprite.h"
 

@@ -1,6 +1,6 @@
 // The game's random generator and the source-rectangle action on their own.
-#include "Action_Move_Src.h"
-#include "Game_Random.h"
+#include "scene/Action_Move_Src.h"
+#include "core/Game_Random.h"
 
 #include "KiveNode.h"
 

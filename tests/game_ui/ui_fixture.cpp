@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "Game_App.h"
-#include "Game_Loader.h"
+#include "app/Game_App.h"
+#include "app/Game_Loader.h"
 
 #include "KiveInputManager.h"
 #include "KiveRenderWindow.h"

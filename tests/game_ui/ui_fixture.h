@@ -5,9 +5,9 @@
 // pass at a time on a clock the test moves forward.
 #pragma once
 
-#include "ClientKernel.h"
-#include "Event_Manager.h"
-#include "UI_Handler.h"
+#include "channel/ClientKernel.h"
+#include "ui/Event_Manager.h"
+#include "ui/UI_Handler.h"
 
 #include "KiveRoot.h"
 #include "KiveTypes.h"

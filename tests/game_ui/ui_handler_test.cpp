@@ -5,7 +5,7 @@
 #include "ui_fixture.h"
 
 #include "CMD_Game.h"
-#include "Game_App.h"
+#include "app/Game_App.h"
 
 #include "KiveError.h"
 #include "KiveSound.h"
@@ -360,10 +360,10 @@ TEST_F(Ui_Handler_Test, WindowButtonsAutoPlayAndGiftButtons)
     }
 }
 
-TEST_F(Ui_Handler_Test, DefaultHostWorksOnTheApplication)
+TEST_F(Ui_Handler_Test, ApplicationHostWorksOnTheApplication)
 {
-    ui_->set_host(nullptr);
     Game_App app(GAME_TITLE, GAME_CONFIG_FILE, "");
+    ui_->set_host(app.hosts());
     enter_world();
     pass();
 
@@ -379,10 +379,20 @@ TEST_F(Ui_Handler_Test, DefaultHostWorksOnTheApplication)
     EXPECT_FALSE(app.running());
 }
 
-TEST_F(Ui_Handler_Test, DefaultHostCloseButtonEndsTheGame)
+TEST_F(Ui_Handler_Test, BaseHostLeavesTheApplicationAlone)
 {
-    ui_->set_host(nullptr);
     Game_App app(GAME_TITLE, GAME_CONFIG_FILE, "");
+    ui_->set_host(nullptr);
+    enter_world();
+    pass();
+    click("CloseBtn");
+    EXPECT_TRUE(app.running());
+}
+
+TEST_F(Ui_Handler_Test, ApplicationHostCloseButtonEndsTheGame)
+{
+    Game_App app(GAME_TITLE, GAME_CONFIG_FILE, "");
+    ui_->set_host(app.hosts());
     enter_world();
     pass();
     click("CloseBtn");

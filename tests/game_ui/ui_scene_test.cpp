@@ -3,7 +3,7 @@
 // weather.
 #include "ui_fixture.h"
 
-#include "Main_Scene.h"
+#include "scene/Main_Scene.h"
 
 #include "KiveSceneManager.h"
 #include "KiveWidget.h"

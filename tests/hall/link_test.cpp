@@ -1,7 +1,7 @@
 // The hall's link against the game's own channel, both in this process:
 // the handshake, room data and users, relaying both ways, hall control,
 // refusal of bad packets, and a clean exit.
-#include "ClientKernel.h"
+#include "channel/ClientKernel.h"
 #include "Hall_Session.h"
 #include "Hall_Text.h"
 

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "ClientKernel.h"
+#include "channel/ClientKernel.h"
 #include "KiveCheck.h"
 #include "fake_hall.h"
 #include "../platform/private_runtime_dir.h"

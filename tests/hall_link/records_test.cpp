@@ -7,7 +7,7 @@
 
 #include "Array.h"
 #include "Factory.h"
-#include "GbkText.h"
+#include "channel/GbkText.h"
 #include "GlobalField.h"
 #include "channel_fixture.h"
 

@@ -1,0 +1,76 @@
+// thumpit: the game program. It has no switches of its own; its arguments,
+// joined by spaces, are the command line the hall channel looks for its room
+// token in.
+#include "ui/Event_Manager.h"
+#include "app/Game_App.h"
+#include "core/Game_Clock.h"
+#include "core/Game_Logger.h"
+#include "core/Game_Settings.h"
+#include "KiveError.h"
+#include "Platform/KiveCrashHandler.h"
+#include "Platform/KiveQuitSignals.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace {
+
+std::string joined_arguments(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+// The low 32 bits of the processor's cycle counter (a high-resolution clock
+// where there is none), read as a signed number.
+std::int32_t cycle_counter_low()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(__rdtsc()));
+#else
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ts.tv_nsec ^ (ts.tv_sec << 20)));
+#endif
+}
+
+unsigned random_seed()
+{
+    const std::int64_t low = cycle_counter_low();
+    const std::int64_t magnitude = low < 0 ? -low : low;
+    return static_cast<unsigned>(magnitude + static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kive::platform::install_crash_handler();
+    kive::platform::install_quit_signals();
+    try {
+        std::srand(random_seed());
+        Game_Logger logger(GAME_LOG_FILE);
+        Game_Settings settings;
+        settings.read_file(GAME_SETTINGS_FILE);
+        Game_Clock clock;
+        Event_Manager events;
+        if (!events.initialise())
+            logger.WriteErrorLogger("event_manager initialise failed!");
+        auto app = std::make_unique<Game_App>("Bonk", "./thumpit/Config/Kive.cfg", joined_arguments(argc, argv));
+        app->run();
+    } catch (const kive::base_error& e) {
+        append_error_record(GAME_LOG_FILE, e);
+    }
+    return 0;
+}

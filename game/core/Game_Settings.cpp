@@ -1,0 +1,49 @@
+#include "core/Game_Settings.h"
+
+#include "Platform/KiveProfile.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string key(const char* format, int n)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), format, n);
+    return buf;
+}
+
+} // namespace
+
+Game_Settings::Game_Settings() = default;
+
+void Game_Settings::read_file(const std::string& path)
+{
+    table_.fill(0);
+    const char* file = path.c_str();
+    for (int i = 0; i < hammer_levels; ++i)
+        table_[i] = kive::platform::get_private_profile_int("Game", key("HammerLevelTable%d", i).c_str(), 0, file);
+    for (int i = 0; i < grade_values; ++i)
+        table_[hammer_levels + i] =
+            kive::platform::get_private_profile_int("Game", key("GoldDropTable%d", i).c_str(), 0, file);
+    // A negative cost is a damaged file: rewards are graded by dividing by the
+    // cost, so it counts as 0 (free hammer, no grading) like a missing key.
+    for (int i = 0; i < hammer_levels; ++i)
+        if (table_[i] < 0)
+            table_[i] = 0;
+}
+
+std::int32_t Game_Settings::entry(int index) const
+{
+    return index >= 0 && index < entry_count ? table_[index] : 0;
+}
+
+std::int32_t Game_Settings::hammer_cost(int level) const
+{
+    return level >= 0 && level < hammer_levels ? table_[level] : 0;
+}
+
+std::int32_t Game_Settings::grade_value(int number) const
+{
+    return number >= 0 && number < grade_values ? table_[hammer_levels + number] : 0;
+}

@@ -1,0 +1,127 @@
+// Info_Layer: the seat panels at the top of the main scene. One panel per
+// chair shows the player's nickname, gold, hammer and the last mole he
+// finished, a light on the local player's own seat and a blinking invitation
+// on empty seats. The layer also animates the rewards (floating gold numbers,
+// coins flying from the struck hole to the local panel, with a grading sound)
+// and the short auto-play notices. Every temporary node is destroyed in the
+// layer's update of the frame after its animation has ended, never inside an
+// action callback.
+#pragma once
+
+#include "CMD_Game.h"
+#include "layers/Layer_Sound.h"
+
+#include "KiveActionInterval.h"
+#include "KiveFunction.h"
+#include "KiveLayer.h"
+#include "KiveTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CClientKernel;
+
+namespace kive {
+class Label;
+class Sprite;
+}
+
+class Info_Layer : public kive::Layer {
+public:
+    // Where the mole of a hole stands in the act shown (the main scene's
+    // scene map row for its act_index).
+    using Mole_Position_Source = std::function<kive::Point(int hole)>;
+    // Plays a grading sound once.
+    using Sound_Player = Layer_Sound_Player;
+
+    // Coins of one reward are capped: the server's gold is not bounded, a
+    // sprite per coin is.
+    static constexpr int max_reward_coins = 50;
+
+    Info_Layer();
+    ~Info_Layer() override;
+
+    bool initialise() override;
+    // Destroys every panel element and temporary node.
+    void cleanup() override;
+    // Destroys the temporary nodes whose animation ended in an earlier
+    // frame, then steps the children.
+    void update(float time, float delta) override;
+    void draw() override;
+
+    // Chairs outside 0..3 are refused by all operations below.
+    // The name is UTF-8 (the main scene converts the hall's GBK records).
+    // An empty name marks a free seat: its invitation
+    // blinks with a 2 s period. A name stops the blinking and lights the seat
+    // when it is the local player's.
+    void set_seat_name(std::uint16_t chair_id, const std::string& name);
+    // All bits set (SEAT_GOLD_NONE) clears the gold text.
+    void set_seat_gold(std::uint16_t chair_id, std::int64_t gold);
+    // HAMMER_LEVEL_NONE hides the hammer icon; levels above 5 are refused.
+    void set_seat_hammer(std::uint16_t chair_id, std::uint8_t level);
+    void show_mole_icon(std::uint16_t chair_id, bool shown);
+
+    // The reward at the struck hole: a floating "+gold", the grading sound and
+    // the coins flying to the local panel. Only for the local chair.
+    void show_hole_reward(std::uint16_t chair_id, std::int32_t gold, std::int32_t hole,
+                          std::int32_t kind, std::uint8_t level);
+    // The reward at a chair's panel: a floating "+gold" over its mole icon,
+    // which then shows the finished mole's kind.
+    void show_panel_reward(std::uint16_t chair_id, std::int32_t gold, std::int32_t hole,
+                           std::int32_t kind, std::uint8_t level);
+    void show_auto_play_notice(bool on);
+
+    // The removal callback run by an Action_Func at the end of a temporary
+    // node's animation: queues the node for the next update.
+    bool queue_removal(kive::Node* node, unsigned data);
+
+    // The hall channel asked for the local chair; without one no chair is
+    // the local one.
+    void set_client_kernel(CClientKernel* kernel) { kernel_ = kernel; }
+    // Where rewards start; (0, 0) without a source.
+    void set_mole_position_source(Mole_Position_Source source) { mole_positions_ = std::move(source); }
+    // By default the engine's sound manager (no loop, released when done).
+    void set_sound_player(Sound_Player player) { sound_player_ = std::move(player); }
+
+    // The panel elements (null before initialise or for a chair outside 0..3).
+    kive::Sprite* background() const { return background_; }
+    kive::Sprite* hammer_icon(int chair) const;
+    kive::Sprite* mole_icon(int chair) const;
+    kive::Sprite* seat_light(int chair) const;
+    kive::Sprite* invitation(int chair) const;
+    kive::Label* name_label(int chair) const;
+    kive::Label* gold_label(int chair) const;
+    const kive::Bezier_Config& coin_path(int hole) const;
+    std::size_t pending_removals() const { return removal_queue_.size(); }
+
+    // Panel x of the coins' end point for a chair.
+    static float coin_target_x(int chair);
+
+private:
+    static bool valid_chair(std::uint16_t chair_id);
+    std::uint16_t local_chair() const;
+    kive::Point reward_origin(int hole) const;
+    void play_grading_sound(const std::string& name);
+    // A "+gold" label at from, floating to from + (0, 40) over 0.7 s.
+    void float_gold_number(const kive::Point& from, std::int32_t gold);
+    void fly_coin(const kive::Point& from, int hole, float delay, const char* animation);
+    void destroy_children();
+
+    kive::Sprite* background_ = nullptr;
+    kive::Sprite* hammer_icons_[GAME_PLAYER] = {};
+    kive::Sprite* mole_icons_[GAME_PLAYER] = {};
+    kive::Sprite* seat_lights_[GAME_PLAYER] = {};
+    kive::Sprite* invitations_[GAME_PLAYER] = {};
+    kive::Label* name_labels_[GAME_PLAYER] = {};
+    kive::Label* gold_labels_[GAME_PLAYER] = {};
+    std::vector<kive::Node*> removal_queue_;
+    kive::Bezier_Config coin_paths_[MAX_HOLE];
+
+    kive::mem_fn2_t<Info_Layer, bool, kive::Node*, unsigned> removal_fn_;
+    CClientKernel* kernel_ = nullptr;
+    Mole_Position_Source mole_positions_;
+    Sound_Player sound_player_;
+};

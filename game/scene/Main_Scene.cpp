@@ -1,0 +1,359 @@
+#include "scene/Main_Scene.h"
+
+#include "CMD_Game_Codec.h"
+#include "ui/Event_Manager.h"
+#include "channel/GbkText.h"
+#include "layers/Hammer_Layer.h"
+#include "scene/Mole_Layer.h"
+
+#include "KiveInputManager.h"
+#include "KiveMouseCursor.h"
+#include "KiveSprite.h"
+#include "KiveSpriteResource.h"
+#include "Platform/KiveMessageBox.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The hall's nickname (GBK, at most 32 bytes) as the screen text the seat
+// panel shows.
+std::string nickname(const tagUserData& user)
+{
+    return gbk_to_utf8(user.szNickName, sizeof user.szNickName);
+}
+
+} // namespace
+
+void Main_Scene::Host::play_sound(const std::string&) {}
+void Main_Scene::Host::play_music(const std::string&) {}
+void Main_Scene::Host::stop_music() {}
+void Main_Scene::Host::quit() {}
+CClientKernel* Main_Scene::Host::client_kernel() { return nullptr; }
+
+Main_Scene::Main_Scene(Host* host) : host_(host ? host : &default_host_)
+{
+    create_layers();
+    number_holes();
+}
+
+Main_Scene::~Main_Scene()
+{
+    if (kive::Input_Manager* input = kive::Input_Manager::singleton())
+        input->remove_input_listener(this);
+    remove_all_holes();
+    delete hammer_;
+    hammer_ = nullptr;
+    remove_all_children();
+    delete_layers();
+}
+
+void Main_Scene::number_holes()
+{
+    hole_stage_.map = &scene_map_;
+    hole_stage_.act = act_;
+    hole_stage_.mole_parent = mole_layer_;
+    hole_stage_.effect_parent = star_parent();
+    hole_stage_.play_sound = [host = host_](const std::string& name) { host->play_sound(name); };
+    for (int i = 0; i < MAX_HOLE; ++i)
+        holes_[i].set_index(i, &hole_stage_);
+}
+
+void Main_Scene::set_act_index(std::int32_t act)
+{
+    act_ = act;
+    hole_stage_.act = act;
+}
+
+Obj_Monster& Main_Scene::hole(int index)
+{
+    if (index < 0)
+        index = 0;
+    if (index >= MAX_HOLE)
+        index = MAX_HOLE - 1;
+    return holes_[index];
+}
+
+bool Main_Scene::initialise()
+{
+    kive::Scene::initialise();
+    scene_map_.read_file(SCENE_MAP_FILE);
+    if (kive::Mouse_Cursor* cursor = kive::Mouse_Cursor::singleton())
+        cursor->hide();
+
+    initialise_back_layers();
+    delete hammer_;
+    hammer_ = new kive::Sprite("Hammer0_0");
+    hammer_->set_position(kive::Point(HAMMER_START_X, HAMMER_START_Y));
+    if (hammer_layer_)
+        hammer_layer_->insert_child(hammer_, -1);
+    initialise_front_layers();
+    link_channel(client_kernel());
+
+    scenery_set_act(act_);
+    state_ = STATE_READY;
+    roll_weather();
+
+    if (kive::Input_Manager* input = kive::Input_Manager::singleton())
+        input->add_input_listener(this);
+    return true;
+}
+
+void Main_Scene::cleanup()
+{
+    cleanup_layers();
+    remove_all_children();
+    if (kive::Input_Manager* input = kive::Input_Manager::singleton())
+        input->remove_input_listener(this);
+    state_ = STATE_NONE;
+    set_act_index(0);
+    auto_play_ = false;
+    rage_ = 0;
+    hammer_level_ = 0;
+    gold_ = 0;
+    remove_all_holes();
+    number_holes();
+    // The hammer is made again by the next initialise.
+    delete hammer_;
+    hammer_ = nullptr;
+    stop_auto_timers();
+    auto_play_timer_.cleanup();
+    thunder_timer_.cleanup();
+    shake_angle_ = SHAKE_IDLE;
+    kive::Scene::cleanup();
+}
+
+void Main_Scene::remove_all_holes()
+{
+    for (Obj_Monster& hole : holes_)
+        hole.remove();
+}
+
+void Main_Scene::update(float time, float delta)
+{
+    kive::Scene::update(time, delta);
+    const float now = time * 1000.0f;
+
+    switch (state_) {
+    case STATE_READY:
+        state_ = STATE_PLAYING;
+        break;
+    case STATE_PLAYING:
+    case STATE_THUNDER_READY:
+        auto_play_tick(now);
+        if (auto_play_timer_.counting_timer(now)) {
+            set_auto_play(false);
+            auto_play_timer_.cleanup();
+        }
+        [[fallthrough]];
+    case STATE_THUNDER_CHARGING:
+        if (thunder_timer_.counting_timer(now)) {
+            if (hammer_)
+                hammer_->set_visible(true);
+            state_ = STATE_THUNDER_READY;
+            thunder_timer_.cleanup();
+        }
+        break;
+    default:
+        break;
+    }
+
+    // The scenery circles after a thunder strike, one step per frame.
+    shake_angle_ += SHAKE_STEP;
+    if (shake_angle_ < SHAKE_END)
+        scenery_place(kive::Point(SHAKE_RADIUS * std::cos(shake_angle_), SHAKE_RADIUS * std::sin(shake_angle_)));
+    else
+        scenery_place(kive::Point(0.0f, 0.0f));
+
+    update_tooltip();
+}
+
+void Main_Scene::draw()
+{
+    kive::Scene::draw();
+}
+
+// ---- hammer level, auto play, weather ----------------------------------------
+
+void Main_Scene::set_hammer_level(std::uint8_t level)
+{
+    hammer_level_ = level;
+    // No picture exists for other levels; the hammer keeps the one it has.
+    if (hammer_ && level < MAX_HAMMER_LEVEL)
+        set_hammer_resource("Hammer%d_0", level);
+}
+
+void Main_Scene::set_auto_play(bool on)
+{
+    auto_play_ = on;
+    const float now = now_ms();
+    if (on) {
+        stop_auto_timers();
+        if (hammer_)
+            hammer_->remove_all_action();
+        seek_target(now);
+        auto_play_timer_.begin_timer(static_cast<float>(auto_play_duration_), now);
+    } else {
+        stop_auto_timers();
+        auto_play_timer_.cleanup();
+        if (hammer_)
+            hammer_->remove_all_action();
+    }
+    auto_play_notice(on);
+}
+
+void Main_Scene::roll_weather()
+{
+    int r = std::rand() % 100;
+    int weather = r < 30 ? WEATHER_SNOW : (r < 60 ? WEATHER_RAIN : WEATHER_CLEAR);
+    stop_weathers();
+    if (weather == WEATHER_RAIN) {
+        start_rain(std::rand() % 10 + 10);
+    } else if (weather == WEATHER_SNOW) {
+        // Snow falls only in the acts that have a winter picture.
+        if (act_ == 1 || act_ == 3) {
+            start_snow(std::rand() % 10 + 10);
+        } else {
+            r = std::rand() % 100;
+            weather = r < 30 ? WEATHER_RAIN : WEATHER_CLEAR;
+            if (weather == WEATHER_RAIN)
+                start_rain(std::rand() % 10 + 10);
+        }
+    }
+    weather_ = weather;
+
+    if (weather == WEATHER_CLEAR)
+        host_->play_music("SceneBack" + std::to_string(act_));
+    else
+        host_->play_music(weather == WEATHER_RAIN ? "Rain" : "Snow");
+    if (Event_Manager* events = Event_Manager::singleton())
+        events->fire(GAMEMAIN_CHANGE_SCENE_ACT_END, static_cast<int>(act_), weather);
+}
+
+// ---- input -------------------------------------------------------------------
+
+void Main_Scene::key_char(int) {}
+void Main_Scene::key_down(kive::Key_Code) {}
+void Main_Scene::key_up(kive::Key_Code) {}
+void Main_Scene::mouse_move(const kive::Point&) {}
+void Main_Scene::mouse_wheel(const kive::Point&, int) {}
+void Main_Scene::user_input(unsigned) {}
+
+void Main_Scene::mouse_down(const kive::Point& pt, kive::Mouse_ButtonID, int)
+{
+    if (!auto_play_)
+        strike(pt);
+}
+
+void Main_Scene::mouse_up(const kive::Point& pt, kive::Mouse_ButtonID, int)
+{
+    if (!auto_play_)
+        lift(pt);
+}
+
+// ---- hall channel ------------------------------------------------------------
+
+void Main_Scene::on_reset() {}
+
+void Main_Scene::on_close(int)
+{
+    host_->quit();
+}
+
+bool Main_Scene::on_socket_message(const CMD_Command* command, const void* data, WORD data_size)
+{
+    if (!command)
+        return false;
+    if (command->wMainCmdID == MDM_GAME)
+        return on_game_message(command->wSubCmdID, data, data_size);
+    if (command->wMainCmdID == MDM_GAME_FRAME)
+        return on_frame_message(command->wSubCmdID, data, data_size);
+    // A command this game does not know: the player is told its number. The
+    // platform logs it instead when there is no display to show a box on.
+    const std::string text = std::to_string(command->wMainCmdID);
+    kive::platform::show_message_box(text.c_str(), nullptr);
+    return false;
+}
+
+bool Main_Scene::on_frame_message(WORD, const void*, WORD)
+{
+    return false;
+}
+
+bool Main_Scene::on_ipc_packet(const IPC_Header*, const void*, WORD, Window_Handle)
+{
+    return false;
+}
+
+bool Main_Scene::on_game_scene(BYTE game_status, BYTE, const void* data, WORD data_size)
+{
+    if (game_status != 0 && game_status != 100)
+        return false;
+    CMD_S_GameScene scene;
+    if (game_codec::decode(data, data_size, scene) != game_codec::Refusal::none)
+        return false;
+
+    set_act_index(scene.cbAct);
+    auto_play_duration_ = scene.dwAutoPlayDuration;
+    CClientKernel* kernel = client_kernel();
+    for (WORD chair = 0; chair < GAME_PLAYER; ++chair) {
+        if (scene.cbHammerLevel[chair] != HAMMER_LEVEL_NONE)
+            seat_hammer(chair, scene.cbHammerLevel[chair]);
+        if (scene.lGold[chair] != SEAT_GOLD_NONE)
+            seat_gold(chair, scene.lGold[chair]);
+        const tagUserData* user = kernel ? kernel->user_by_chair(chair) : nullptr;
+        seat_name(chair, user ? nickname(*user) : std::string());
+    }
+    scenery_set_act(act_);
+    roll_weather();
+    state_ = STATE_READY;
+    return true;
+}
+
+void Main_Scene::on_lookon_changed(int, const void*, WORD) {}
+
+void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
+{
+    if (lookon || !user || chair >= GAME_PLAYER)
+        return;
+    seat_name(chair, nickname(*user));
+    seat_hammer(chair, 0);
+    seat_gold(chair, user->lScore);
+    seat_mole_icon(chair, true);
+}
+
+void Main_Scene::on_user_leave(tagUserData*, WORD chair, BYTE lookon)
+{
+    if (lookon || chair >= GAME_PLAYER)
+        return;
+    seat_hammer(chair, HAMMER_LEVEL_NONE);
+    seat_gold(chair, SEAT_GOLD_NONE);
+    seat_name(chair, std::string());
+    seat_mole_icon(chair, false);
+}
+
+void Main_Scene::on_user_score(tagUserData*, WORD, BYTE) {}
+void Main_Scene::on_user_status(tagUserData*, WORD, BYTE) {}
+
+// The hall sends GBK; the events carry the UTF-8 the screen shows.
+void Main_Scene::on_system_message(const char* text)
+{
+    if (Event_Manager* events = Event_Manager::singleton())
+        events->fire(GAMEMAIN_SYSTEMMSG_BONUS, gbk_to_utf8(text ? text : "").c_str());
+}
+
+// ---- shared helpers ----------------------------------------------------------
+
+CClientKernel* Main_Scene::client_kernel() const
+{
+    return host_->client_kernel();
+}
+
+WORD Main_Scene::own_chair() const
+{
+    CClientKernel* kernel = client_kernel();
+    return kernel ? kernel->own_chair() : static_cast<WORD>(0xFFFF);
+}
+

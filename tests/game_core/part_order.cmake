@@ -1,0 +1,27 @@
+# The game's parts include one another in one direction only: a file of a
+# part may include its own part and the parts before it in GAME_PARTS, never
+# a later one, so no two parts (and no layer and its scene) can reach back
+# for each other. Run as: cmake -DGAME_DIR=... -DGAME_PARTS="a;b" -P part_order.cmake
+set(failures "")
+list(LENGTH GAME_PARTS count)
+foreach(part ${GAME_PARTS})
+  list(FIND GAME_PARTS ${part} own)
+  file(GLOB files ${GAME_DIR}/${part}/*.h ${GAME_DIR}/${part}/*.cpp)
+  if(NOT files)
+    string(APPEND failures "\n  part ${part} has no files")
+  endif()
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([a-z]+)/.*$" "\\1" target "${line}")
+      list(FIND GAME_PARTS ${target} index)
+      if(index GREATER own)
+        file(RELATIVE_PATH name ${GAME_DIR} ${file})
+        string(APPEND failures "\n  ${name} includes ${target}/, a later part")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "game parts include against their order:${failures}")
+endif()
