@@ -21,6 +21,9 @@ thumpit_relative(LIBEXEC_TO_LIB ${THUMPIT_LIBEXEC_DIR} ${CMAKE_INSTALL_LIBDIR})
 thumpit_relative(BIN_TO_LIBEXEC ${CMAKE_INSTALL_BINDIR} ${THUMPIT_LIBEXEC_DIR})
 thumpit_relative(BIN_TO_DATA ${CMAKE_INSTALL_BINDIR} ${THUMPIT_DATA_DIR})
 
+# The Windows build ships as a folder of its own (scripts/build-windows); the
+# desktop layout below is the Linux one.
+if(NOT WIN32)
 # The programs: the game reads its data through paths relative to its working
 # folder, so players start it through a launcher that sets that folder up.
 foreach(program thumpit thumpit-hall)
@@ -59,6 +62,8 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/${THUMPIT_APP_ID}.metainfo.xml
 if(THUMPIT_ICON_DIR)
   install(DIRECTORY ${THUMPIT_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
           COMPONENT Game)
+endif()
+
 endif()
 
 # find_package(kive3 CONFIG) / find_package(kivn CONFIG) and pkg-config.

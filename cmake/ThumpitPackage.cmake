@@ -2,6 +2,9 @@
 #   thumpit      the game, the hall, the two libraries and the desktop files
 #   thumpit-dev  headers, CMake and pkg-config files and the examples
 # Dependencies come from dpkg-shlibdeps reading the installed programs.
+if(WIN32)
+  return() # the Windows build makes its own archive
+endif()
 set(CPACK_PACKAGE_NAME thumpit)
 set(CPACK_PACKAGE_VENDOR "Thumpit developers")
 set(CPACK_PACKAGE_CONTACT "Thumpit developers <thumpit@localhost>")

@@ -5,6 +5,7 @@
 #include "app/Game_App.h"
 #include "core/Game_Clock.h"
 #include "core/Game_Logger.h"
+#include "KiveCheck.h"
 #include "core/Game_Settings.h"
 #include "KiveError.h"
 #include "Platform/KiveCrashHandler.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
     try {
         std::srand(random_seed());
         Game_Logger logger(GAME_LOG_FILE);
+        // Malformed hall packets and refused files leave a trace in the log.
+        kive::set_check_report_handler(&log_check_report);
         Game_Settings settings;
         settings.read_file(GAME_SETTINGS_FILE);
         Game_Clock clock;
@@ -69,6 +72,7 @@ int main(int argc, char** argv)
             logger.WriteErrorLogger("event_manager initialise failed!");
         auto app = std::make_unique<Game_App>("Bonk", "./thumpit/Config/Kive.cfg", joined_arguments(argc, argv));
         app->run();
+        kive::set_check_report_handler(nullptr);
     } catch (const kive::base_error& e) {
         append_error_record(GAME_LOG_FILE, e);
     }

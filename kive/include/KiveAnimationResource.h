@@ -75,6 +75,7 @@ public:
     // Throws resource_error when the name is taken.
     Resource* create_resource(const std::string& name, int kind) override;
 };
+KIVE_ENGINE_SINGLETON(Animation_Resource_Manager)
 
 /// Reads the Animation and KeyFrame elements of one .sprite script into the animation manager.
 // Acts on "Animation" elements and the "KeyFrame" elements inside them;

@@ -26,6 +26,7 @@ public:
     // is taken or the kind is unknown.
     Resource* create_resource(const std::string& name, int kind) override;
 };
+KIVE_ENGINE_SINGLETON(Font_Manager)
 
 /// Reads the Font and Letter elements of one .font script into the font manager.
 // Reads one ".font" script; parsing happens in the constructor.

@@ -84,6 +84,7 @@ public:
     // Throws resource_error when the name is taken.
     Resource* create_resource(const std::string& name, int kind) override;
 };
+KIVE_ENGINE_SINGLETON(Sprite_Resource_Manager)
 
 /// Reads the Sprite elements of one .sprite script into the sprite manager.
 // Acts on "Sprite" elements at any depth; everything else is passed over.
