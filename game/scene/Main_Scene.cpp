@@ -6,6 +6,8 @@
 #include "layers/Hammer_Layer.h"
 #include "scene/Mole_Layer.h"
 
+#include "core/Game_Logger.h"
+
 #include "KiveInputManager.h"
 #include "KiveMouseCursor.h"
 #include "KiveSprite.h"
@@ -13,6 +15,8 @@
 #include "Platform/KiveMessageBox.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -121,6 +125,7 @@ void Main_Scene::cleanup()
     stop_auto_timers();
     auto_play_timer_.cleanup();
     thunder_timer_.cleanup();
+    result_wait_timer_.cleanup();
     shake_angle_ = SHAKE_IDLE;
     kive::Scene::cleanup();
 }
@@ -154,6 +159,14 @@ void Main_Scene::update(float time, float delta)
                 hammer_->set_visible(true);
             state_ = STATE_THUNDER_READY;
             thunder_timer_.cleanup();
+        }
+        break;
+    case STATE_THUNDER_RELEASED:
+        // A result lost or refused on the way must not lock the player out.
+        if (result_wait_timer_.counting_timer(now)) {
+            result_wait_timer_.cleanup();
+            state_ = STATE_PLAYING;
+            log_debug("no thunder result within %d ms: playing on", static_cast<int>(THUNDER_RESULT_WAIT_MS));
         }
         break;
     default:
@@ -241,15 +254,25 @@ void Main_Scene::mouse_move(const kive::Point&) {}
 void Main_Scene::mouse_wheel(const kive::Point&, int) {}
 void Main_Scene::user_input(unsigned) {}
 
+// A press on a window or a button is for that widget alone: it neither
+// strikes the mole behind it nor spends gold. The release lifts a hammer
+// that went down, wherever it happens, so the hammer is never left down.
 void Main_Scene::mouse_down(const kive::Point& pt, kive::Mouse_ButtonID, int)
 {
-    if (!auto_play_)
-        strike(pt);
+    hammer_pressed_ = false;
+    if (auto_play_ || widget_at(pt))
+        return;
+    hammer_pressed_ = true;
+    strike(pt);
 }
 
 void Main_Scene::mouse_up(const kive::Point& pt, kive::Mouse_ButtonID, int)
 {
-    if (!auto_play_)
+    if (auto_play_)
+        return;
+    const bool pressed = hammer_pressed_;
+    hammer_pressed_ = false;
+    if (pressed || !widget_at(pt))
         lift(pt);
 }
 
@@ -292,8 +315,12 @@ bool Main_Scene::on_game_scene(BYTE game_status, BYTE, const void* data, WORD da
     if (game_status != 0 && game_status != 100)
         return false;
     CMD_S_GameScene scene;
-    if (game_codec::decode(data, data_size, scene) != game_codec::Refusal::none)
+    int bad_levels = 0;
+    if (game_codec::decode_keeping_good_seats(data, data_size, scene, bad_levels) != game_codec::Refusal::none)
         return false;
+    // Such a seat keeps the hammer it shows; the rest of the record holds.
+    if (bad_levels > 0)
+        log_debug("game scene: %d seats with a hammer level outside the tables skipped", bad_levels);
 
     set_act_index(scene.cbAct);
     auto_play_duration_ = scene.dwAutoPlayDuration;
@@ -345,6 +372,19 @@ void Main_Scene::on_system_message(const char* text)
 }
 
 // ---- shared helpers ----------------------------------------------------------
+
+void Main_Scene::log_debug(const char* format, ...)
+{
+    Game_Logger* log = Game_Logger::singleton();
+    if (!log)
+        return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log->WriteDebugLogger("%s", text);
+}
 
 CClientKernel* Main_Scene::client_kernel() const
 {

@@ -183,6 +183,8 @@ private:
     // than the root widget.
     void update_tooltip();
     bool mouse_over_widget() const;
+    // Whether a visible widget other than the root lies under a scene point.
+    bool widget_at(const kive::Point& pt) const;
 
     // Auto play and strikes (Main_Scene_Play.cpp).
     void auto_play_tick(float now_ms);
@@ -208,6 +210,10 @@ private:
     bool on_hammer_level(const void* data, WORD size);
     void remove_all_holes();
     void number_holes();
+    // A 64-bit reward sum as the 32-bit number the panels show.
+    static std::int32_t clamp_reward(std::int64_t gold);
+    // A Debug record in the game's log.
+    static void log_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // The act every hole and the scenery draw.
     void set_act_index(std::int32_t act);
 
@@ -232,11 +238,13 @@ private:
     kive::Count_Timer auto_play_timer_;
     Obj_Monster holes_[MAX_HOLE];
     bool auto_play_ = false;
+    bool hammer_pressed_ = false;     // the last press went to the hammer, not a widget
     float shake_angle_ = SHAKE_IDLE;
     kive::Count_Timer seek_timer_;
     kive::Count_Timer swing_timer_;
     kive::Count_Timer lift_timer_;
     kive::Count_Timer thunder_timer_;
+    kive::Count_Timer result_wait_timer_;  // bounds the wait for the thunder result
     Scene_Map scene_map_;
     int weather_ = WEATHER_CLEAR;
 };
@@ -251,3 +259,6 @@ inline constexpr float AUTO_SEEK_AGAIN_MS = 150.0f;
 inline constexpr float AUTO_IDLE_MS = 1000.0f;
 inline constexpr float AUTO_MOVE_SECONDS = 0.15f;
 inline constexpr float THUNDER_CHARGE_MS = 3000.0f;
+// How long the scene waits for the server's thunder result before it lets
+// the player strike again on its own.
+inline constexpr float THUNDER_RESULT_WAIT_MS = 5000.0f;
