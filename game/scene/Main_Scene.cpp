@@ -12,7 +12,6 @@
 #include "KiveMouseCursor.h"
 #include "KiveSprite.h"
 #include "KiveSpriteResource.h"
-#include "Platform/KiveMessageBox.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -293,10 +292,14 @@ bool Main_Scene::on_socket_message(const CMD_Command* command, const void* data,
         return on_game_message(command->wSubCmdID, data, data_size);
     if (command->wMainCmdID == MDM_GAME_FRAME)
         return on_frame_message(command->wSubCmdID, data, data_size);
-    // A command this game does not know: the player is told its number. The
-    // platform logs it instead when there is no display to show a box on.
+    // A command this game does not know: the player is told its number in
+    // the game's own system-info box, and the log keeps it. A blocking box
+    // would stop the frame loop and the hall's packets with it.
     const std::string text = std::to_string(command->wMainCmdID);
-    kive::platform::show_message_box(text.c_str(), nullptr);
+    log_debug("unknown main command %s from the server (sub %u, %u bytes)", text.c_str(),
+              static_cast<unsigned>(command->wSubCmdID), static_cast<unsigned>(data_size));
+    if (Event_Manager* events = Event_Manager::singleton())
+        events->fire(SHOW_SYSTEM_INFO, text.c_str(), 0);
     return false;
 }
 

@@ -3,6 +3,9 @@
 // know, system texts and the weather choice.
 #include "scene_fixture.h"
 
+#include "KiveWidget.h"
+#include "KiveWidgetManager.h"
+
 #include "Platform/KiveMessageBox.h"
 
 #include <cstdlib>
@@ -106,6 +109,7 @@ TEST_F(Messages, GameSceneRecord)
     EXPECT_EQ(events().back(), "GAMEMAIN_CHANGE_SCENE_ACT_END 3 " + std::to_string(scene().weather()));
 }
 
+// Shown in the game's own system-info box, never a blocking message box.
 TEST_F(Messages, UnknownMainCommandIsShownAndNotConsumed)
 {
     static std::vector<std::string> boxes;
@@ -118,8 +122,13 @@ TEST_F(Messages, UnknownMainCommandIsShownAndNotConsumed)
     CMD_Command frame{MDM_GAME_FRAME, 100};
     EXPECT_FALSE(scene().on_socket_message(&frame, &byte, 1)) << "frame messages are the channel's";
     kive::platform::set_message_log_handler(previous);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "|77");
+    EXPECT_TRUE(boxes.empty()) << "no blocking box: " << (boxes.empty() ? "" : boxes[0]);
+    frames(1);
+    EXPECT_TRUE(saw_event_starting("SHOW_SYSTEM_INFO 77 0"));
+    kive::Widget* info = kive::Widget_Manager::singleton()->find_widget("SytemInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->is_visible());
+    info->set_visible(false);
 }
 
 TEST_F(Messages, SystemTextBecomesAnEvent)
