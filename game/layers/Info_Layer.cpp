@@ -29,6 +29,8 @@ constexpr float name_y = 624;
 constexpr float gold_y = 610;
 constexpr float mole_icon_y = 664;
 constexpr float hammer_y = 680;
+// The widest name a panel shows whole (the panels stand 127 apart).
+constexpr float name_max_width = 112;
 
 // Control points of the coin flight from each hole to the panels.
 constexpr float coin_controls[MAX_HOLE][4] = {
@@ -196,6 +198,27 @@ void Info_Layer::set_seat_name(std::uint16_t chair_id, const std::string& name)
         light->set_visible(chair_id == local_chair());
     }
     name_labels_[chair_id]->set_text(name);
+    fit_name(name_labels_[chair_id], name);
+}
+
+// A name wider than its panel loses whole characters from its end and
+// shows "..." instead, so it never runs into the next seat.
+void Info_Layer::fit_name(kive::Label* label, const std::string& name)
+{
+    if (label->get_size().width <= name_max_width)
+        return;
+    std::string kept = name;
+    while (!kept.empty()) {
+        // One whole character: its tail bytes, then the byte that leads it.
+        unsigned char last;
+        do {
+            last = static_cast<unsigned char>(kept.back());
+            kept.pop_back();
+        } while (!kept.empty() && (last & 0xC0) == 0x80);
+        label->set_text(kept + "...");
+        if (label->get_size().width <= name_max_width)
+            return;
+    }
 }
 
 void Info_Layer::set_seat_gold(std::uint16_t chair_id, std::int64_t gold)

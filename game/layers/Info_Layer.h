@@ -109,6 +109,7 @@ private:
     void float_gold_number(const kive::Point& from, std::int32_t gold);
     void fly_coin(const kive::Point& from, int hole, float delay, const char* animation);
     void destroy_children();
+    void fit_name(kive::Label* label, const std::string& name);
 
     kive::Sprite* background_ = nullptr;
     kive::Sprite* hammer_icons_[GAME_PLAYER] = {};

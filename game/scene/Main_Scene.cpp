@@ -352,6 +352,11 @@ void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
     seat_hammer(chair, 0);
     seat_gold(chair, user->lScore);
     seat_mole_icon(chair, true);
+    // The player's own record: his name in the head window as well.
+    CClientKernel* kernel = client_kernel();
+    if (kernel && user == kernel->own_user())
+        if (Event_Manager* events = Event_Manager::singleton())
+            events->fire(UNIT_NAME, std::to_string(chair).c_str(), nickname(*user).c_str());
 }
 
 void Main_Scene::on_user_leave(tagUserData*, WORD chair, BYTE lookon)

@@ -338,6 +338,34 @@ TEST_F(Info, PanelTexts)
     EXPECT_TRUE(layer_.mole_icon(0)->is_visible());
 }
 
+// A name wider than the panel keeps whole characters and ends in "...".
+TEST_F(Info, LongNamesAreShortenedToThePanel)
+{
+    const struct { const char* name; bool whole; } cases[] = {
+        {"Ann", true},
+        {"张三丰", true},
+        {"Bartholomew_the_Magnificent", false},
+        {"欧阳锋欧阳锋欧阳锋欧阳锋欧阳锋", false},
+        {"ab欧阳锋cd欧阳锋ef欧阳锋gh", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer_.set_seat_name(2, c.name);
+        const std::string shown = layer_.name_label(2)->get_text();
+        EXPECT_LE(layer_.name_label(2)->get_size().width, 112.0f);
+        if (c.whole) {
+            EXPECT_EQ(shown, c.name);
+            continue;
+        }
+        ASSERT_GT(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+        const std::string kept = shown.substr(0, shown.size() - 3);
+        EXPECT_EQ(std::string(c.name).compare(0, kept.size(), kept), 0) << "a prefix of the name";
+        const unsigned char next = static_cast<unsigned char>(c.name[kept.size()]);
+        EXPECT_NE(next & 0xC0, 0x80) << "cut between characters";
+    }
+}
+
 std::vector<std::string> reports;
 void count_report(const char* condition, const char* source)
 {
