@@ -35,6 +35,7 @@ void Main_Scene::Host::play_music(const std::string&) {}
 void Main_Scene::Host::stop_music() {}
 void Main_Scene::Host::quit() {}
 CClientKernel* Main_Scene::Host::client_kernel() { return nullptr; }
+void Main_Scene::Host::hammer_chosen(std::uint8_t) {}
 
 Main_Scene::Main_Scene(Host* host) : host_(host ? host : &default_host_)
 {
@@ -98,6 +99,7 @@ bool Main_Scene::initialise()
     scenery_set_act(act_);
     state_ = STATE_READY;
     roll_weather();
+    host_->hammer_chosen(hammer_level_);
 
     if (kive::Input_Manager* input = kive::Input_Manager::singleton())
         input->add_input_listener(this);
@@ -192,6 +194,7 @@ void Main_Scene::draw()
 void Main_Scene::set_hammer_level(std::uint8_t level)
 {
     hammer_level_ = level;
+    host_->hammer_chosen(level);
     // No picture exists for other levels; the hammer keeps the one it has.
     if (hammer_ && level < MAX_HAMMER_LEVEL)
         set_hammer_resource("Hammer%d_0", level);

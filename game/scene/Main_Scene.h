@@ -68,6 +68,9 @@ public:
         virtual void quit();
         // The channel of the running game, null without one.
         virtual CClientKernel* client_kernel();
+        // The local hammer level changed (255: no hammer); the tool bar
+        // marks the chosen one.
+        virtual void hammer_chosen(std::uint8_t level);
     };
 
     // The host is not owned; null gives the silent base.

@@ -14,6 +14,7 @@
 #include "KiveSound.h"
 #include "KiveSpriteResource.h"
 #include "KiveUIBuilder.h"
+#include "KiveWidgetButton.h"
 #include "KiveWidgetCheckbox.h"
 #include "KiveWidgetManager.h"
 #include "KiveWidgetProgress.h"
@@ -60,6 +61,7 @@ float stepped_volume(float volume, float step)
 constexpr std::size_t NAME_MAX_BYTES = 10;
 
 constexpr const char* HAMMER_BUTTON_PREFIX = "ToolBar/HammerBtn";
+constexpr int HAMMER_BUTTONS = 6;
 
 kive::Widget_Manager& widgets()
 {
@@ -522,6 +524,23 @@ void UI_Handler::on_unit_name(const Game_Event* event, unsigned)
 }
 
 void UI_Handler::on_unit_gold(const Game_Event*, unsigned) {}
+
+void UI_Handler::show_chosen_hammer(std::uint8_t level)
+{
+    if (!initialised_)
+        return;
+    chosen_hammer_ = level < HAMMER_BUTTONS ? level : -1;
+    for (int n = 0; n < HAMMER_BUTTONS; ++n) {
+        const std::string base = "HammerBtn" + std::to_string(n);
+        const std::string normal = base + (n == chosen_hammer_ ? "_P" : "_N");
+        const std::string over = base + (n == chosen_hammer_ ? "_P" : "_O");
+        if (!sprite_defined(normal) || !sprite_defined(over))
+            continue;
+        auto* button = widget_as<kive::Button>(HAMMER_BUTTON_PREFIX + std::to_string(n), "Button");
+        button->set_normal_image(normal);
+        button->set_over_image(over);
+    }
+}
 
 void UI_Handler::on_unit_thunder(const Game_Event* event, unsigned)
 {

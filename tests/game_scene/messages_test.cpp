@@ -109,6 +109,24 @@ TEST_F(Messages, GameSceneRecord)
     EXPECT_EQ(events().back(), "GAMEMAIN_CHANGE_SCENE_ACT_END 3 " + std::to_string(scene().weather()));
 }
 
+// The tool bar marks the local hammer level as 107 reports it; another
+// chair's level leaves it alone.
+TEST_F(Messages, TheChosenHammerIsMarkedOnTheToolBar)
+{
+    EXPECT_EQ(app().ui_handler().chosen_hammer(), 0) << "the level the game starts with";
+    const struct { WORD chair; std::uint8_t level; int marked; } steps[] = {
+        {OWN_CHAIR, 3, 3},
+        {OTHER_CHAIR, 5, 3},
+        {OWN_CHAIR, 5, 5},
+        {OWN_CHAIR, HAMMER_LEVEL_NONE, -1},
+        {OWN_CHAIR, 0, 0},
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(hammer_level(s.chair, s.level));
+        EXPECT_EQ(app().ui_handler().chosen_hammer(), s.marked) << "chair " << s.chair << " level " << int(s.level);
+    }
+}
+
 // Shown in the game's own system-info box, never a blocking message box.
 TEST_F(Messages, UnknownMainCommandIsShownAndNotConsumed)
 {
