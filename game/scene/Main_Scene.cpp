@@ -227,9 +227,14 @@ void Main_Scene::roll_weather()
     if (weather == WEATHER_RAIN) {
         start_rain(std::rand() % 10 + 10);
     } else if (weather == WEATHER_SNOW) {
-        // Snow falls only in the acts that have a winter picture.
-        if (act_ == 1 || act_ == 3) {
+        // Snow falls where the act's picture is a winter one, a beach gets
+        // rain instead; the scene map tells which act is which.
+        const Scene_Map::Snow_Roll roll = scene_map_.snow_roll(act_);
+        if (roll == Scene_Map::Snow_Roll::snow) {
             start_snow(std::rand() % 10 + 10);
+        } else if (roll == Scene_Map::Snow_Roll::rain) {
+            weather = WEATHER_RAIN;
+            start_rain(std::rand() % 10 + 10);
         } else {
             r = std::rand() % 100;
             weather = r < 30 ? WEATHER_RAIN : WEATHER_CLEAR;

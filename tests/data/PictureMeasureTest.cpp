@@ -1,12 +1,16 @@
-// Measures the seat panels from the staged data: the visible pixels of every
-// mole icon and hammer icon, at the scales and places the panels use, must
-// end clear of the nickname label's box, so a player's name is never covered.
+// Measures the staged pictures against what the data says of them: the
+// visible pixels of every mole icon and hammer icon, at the scales and places
+// the seat panels use, end clear of the nickname label's box (a player's name
+// is never covered); and the scene map's weather key of every act follows its
+// scenery picture (snow on winter ground, rain on a beach).
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,69 @@ TEST(Panel_Layout, IconsEndAboveTheNameLabel)
         const std::string name = "Hammer" + std::to_string(level) + "_0";
         ASSERT_TRUE(find_cell("thumpit/gfx/Hammers.sprite", name, cell)) << name;
         EXPECT_GE(visible_bottom(cell, hammer_icon_y, hammer_icon_scale), name_top) << name;
+    }
+}
+
+// The scene map's sections as key -> value maps.
+std::map<std::string, std::map<std::string, std::string>> read_scene_map()
+{
+    std::ifstream in("thumpit/Scene/scenemap0.ini");
+    std::map<std::string, std::map<std::string, std::string>> out;
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[')
+            section = line.substr(1, line.find(']') - 1);
+        const size_t eq = line.find('=');
+        if (!section.empty() && eq != std::string::npos && line[0] != '#')
+            out[section][line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return out;
+}
+
+// Shares of snow-white and of sand-coloured pixels on the ground (the lower
+// two thirds) of a scenery picture.
+void ground_shares(const Cell& cell, double& snow, double& sand)
+{
+    Image img;
+    snow = sand = 0.0;
+    if (!read_png(cell.image, img))
+        return;
+    long white = 0, sandy = 0, all = 0;
+    for (int y = cell.h / 3; y < cell.h; ++y) {
+        for (int x = 0; x < cell.w; ++x) {
+            const unsigned char* p = &img.rgba[(static_cast<size_t>(cell.y + y) * img.w + cell.x + x) * 4];
+            ++all;
+            if (p[0] >= 210 && p[1] >= 215 && p[2] >= 225)
+                ++white;
+            else if (p[0] >= 200 && p[1] >= 150 && p[2] <= 175 && p[0] > p[2] + 50)
+                ++sandy;
+        }
+    }
+    snow = double(white) / double(all);
+    sand = double(sandy) / double(all);
+}
+
+TEST(Scenery_Weather, EveryActsWeatherKeyFollowsItsPicture)
+{
+    const auto map = read_scene_map();
+    const int count = std::atoi(map.at("System").at("count").c_str());
+    ASSERT_EQ(count, 16);
+    for (int act = 0; act < count; ++act) {
+        const std::string section = "act" + std::to_string(act);
+        SCOPED_TRACE(section);
+        const auto& keys = map.at(section);
+        const std::string back = keys.at("BackImage");
+        Cell cell;
+        bool found = false;
+        for (int sheet = 0; sheet < 4 && !found; ++sheet)
+            found = find_cell("thumpit/gfx/SceneBack_" + std::to_string(sheet) + ".sprite", back, cell);
+        ASSERT_TRUE(found) << back;
+        double snow = 0.0, sand = 0.0;
+        ground_shares(cell, snow, sand);
+        const std::string expect = snow > 0.04 ? "snow" : sand > 0.4 ? "rain" : "";
+        const auto weather = keys.find("Weather");
+        EXPECT_EQ(weather == keys.end() ? std::string() : weather->second, expect)
+            << back << ": snow " << snow << ", sand " << sand;
     }
 }
 
