@@ -260,11 +260,39 @@ TEST_F(Info, AFloatingNumberIsDrawnAtItsEndAndGoesInTheNextFrame)
     EXPECT_EQ(layer_.pending_removals(), 0u);
     run_for(layer_, 0.125f, 0.125f); // the move ends in this frame
     ASSERT_EQ(labels().size(), 1u);
-    EXPECT_FLOAT_EQ(number->get_position().y, 664 + 40);
+    // Centred on the icon, it rises until its top meets the panel's upper
+    // edge (the window frame begins there), at most the 40 units.
+    const kive::Sprite* back = layer_.background();
+    const float panel_top = back->get_position().y + back->get_size().height / 2.0f;
+    EXPECT_FLOAT_EQ(number->get_position().y + number->get_size().height / 2.0f, panel_top);
+    EXPECT_GT(number->get_position().y, 664.0f);
+    EXPECT_LE(number->get_position().y, 664.0f + 40.0f);
     EXPECT_EQ(layer_.pending_removals(), 1u);
     run_for(layer_, 0.125f, 0.125f);
     EXPECT_TRUE(labels().empty());
     EXPECT_EQ(layer_.pending_removals(), 0u);
+}
+
+// Two rewards close together at one panel or one hole: the newer number
+// takes the older one's place instead of printing over it.
+TEST_F(Info, CloseRewardsDoNotPrintOverEachOther)
+{
+    const std::int32_t cost = settings_->hammer_cost(0);
+    layer_.show_panel_reward(2, 30, 0, 0, 0);
+    layer_.show_hole_reward(1, 10 * cost, 4, 0, 0);
+    run_for(layer_, 0.125f, 0.125f);
+    layer_.show_panel_reward(2, 45, 0, 0, 0);
+    layer_.show_hole_reward(1, 20 * cost, 4, 0, 0);
+    layer_.show_panel_reward(3, 5, 0, 0, 0);  // another panel keeps its own
+    run_for(layer_, 0.125f, 0.125f);
+    std::vector<std::string> shown;
+    for (kive::Label* label : labels())
+        if (label->is_visible())
+            shown.push_back(label->get_text());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"+" + std::to_string(20 * cost), "+45", "+5"}));
+    run_for(layer_, 1.0f, 0.125f);
+    EXPECT_TRUE(labels().empty()) << "every number goes when its move ends";
 }
 
 TEST_F(Info, RemovalCallbackOnlyQueues)
