@@ -2,8 +2,10 @@
 // started in-process on the staged data (run from build/stage, best on
 // SDL_VIDEODRIVER=offscreen), then the main scene's update and draw are
 // timed with the field empty and with all nine moles rising and sinking,
-// in alternating rounds, best round of each kept. Prints microseconds per
-// frame and the ratio of the full field to the empty one.
+// in alternating rounds, best round of each kept. Every frame waits for the
+// drawing to finish (glFinish), so the rasteriser's work is in the figures;
+// the process CPU per frame counts all threads. The full field is drawn
+// both with the render system's shortcuts and plainly, side by side.
 //
 //   bench_game_scene [rounds, default 5] [frames per round, default 400]
 #include "ui/Event_Manager.h"
@@ -15,6 +17,9 @@
 #include "KiveRoot.h"
 #include "KiveSceneManager.h"
 #include "RenderModules/KiveRenderSystemGl.h"
+
+#include <epoxy/gl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,13 +34,22 @@ using Clock = std::chrono::steady_clock;
 struct Cost {
     double update_us = 1e30;
     double draw_us = 1e30;
+    double cpu_us = 1e30; // process CPU, all threads
 };
+
+double process_cpu_us()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
 
 // One round: frames of 25 ms scene time, update and draw timed apart.
 Cost round(Main_Scene& scene, kive::Render_System_Gl& gl, int frames, float& now)
 {
     double update = 0.0;
     double draw = 0.0;
+    const double cpu_start = process_cpu_us();
     for (int i = 0; i < frames; ++i) {
         now += 0.025f;
         const Clock::time_point a = Clock::now();
@@ -46,18 +60,20 @@ Cost round(Main_Scene& scene, kive::Render_System_Gl& gl, int frames, float& now
             scene.draw();
             gl.flush();
             gl.end_scene();
+            glFinish();
         }
         const Clock::time_point c = Clock::now();
         update += std::chrono::duration<double, std::micro>(b - a).count();
         draw += std::chrono::duration<double, std::micro>(c - b).count();
     }
-    return Cost{update / frames, draw / frames};
+    return Cost{update / frames, draw / frames, (process_cpu_us() - cpu_start) / frames};
 }
 
 void keep_best(Cost& best, const Cost& got)
 {
     best.update_us = std::min(best.update_us, got.update_us);
     best.draw_us = std::min(best.draw_us, got.draw_us);
+    best.cpu_us = std::min(best.cpu_us, got.cpu_us);
 }
 
 void fill_field(Main_Scene& scene)
@@ -103,19 +119,28 @@ int main(int argc, char** argv)
     float now = 1000.0f;
     Cost empty;
     Cost full;
+    Cost plain;
     for (int r = 0; r < rounds; ++r) {
         empty_field(*scene);
         keep_best(empty, round(*scene, *gl, frames, now));
         fill_field(*scene);
         keep_best(full, round(*scene, *gl, frames, now));
+        gl->set_fast_paths(false);
+        keep_best(plain, round(*scene, *gl, frames, now));
+        gl->set_fast_paths(true);
     }
     empty_field(*scene);
 
     std::printf("main scene per frame, best of %d rounds of %d frames\n", rounds, frames);
-    std::printf("  empty field : update %8.1f us  draw %8.1f us\n", empty.update_us, empty.draw_us);
-    std::printf("  nine moles  : update %8.1f us  draw %8.1f us\n", full.update_us, full.draw_us);
+    std::printf("  empty field : update %8.1f us  draw %8.1f us  cpu %8.1f us\n", empty.update_us,
+                empty.draw_us, empty.cpu_us);
+    std::printf("  nine moles  : update %8.1f us  draw %8.1f us  cpu %8.1f us\n", full.update_us,
+                full.draw_us, full.cpu_us);
+    std::printf("  nine moles, plain drawing: draw %8.1f us  cpu %8.1f us\n", plain.draw_us,
+                plain.cpu_us);
     std::printf("  ratio full/empty: update %.2f  draw %.2f; share of a 25 ms frame: %.1f %%\n",
                 full.update_us / empty.update_us, full.draw_us / empty.draw_us,
                 (full.update_us + full.draw_us) / 250.0);
+    std::printf("main scene cpu per frame plain/shortcuts: %.2f\n", plain.cpu_us / full.cpu_us);
     return 0;
 }

@@ -5,10 +5,14 @@
 // measured in alternating short rounds, best round of each kept, so that the
 // load of a shared machine falls on both alike. Run on
 // SDL_VIDEODRIVER=offscreen for a headless measurement; both paths present
-// every frame.
+// every frame and wait for the drawing to finish (glFinish) before the clock
+// reads it, and both draw the same picture (checked by reading it back).
+// Besides frames per second it prints the process CPU per sprite (all
+// threads, the rasteriser's included) and the engine's own share.
 //
 //   bench_sprite [rounds, default 5] [seconds per round, default 0.3]
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <time.h>
 
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KiveNode.h"
@@ -167,7 +172,24 @@ public:
         layer_.draw();
         const double submit = seconds_since(start);
         system_->end_scene();
+        glFinish();
         return submit;
+    }
+
+    // One frame read back before it is shown, rows top down, 0xRRGGBB.
+    std::vector<std::uint32_t> picture()
+    {
+        activate();
+        std::vector<std::uint32_t> pixels;
+        if (!system_->begin_scene())
+            return pixels;
+        system_->clear(0xFF000000u);
+        layer_.draw();
+        pixels = system_->read_pixels(0, 0, window_width, window_height);
+        system_->end_scene();
+        for (std::uint32_t& p : pixels)
+            p &= 0xFFFFFFu;
+        return pixels;
     }
 
     // The engine's own share: walking the sprites and building their quads,
@@ -254,7 +276,23 @@ public:
             SDL_RenderCopyF(renderer_, atlas_, &c.src, &c.dst);
         const double submit = seconds_since(start);
         SDL_RenderPresent(renderer_);
+        glFinish();
         return submit;
+    }
+
+    std::vector<std::uint32_t> picture()
+    {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window_width) * window_height);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        for (const Copy& c : copies_)
+            SDL_RenderCopyF(renderer_, atlas_, &c.src, &c.dst);
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                             window_width * 4);
+        SDL_RenderPresent(renderer_);
+        for (std::uint32_t& p : pixels)
+            p &= 0xFFFFFFu;
+        return pixels;
     }
 
 private:
@@ -301,6 +339,11 @@ int main(int argc, char** argv)
                     best_sdl = s;
             }
             const double ratio = best_kive.fps / best_sdl.fps;
+            const auto kive_picture = kive_path.picture();
+            const auto sdl_picture = sdl_path.picture();
+            std::size_t differ = kive_picture.size() == sdl_picture.size() ? 0 : kive_picture.size();
+            for (std::size_t i = 0; i < kive_picture.size() && i < sdl_picture.size(); ++i)
+                differ += kive_picture[i] != sdl_picture[i];
             double walk = kive_path.walk_ms();
             for (int r = 1; r < rounds; ++r)
                 walk = std::min(walk, kive_path.walk_ms());
@@ -312,6 +355,11 @@ int main(int argc, char** argv)
             std::printf("%6d sprites: cpu submission alone: kive %.2f ms (sprite walk and quads),"
                         " sdl %.2f ms (queueing copies)\n",
                         count, walk, best_sdl.submit_ms);
+            std::printf("%6d sprites: process cpu per sprite: kive %.3f us, sdl %.3f us; engine's "
+                        "own %.3f us; pictures %s\n",
+                        count, 1000.0 * best_kive.cpu_ms / count, 1000.0 * best_sdl.cpu_ms / count,
+                        1000.0 * walk / count,
+                        differ ? (std::to_string(differ) + " pixels differ").c_str() : "identical");
             if (count == 10000)
                 ratio_10000 = ratio;
         }

@@ -42,12 +42,18 @@ struct Render_Quad {
     Render_Blend blend = BLEND_DEFAULT;
     Render_Vertex v[4];
     Render_Texture* texture = nullptr; // null: untextured
+    // Every texel the quad can sample is fully opaque: with opaque vertex
+    // colours it may be drawn without blending, for the same picture.
+    bool opaque = false;
 };
 
 // Work counted per frame, from begin_scene to end_scene.
 struct Render_Stats {
     unsigned quads = 0;      // quads accepted into batches
     unsigned draw_calls = 0; // batches drawn
+    // Times the depth buffer was filled in after quads drawn without it
+    // (one arrived behind a nearer one it overlaps).
+    unsigned depth_rebuilds = 0;
 };
 
 class Render_System {

@@ -1,15 +1,30 @@
-// KiveRenderTexture: a texture of the render system. A file texture only
-// reads its bytes when it is made (any thread may do that) and is decoded on
-// the drawing thread at first use (ckeck_loaded). Textures are power-of-two
+// KiveRenderTexture: a texture of the render system. A file texture reads and
+// decodes its bytes when it is made (any thread may do that: neither touches
+// the device) and goes to the device on the drawing thread at first use
+// (ckeck_loaded). Textures are power-of-two
 // sized; a decoded image sits at the top left, the rest transparent black.
 // Pixels are 32-bit 0xAARRGGBB.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "KiveTypes.h"
 
 namespace kive {
+
+// The part of a texture rectangle that can show: pieces (texels, y down)
+// covering every texel that is not fully transparent, with a texel of margin
+// so that filtering between texels is covered too. What lies outside them
+// draws nothing, so a quad cut to them gives the same picture.
+struct Texel_Piece {
+    int left, top, width, height;
+    bool opaque; // every texel it can sample is fully opaque
+};
+struct Texel_Cover {
+    std::vector<Texel_Piece> pieces; // none: the rectangle shows nothing
+    bool opaque = false;             // the whole rectangle, as one piece
+};
 
 class Render_Texture {
 public:
@@ -24,20 +39,26 @@ public:
     // already locked. Changes reach the device at unlock() unless read-only.
     virtual unsigned* lock(bool read_only, int left, int top, int width, int height) = 0;
     virtual void unlock() = 0;
-    // Decodes pending file bytes, or creates the blank texture, once.
-    // Throws render_error when the bytes do not decode.
+    // Uploads the decoded file, or creates the blank texture, once. Throws
+    // render_error "CreateTexture failed " with the file and the decoder's
+    // reason when the bytes did not decode.
     virtual void ckeck_loaded() = 0;
     // A blank (transparent black) texture of at least width x height.
     virtual void create(int width, int height) = 0;
-    // Reads the file's bytes through the root's current resource provider.
+    // Reads the file's bytes through the root's current resource provider
+    // and decodes them (a failure is reported at ckeck_loaded()).
     virtual void load_from_file(const std::string& file) = 0;
-    // Decodes an image (PNG); throws render_error "CreateTexture failed ".
+    // Decodes an image (PNG); throws render_error "CreateTexture failed "
+    // followed by the texture's name and the decoder's reason.
     virtual void load_from_memory(const void* data, unsigned size) = 0;
     virtual void save_to_memory(void* data) = 0;
     // Writes the texture as a PNG file; throws render_error on failure.
     virtual void save_to_file(std::string file) = 0;
     // Bytes between rows of a locked area.
     virtual unsigned get_pitch() const = 0;
+    // Where the rectangle of texels can show, worked out once for its
+    // present pixels; null when not known (nothing may be cut).
+    virtual const Texel_Cover* cover(int left, int top, int width, int height);
 };
 
 } // namespace kive

@@ -2,6 +2,10 @@
 // turns its node state (absolute position, size, hot spot, scale, rotation,
 // corner colours, blend mode, depth, optional source rectangle) into one
 // quad for the render system. It draws its children first, then itself.
+// Where the texture knows which of the quad's texels can show, a quad drawn
+// one texel to a pixel is cut to them (transparent margins and middles cost
+// no pixels), and any quad is marked opaque when nothing under it shows
+// through.
 #pragma once
 
 #include <string>
@@ -14,6 +18,7 @@ namespace kive {
 
 class Render_Texture;
 class Sprite_Resource;
+struct Texel_Piece;
 
 class Sprite : public Node {
 public:
@@ -46,6 +51,7 @@ public:
 protected:
     // Fills the quad from the node state; false without a texture.
     bool build_quad();
+    void draw_piece(Render_System& system, const Texel_Piece& piece, float rx, float ry);
 
     Render_Quad quad_;
     Point texture_pos_;

@@ -9,6 +9,24 @@
 
 namespace kive {
 
+namespace {
+
+// The image's top row shows at the top of the screen.
+void set_texture_coordinates(Render_Quad& q, float u_left, float u_right, float v_top,
+                             float v_bottom)
+{
+    q.v[0].u = u_left;
+    q.v[0].v = v_bottom;
+    q.v[1].u = u_right;
+    q.v[1].v = v_bottom;
+    q.v[2].u = u_right;
+    q.v[2].v = v_top;
+    q.v[3].u = u_left;
+    q.v[3].v = v_top;
+}
+
+} // namespace
+
 Sprite::Sprite() { hot_ = Point(0.5f, 0.5f); }
 
 Sprite::Sprite(const std::string& resource_name)
@@ -127,15 +145,7 @@ bool Sprite::build_quad()
             v_bottom = (texture_pos_.y + texture_size_.height) / ts.height;
         }
     }
-    // The image's top row shows at the top of the screen.
-    quad_.v[0].u = u_left;
-    quad_.v[0].v = v_bottom;
-    quad_.v[1].u = u_right;
-    quad_.v[1].v = v_bottom;
-    quad_.v[2].u = u_right;
-    quad_.v[2].v = v_top;
-    quad_.v[3].u = u_left;
-    quad_.v[3].v = v_top;
+    set_texture_coordinates(quad_, u_left, u_right, v_top, v_bottom);
 
     quad_.blend = blend_;
     quad_.texture = texture_;
@@ -149,6 +159,12 @@ bool Sprite::build_quad()
     return true;
 }
 
+namespace {
+
+bool whole(float value) { return value == std::floor(value) && std::fabs(value) < 1e7f; }
+
+} // namespace
+
 void Sprite::draw()
 {
     if (!visible_)
@@ -160,8 +176,73 @@ void Sprite::draw()
     if (!build_quad())
         return;
     Root* root = Root::singleton();
-    if (root && root->render_system())
-        root->render_system()->render_quad(quad_);
+    if (!root || !root->render_system())
+        return;
+    Render_System* system = root->render_system();
+
+    // The texels the quad samples, when they are whole texels.
+    const float rx = enable_src_rect_ ? texture_pos_.x + src_rect_.left : texture_pos_.x;
+    const float ry = enable_src_rect_ ? texture_pos_.y + src_rect_.top : texture_pos_.y;
+    const float rw = enable_src_rect_ ? src_rect_.get_width() : texture_size_.width;
+    const float rh = enable_src_rect_ ? src_rect_.get_height() : texture_size_.height;
+    const Texel_Cover* cover =
+        whole(rx) && whole(ry) && whole(rw) && whole(rh) && rw > 0.0f && rh > 0.0f
+            ? texture_->cover(static_cast<int>(rx), static_cast<int>(ry), static_cast<int>(rw),
+                              static_cast<int>(rh))
+            : nullptr;
+    if (!cover) {
+        system->render_quad(quad_);
+        return;
+    }
+    if (cover->pieces.empty())
+        return; // nothing of it can show
+    const bool one_colour = quad_.v[0].color == quad_.v[1].color &&
+                            quad_.v[0].color == quad_.v[2].color &&
+                            quad_.v[0].color == quad_.v[3].color;
+    const Texel_Piece& first = cover->pieces.front();
+    const bool all = cover->pieces.size() == 1 && first.left == static_cast<int>(rx) &&
+                     first.top == static_cast<int>(ry) && first.width == static_cast<int>(rw) &&
+                     first.height == static_cast<int>(rh);
+    // Corner colours are interpolated over the two triangles of the whole
+    // quad; only a quad of one colour can be cut and look the same. And
+    // only one drawn texel to a pixel at a whole position: there every pixel
+    // samples a texel centre, so the rounding of the cut quads' coordinates
+    // cannot pick another texel (scaled or turned it could, at ties).
+    const bool texel_exact = rotation_ == 0.0f && whole(quad_.v[0].x) && whole(quad_.v[0].y) &&
+                             quad_.v[2].x - quad_.v[0].x == rw && quad_.v[2].y - quad_.v[0].y == rh;
+    if (all || !one_colour || !texel_exact) {
+        quad_.opaque = cover->opaque;
+        system->render_quad(quad_);
+        quad_.opaque = false;
+        return;
+    }
+    for (const Texel_Piece& piece : cover->pieces)
+        draw_piece(*system, piece, rx, ry);
+}
+
+// One piece of the quad, drawn one texel to a unit: its corners and texture
+// coordinates as the whole quad has them at those texels.
+void Sprite::draw_piece(Render_System& system, const Texel_Piece& piece, float rx, float ry)
+{
+    Render_Quad q = quad_;
+    q.opaque = piece.opaque;
+    const float x0 = quad_.v[0].x + (static_cast<float>(piece.left) - rx);
+    const float x1 = x0 + static_cast<float>(piece.width);
+    const float y_top = quad_.v[2].y - (static_cast<float>(piece.top) - ry);
+    const float y_bottom = y_top - static_cast<float>(piece.height);
+    const float cx[4] = {x0, x1, x1, x0};
+    const float cy[4] = {y_bottom, y_bottom, y_top, y_top};
+    for (int i = 0; i < 4; ++i) {
+        q.v[i].x = cx[i];
+        q.v[i].y = cy[i];
+    }
+    const Size& ts = texture_->get_size();
+    const float u0 = static_cast<float>(piece.left) / ts.width;
+    const float u1 = static_cast<float>(piece.left + piece.width) / ts.width;
+    const float v0 = static_cast<float>(piece.top) / ts.height;
+    const float v1 = static_cast<float>(piece.top + piece.height) / ts.height;
+    set_texture_coordinates(q, u0, u1, v0, v1);
+    system.render_quad(q);
 }
 
 } // namespace kive

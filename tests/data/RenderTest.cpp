@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,8 @@ protected:
     }
 
     int weather_ = 0;
+
+    void stage_act(int act);
 };
 
 Rgb at(const std::vector<std::uint32_t>& pixels, int x, int y)
@@ -165,9 +168,10 @@ TEST_F(Data_Render, LoadingPictureFillsTheWindow)
 
 class Data_Render_Act : public Data_Render, public ::testing::WithParamInterface<int> {};
 
-TEST_P(Data_Render_Act, MolesSeatPanelFrameAndWeatherDrawThroughTheEngine)
+// A whole act as the main scene shows it: scenery, moles (some half risen),
+// hole fronts, seat panel, window frame, hammer and the act's weather.
+void Data_Render::stage_act(int act)
 {
-    const int act = GetParam();
     weather_ = act == 1 || act == 3 ? 2 : act == 2 ? 1 : 0;
     auto kv = act_keys(act);
     sprite("SceneBack_" + std::to_string(act), 5, 5, 0, 0);
@@ -187,6 +191,26 @@ TEST_P(Data_Render_Act, MolesSeatPanelFrameAndWeatherDrawThroughTheEngine)
     sprite("JoinIn", 460, 660);
     sprite("MainFrameBk", 0, 0, 0, 0)->set_size(kive::Size(width, height));
     sprite("Hammer" + std::to_string(act) + "_1", 600, 300);
+    // A mole half out of its hole, as during a rise: the source rectangle
+    // shows its upper part, and a fading star over it.
+    kive::Sprite* rising = sprite("Mole" + std::to_string(act) + "_0", float(kv["MolePosX1"]),
+                                  float(kv["MolePosY1"]), 0.5f, 0);
+    rising->set_zpos(2 - 1000);
+    rising->set_enable_src_rect(true);
+    kive::Rect half = rising->get_src_rect();
+    half.bottom = half.top + std::floor(half.get_height() / 2);
+    rising->set_src_rect(half);
+    rising->set_size(kive::Size(half.get_width(), half.get_height()));
+    sprite("HoleBunker" + std::to_string(act) + "_1", float(kv["HoleDownPosX1"]),
+           float(kv["HoleDownPosY1"]))->set_zpos(3 - 1000);
+    sprite("Hammer" + std::to_string((act + 2) % 6) + "_0", 300, 200)->set_color(kive::Color(0x80FFFFFFu));
+}
+
+TEST_P(Data_Render_Act, MolesSeatPanelFrameAndWeatherDrawThroughTheEngine)
+{
+    const int act = GetParam();
+    stage_act(act);
+    auto kv = act_keys(act);
     auto pixels = render("data-act" + std::to_string(act) + ".png");
     ASSERT_EQ(pixels.size(), size_t(width) * height);
 
@@ -205,6 +229,33 @@ TEST_P(Data_Render_Act, MolesSeatPanelFrameAndWeatherDrawThroughTheEngine)
         EXPECT_GT(sky.b, 180);
         EXPECT_GT(grass.g, grass.r + 30);
         EXPECT_GT(grass.g, grass.b + 30);
+    }
+}
+
+// The drawing shortcuts (no depth test while quads arrive in depth order,
+// no blending for opaque pictures, sprites cut to their visible texels)
+// change no pixel of the game's scenes, filtered or not.
+TEST_P(Data_Render_Act, ShortcutsGiveTheSamePictureAsPlainDrawing)
+{
+    const int act = GetParam();
+    stage_act(act);
+    for (bool filter : {false, true}) {
+        rs_->set_texture_filter(filter);
+        rs_->set_fast_paths(false);
+        const auto plain = render("data-act" + std::to_string(act) + "-plain.png");
+        const unsigned plain_quads = rs_->last_frame_stats().quads;
+        rs_->set_fast_paths(true);
+        const auto fast = render("data-act" + std::to_string(act) + "-fast.png");
+        ASSERT_EQ(plain.size(), fast.size());
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            if ((plain[i] & 0xFFFFFFu) != (fast[i] & 0xFFFFFFu) && differ++ == 0)
+                first = i;
+        EXPECT_EQ(differ, 0u) << "filter " << filter << ", first at x " << first % width
+                              << " y " << first / width << ": " << std::hex << plain[first]
+                              << " plain, " << fast[first] << " fast";
+        // The frame and the scenery front are cut to what shows.
+        EXPECT_GT(rs_->last_frame_stats().quads, plain_quads);
     }
 }
 

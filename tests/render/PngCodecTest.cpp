@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "RenderModules/KivePngCodec.h"
@@ -162,6 +163,62 @@ TEST(Png_Codec, DamagedAndOversizedImagesAreRefused)
     }
     kive_utility::Png_Image none;
     EXPECT_FALSE(kive_utility::decode_png(nullptr, 100, false, none));
+}
+
+// A chunk put in after the header (just after the IHDR's 33 bytes), with
+// its CRC; `declared` overrides the length field.
+Bytes with_chunk(const Bytes& png, const char* type, const Bytes& body,
+                 std::uint32_t declared = 0xFFFFFFFFu)
+{
+    const std::uint32_t length = declared != 0xFFFFFFFFu ? declared
+                                                         : static_cast<std::uint32_t>(body.size());
+    Bytes chunk = {static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+                   static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<unsigned char>(crc >> shift));
+    Bytes out = png;
+    out.insert(out.begin() + 33, chunk.begin(), chunk.end());
+    return out;
+}
+
+// Chunk lengths are checked against the data before libpng reads a chunk:
+// a forged length must not make it take and clear that much memory.
+TEST(Png_Codec, ForgedChunkLengthsAreRefusedBeforeDecoding)
+{
+    const Bytes good = encode(4, 4, 8, PNG_COLOR_TYPE_RGB, Bytes(4 * 4 * 3, 7));
+    // 44 bytes: signature, header, and a text chunk that claims 2 GiB.
+    Bytes forged(good.begin(), good.begin() + 33);
+    for (unsigned char c : Bytes{0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'a', 0, 'b'})
+        forged.push_back(c);
+    ASSERT_EQ(forged.size(), 44u);
+    const std::string big(kive_utility::max_ancillary_chunk + 1, 'x');
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"text claiming 2 GiB", forged, "chunk longer than the data"},
+        {"length past the end", with_chunk(good, "tEXt", Bytes{'k', 0, 'v'}, 1000),
+         "chunk longer than the data"},
+        {"huge private chunk", with_chunk(good, "prVt", Bytes(big.begin(), big.end())),
+         "ancillary chunk too large"},
+        {"cut inside a chunk header", Bytes(good.begin(), good.begin() + 40), "truncated chunk"},
+    };
+    for (const auto& c : cases) {
+        kive_utility::Png_Image image;
+        std::string reason;
+        EXPECT_FALSE(kive_utility::decode_png(c.bytes.data(), c.bytes.size(), true, image, &reason))
+            << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+    }
+    // A small text chunk is fine.
+    const Bytes texted = with_chunk(good, "tEXt", Bytes{'k', 'e', 'y', 0, 'v'});
+    kive_utility::Png_Image image;
+    EXPECT_TRUE(kive_utility::decode_png(texted.data(), texted.size(), true, image));
 }
 
 TEST(Png_Codec, WriteRefusesNothingToWrite)

@@ -3,6 +3,8 @@
 
 #include <epoxy/gl.h>
 
+#include <vector>
+
 #include "KiveError.h"
 #include "KiveRenderWindow.h"
 #include "KiveWindowEvent.h"
@@ -154,6 +156,108 @@ TEST_F(Render_System_Test, TextureFilterChoosesNearestOrSmoothTexels)
         }
         end();
     }
+}
+
+// A texture whose every texel differs from its neighbours, so any sampling
+// off a texel centre or across an edge shows; pixels 0xAARRGGBB, opaque.
+class Texel_Test : public Render_System_Test {
+protected:
+    kive::Render_Texture* patterned(const std::string& name, int w, int h)
+    {
+        kive::Render_Texture* t = solid_texture(name, 0xFF000000u, w, h);
+        unsigned* p = t->lock(false, 0, 0, 0, 0);
+        EXPECT_NE(p, nullptr);
+        const int pitch = static_cast<int>(t->get_size().width);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p[y * pitch + x] = texel(x, y);
+        t->unlock();
+        return t;
+    }
+    static std::uint32_t texel(int x, int y)
+    {
+        return 0xFF000000u | static_cast<std::uint32_t>((x * 37 + y * 11) % 256) << 16 |
+               static_cast<std::uint32_t>((x * 5 + y * 71) % 256) << 8 |
+               static_cast<std::uint32_t>((x * 97 + y * 13 + 128) % 256);
+    }
+    // The quad of a texture rectangle (texels, y down) drawn 1:1 with its
+    // bottom-left corner at the scene point (x, y).
+    kive::Render_Quad frame_quad(kive::Render_Texture* t, int tx, int ty, int w, int h, float x,
+                                 float y) const
+    {
+        kive::Render_Quad q = quad(x, y, x + w, y + h, 0xFFFFFFFF, t);
+        const float tw = t->get_size().width;
+        const float th = t->get_size().height;
+        const float u0 = tx / tw, u1 = (tx + w) / tw, v0 = ty / th, v1 = (ty + h) / th;
+        const float us[4] = {u0, u1, u1, u0};
+        const float vs[4] = {v1, v1, v0, v0};
+        for (int i = 0; i < 4; ++i) {
+            q.v[i].u = us[i];
+            q.v[i].v = vs[i];
+        }
+        return q;
+    }
+    // Window pixels of a w x h area whose bottom-left is at scene (x, y).
+    std::vector<std::uint32_t> area(int x, int y, int w, int h)
+    {
+        return rs_->read_pixels(x, window_height - y - h, w, h);
+    }
+};
+
+TEST_F(Texel_Test, TextureDrawnOneToOneAtAnIntegerPositionShowsEveryTexel)
+{
+    kive::Render_Texture* t = patterned("pattern", 32, 16);
+    for (bool filter : {false, true}) {
+        rs_->set_texture_filter(filter);
+        begin();
+        rs_->render_quad(frame_quad(t, 0, 0, 32, 16, 7, 21));
+        const auto got = area(7, 21, 32, 16);
+        ASSERT_EQ(got.size(), 32u * 16u);
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x)
+                wrong += (got[y * 32 + x] & 0xFFFFFFu) != (texel(x, y) & 0xFFFFFFu);
+        EXPECT_EQ(wrong, 0) << "filter " << filter;
+        end();
+    }
+}
+
+TEST_F(Texel_Test, AtlasFrameNeverSamplesItsNeighbour)
+{
+    // Two 8 x 8 frames side by side; the right one is drawn alone.
+    kive::Render_Texture* t = patterned("atlas", 16, 8);
+    for (bool filter : {false, true}) {
+        rs_->set_texture_filter(filter);
+        begin();
+        rs_->render_quad(frame_quad(t, 8, 0, 8, 8, 40, 40));
+        const auto got = area(40, 40, 8, 8);
+        ASSERT_EQ(got.size(), 64u);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(got[y * 8 + x] & 0xFFFFFFu, texel(8 + x, y) & 0xFFFFFFu)
+                    << x << "," << y << " filter " << filter;
+        end();
+    }
+}
+
+TEST_F(Texel_Test, EdgesClampInsteadOfWrapping)
+{
+    // A 4 x 4 texture, red left column and blue right one, four times its
+    // size: the outer half texels stay the edge colour.
+    kive::Render_Texture* t = solid_texture("edges", 0xFF00FF00u, 4, 4);
+    unsigned* p = t->lock(false, 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    for (int y = 0; y < 4; ++y) {
+        p[y * 4] = 0xFFFF0000u;
+        p[y * 4 + 3] = 0xFF0000FFu;
+    }
+    t->unlock();
+    rs_->set_texture_filter(true);
+    begin();
+    rs_->render_quad(quad(0, 0, 16, 16, 0xFFFFFFFF, t));
+    EXPECT_RGB_NEAR(pixel_at(0.5f, 8.5f), 0xFFFF0000u, 0);
+    EXPECT_RGB_NEAR(pixel_at(15.5f, 8.5f), 0xFF0000FFu, 0);
+    end();
 }
 
 // The offscreen driver keeps its surface size, so this checks the viewport

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -150,7 +151,10 @@ TEST_F(Texture_Test, BytesThatDoNotDecodeAreRefusedEveryTime)
             t->load_from_memory(bytes.data(), static_cast<unsigned>(bytes.size()));
             ADD_FAILURE() << "decoded " << bytes.size() << " bad bytes";
         } catch (const kive::render_error& e) {
-            EXPECT_STREQ(e.what(), "CreateTexture failed ");
+            // The texture's name and the decoder's own reason follow.
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("CreateTexture failed bad: ", 0), 0u) << what;
+            EXPECT_GT(what.size(), std::string("CreateTexture failed bad: ").size()) << what;
         }
         EXPECT_EQ(t->get_size().width, 0.0f);
         EXPECT_EQ(t->lock(true, 0, 0, 0, 0), nullptr);
@@ -169,8 +173,14 @@ TEST_F(Texture_Test, UndecodableFileTextureKeepsRefusingAtCheckLoaded)
         out << "this is not a picture";
     }
     kive::Render_Texture* t = rs_->load_texture(path);
-    EXPECT_THROW(t->ckeck_loaded(), kive::render_error);
-    EXPECT_THROW(t->ckeck_loaded(), kive::render_error);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            t->ckeck_loaded();
+            ADD_FAILURE() << "garbage decoded";
+        } catch (const kive::render_error& e) {
+            EXPECT_EQ(std::string(e.what()), "CreateTexture failed " + path + ": not a PNG image");
+        }
+    }
     EXPECT_EQ(t->get_size().width, 0.0f);
     // Drawing it is refused the same way, never a crash.
     begin();
@@ -227,6 +237,35 @@ TEST_F(Texture_Test, NewPixelsForTheBoundTextureShowInTheSameFrame)
     rs_->render_quad(quad(64, 0, 128, 96, 0xFFFFFFFF, t));
     EXPECT_RGB_NEAR(pixel_at(30, 48), 0xFFFF0000u, 0);  // drawn before the change
     EXPECT_RGB_NEAR(pixel_at(100, 48), 0xFF00FF00u, 0); // the new pixels
+    end();
+}
+
+// The device may hold a texture as current while it has no pixels yet (it
+// draws untextured); once pixels arrive the next quad must show them.
+TEST_F(Texture_Test, PixelsArrivingAfterTheFirstBindAreDrawn)
+{
+    kive::Render_Texture* blank = rs_->create_texture("late", 8, 8);
+    const std::string path = temp_path("late.png");
+    const auto pixels = image(8, 8, 0xFF0000FF);
+    ASSERT_TRUE(kive_utility::write_png_file(path, pixels.data(), 8, 8, 8));
+    kive::Render_Texture* file = root_->resource_provider() ? rs_->load_texture(path) : nullptr;
+    begin();
+    rs_->render_quad(quad(0, 0, 16, 16, 0xFFFFFFFF, blank));
+    blank->ckeck_loaded();
+    unsigned* p = blank->lock(false, 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    std::fill(p, p + 64, 0xFFFF0000u);
+    blank->unlock();
+    rs_->render_quad(quad(32, 0, 48, 16, 0xFFFFFFFF, blank));
+    if (file) {
+        rs_->render_quad(quad(64, 0, 80, 16, 0xFFFFFFFF, file));
+        file->ckeck_loaded();
+        rs_->render_quad(quad(96, 0, 112, 16, 0xFFFFFFFF, file));
+    }
+    EXPECT_RGB_NEAR(pixel_at(8, 8), 0xFFFFFFFFu, 0);   // no pixels yet: untextured
+    EXPECT_RGB_NEAR(pixel_at(40, 8), 0xFFFF0000u, 0);  // the blank texture, filled
+    if (file)
+        EXPECT_RGB_NEAR(pixel_at(104, 8), 0xFF0000FFu, 0); // the file, uploaded
     end();
 }
 

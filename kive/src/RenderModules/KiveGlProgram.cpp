@@ -32,7 +32,9 @@ void main()
 {
     vec4 texel = texture(u_texture, v_texcoord);
     float alpha = texel.a * v_color.a;
-    if (alpha < 0.5 / 255.0)
+)";
+
+const char* const alpha_test = R"(    if (alpha < 0.5 / 255.0)
         discard;
 )";
 
@@ -66,11 +68,12 @@ GLuint compile(GLenum kind, const char* source)
 
 Gl_Program::~Gl_Program() { release(); }
 
-bool Gl_Program::build(Color_Op op)
+bool Gl_Program::build(Color_Op op, bool with_alpha_test)
 {
     release();
-    const std::string fragment_source =
-        std::string(fragment_head) + colour_operation(op) + "    out_color = vec4(rgb, alpha);\n}\n";
+    const std::string fragment_source = std::string(fragment_head) +
+                                        (with_alpha_test ? alpha_test : "") + colour_operation(op) +
+                                        "    out_color = vec4(rgb, alpha);\n}\n";
     GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
     GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source.c_str());
     if (!vs || !fs) {

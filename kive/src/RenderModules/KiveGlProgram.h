@@ -1,9 +1,11 @@
 // KiveGlProgram: the shader programs of the GL render system, one per colour
 // operation of the blend modes (so the fragment stage has no branches). Each
 // transforms scene positions by the view-projection matrix, combines texel
-// and vertex colour by its operation, multiplies the alphas and discards
-// fragments whose alpha rounds to zero (the alpha test: fully transparent
-// texels write neither colour nor depth). Untextured quads sample a white
+// and vertex colour by its operation and multiplies the alphas. The alpha
+// test variant discards fragments whose alpha rounds to zero (fully
+// transparent texels write neither colour nor depth); the other one is for
+// batches drawn without depth, where such a fragment blends to the colour
+// already there anyway. Untextured quads sample a white
 // texel, as a fixed-function stage does with no texture bound.
 #pragma once
 
@@ -19,7 +21,7 @@ public:
     ~Gl_Program();
 
     // Builds the program on the current context; false on failure.
-    bool build(Color_Op op);
+    bool build(Color_Op op, bool alpha_test);
     void release();
     // Drops the name without GL calls (its context is gone).
     void forget() { program_ = 0; }

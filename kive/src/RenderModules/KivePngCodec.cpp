@@ -99,6 +99,40 @@ bool decode_rows(png_structp png, png_infop info, Png_Image& image, bool power_o
     return true;
 }
 
+// Walks the chunk list before libpng sees it: every declared length must fit
+// in what is left of the data, and ancillary chunks (text, profiles, private
+// data: a lower-case first letter) stay small. libpng trusts a chunk's
+// length far enough to take and clear that much memory before it finds the
+// data missing, so a few forged bytes could cost gigabytes.
+bool chunks_fit(const unsigned char* data, std::size_t size, std::string* reason)
+{
+    std::size_t at = 8; // after the signature
+    while (at < size) {
+        if (size - at < 8) {
+            set_reason(reason, "truncated chunk");
+            return false;
+        }
+        const std::uint32_t length = (std::uint32_t(data[at]) << 24) |
+                                     (std::uint32_t(data[at + 1]) << 16) |
+                                     (std::uint32_t(data[at + 2]) << 8) | data[at + 3];
+        const unsigned char* type = data + at + 4;
+        // The body and its CRC follow the length and the type.
+        if (length > 0x7FFFFFFFu || std::size_t(length) + 4u > size - at - 8) {
+            set_reason(reason, "chunk longer than the data");
+            return false;
+        }
+        if ((type[0] & 0x20u) && length > max_ancillary_chunk) {
+            set_reason(reason, "ancillary chunk too large");
+            return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return true;
+        at += 12u + length;
+    }
+    // No end chunk: libpng reports the truncation in its own words.
+    return true;
+}
+
 } // namespace
 
 Pixel_Buffer allocate_pixels(std::size_t count)
@@ -130,6 +164,8 @@ bool decode_png(const void* data, std::size_t size, bool power_of_two, Png_Image
         set_reason(reason, "not a PNG image");
         return false;
     }
+    if (!chunks_fit(static_cast<const unsigned char*>(data), size, reason))
+        return false;
     Error_Sink sink;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, on_png_error,
                                              on_png_warning);
@@ -145,7 +181,7 @@ bool decode_png(const void* data, std::size_t size, bool power_of_two, Png_Image
     }
     png_set_user_limits(png, max_image_side, max_image_side);
     // Ancillary chunks (text, profiles) are capped so they cannot grow large.
-    png_set_chunk_malloc_max(png, 8u << 20);
+    png_set_chunk_malloc_max(png, max_ancillary_chunk);
     Memory_Reader reader{static_cast<const unsigned char*>(data), size, 0};
     png_set_read_fn(png, &reader, read_from_memory);
 

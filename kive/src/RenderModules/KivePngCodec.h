@@ -31,6 +31,9 @@ struct Png_Image {
 // The largest side we accept; larger images are refused before any pixel
 // memory is taken, so a forged header cannot exhaust memory.
 constexpr unsigned max_image_side = 8192;
+// The largest ancillary chunk (text, colour profile, private data) accepted;
+// the image data itself is bounded by the image size.
+constexpr unsigned max_ancillary_chunk = 1u << 20;
 
 unsigned next_power_of_two(unsigned value);
 

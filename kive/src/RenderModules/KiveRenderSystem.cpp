@@ -22,4 +22,6 @@ void Render_System::set_texture_filter(bool filter) { texture_filter_ = filter; 
 
 Render_Texture::~Render_Texture() = default;
 
+const Texel_Cover* Render_Texture::cover(int, int, int, int) { return nullptr; }
+
 } // namespace kive

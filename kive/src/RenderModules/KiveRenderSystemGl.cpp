@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "KiveError.h"
@@ -116,6 +118,8 @@ bool Render_System_Gl::Name_Less::operator()(const std::string& a, const std::st
 Render_System_Gl::Render_System_Gl()
     : monitor_(new Gl_Reset_Status_Monitor), staging_(max_vertices)
 {
+    const char* plain = std::getenv("KIVE_PLAIN_DRAWING");
+    fast_paths_ = !(plain && *plain && std::strcmp(plain, "0") != 0);
     identity(view_);
     identity(projection_);
     identity(view_projection_);
@@ -221,9 +225,11 @@ void Render_System_Gl::initialise_buffer()
     const Gl_Program::Color_Op ops[3] = {Gl_Program::op_modulate, Gl_Program::op_add,
                                          Gl_Program::op_subtract};
     for (Gl_Program::Color_Op op : ops)
-        if (!programs_[op].valid() && !programs_[op].build(op))
-            KIVE_THROW(render_error,
-                       "Render_System_Gl::initialise_buffer() -- shader program failure ");
+        for (int alpha_test = 0; alpha_test < 2; ++alpha_test)
+            if (!programs_[op][alpha_test].valid() &&
+                !programs_[op][alpha_test].build(op, alpha_test != 0))
+                KIVE_THROW(render_error,
+                           "Render_System_Gl::initialise_buffer() -- shader program failure ");
 
     glGenVertexArrays(1, &vertex_array_);
     glBindVertexArray(vertex_array_);
@@ -280,7 +286,12 @@ void Render_System_Gl::initialise_buffer()
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     current_op_ = Gl_Program::op_modulate;
-    programs_[current_op_].use();
+    current_alpha_test_ = true;
+    current_opaque_ = false;
+    depth_free_ = false;
+    drawn_.clear();
+    bound_program_ = nullptr;
+    select_program();
     current_blend_ = BLEND_DEFAULT;
     current_texture_ = nullptr;
     apply_texture_filter();
@@ -323,17 +334,18 @@ void Render_System_Gl::apply_texture_filter()
 {
     if (!sampler_)
         return;
+    // Linear in both directions when on, the nearest texel when off. The
+    // anisotropy stays at 1: the sprites are drawn unmipmapped and mostly
+    // unscaled, where more samples change nothing but cost every fragment.
     const GLint mode = texture_filter_ ? GL_LINEAR : GL_NEAREST;
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, mode);
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, mode);
+    // Edge texels are never blended with the opposite edge of the texture.
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
-        GLfloat max_anisotropy = 1.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy);
-        const GLfloat wanted = texture_filter_ ? (max_anisotropy < 16.0f ? max_anisotropy : 16.0f)
-                                               : 1.0f;
-        glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT, wanted);
-    }
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+        glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
 }
 
 void Render_System_Gl::reset_view()
@@ -345,14 +357,15 @@ void Render_System_Gl::reset_view()
     update_matrix();
 }
 
-// Scene x runs 0.5..gw and y -0.5..gh (the half-unit shift keeps texels on
-// pixels), z -9999..10001 with a larger z nearer.
+// Scene x runs 0..gw and y 0..gh, z -9999..10001 with a larger z nearer.
+// GL's pixel centres sit at half units, so a texture drawn one texel to a
+// unit at an integer position samples every texel at its centre.
 void Render_System_Gl::reset_projection()
 {
     flush();
     const float hw = static_cast<float>(geometry_width_) / 2.0f;
     const float hh = static_cast<float>(geometry_height_) / 2.0f;
-    ortho_off_center(0.5f - hw, hw, -hh - 0.5f, hh, -10000.0f, 10000.0f, projection_);
+    ortho_off_center(-hw, hw, -hh, hh, -10000.0f, 10000.0f, projection_);
     update_matrix();
 }
 
@@ -378,31 +391,44 @@ void Render_System_Gl::set_view(const Vector3& eye, const Vector3& at, const Vec
 void Render_System_Gl::update_matrix()
 {
     multiply(projection_, view_, view_projection_);
-    if (!context_ || !programs_[current_op_].valid())
+    if (!context_ || !programs_[current_op_][1].valid())
         return;
-    for (const Gl_Program& program : programs_) {
-        program.use();
-        program.set_matrix(view_projection_);
-    }
-    programs_[current_op_].use();
+    for (const auto& pair : programs_)
+        for (const Gl_Program& program : pair) {
+            program.use();
+            program.set_matrix(view_projection_);
+        }
+    bound_program_ = nullptr;
+    select_program();
 }
 
-void Render_System_Gl::use_program(Gl_Program::Color_Op op)
+void Render_System_Gl::select_program()
 {
-    if (op == current_op_)
+    const Gl_Program* program = &programs_[current_op_][current_alpha_test_ ? 1 : 0];
+    if (program == bound_program_ || !program->valid())
         return;
-    current_op_ = op;
-    programs_[op].use();
+    program->use();
+    bound_program_ = program;
 }
 
 void Render_System_Gl::release_programs(bool delete_names)
 {
-    for (Gl_Program& program : programs_) {
-        if (delete_names)
-            program.release();
-        else
-            program.forget();
-    }
+    for (auto& pair : programs_)
+        for (Gl_Program& program : pair) {
+            if (delete_names)
+                program.release();
+            else
+                program.forget();
+        }
+    bound_program_ = nullptr;
+}
+
+void Render_System_Gl::set_fast_paths(bool on)
+{
+    flush();
+    fast_paths_ = on;
+    if (!on && depth_free_)
+        rebuild_depth();
 }
 
 void Render_System_Gl::drawable_size(int& width, int& height) const
@@ -442,6 +468,10 @@ bool Render_System_Gl::begin_scene()
     batch_count_ = 0;
     update_matrix();
     locked_ = staging_.data();
+    // Until a clear the depth buffer holds what it held: test against it.
+    depth_free_ = false;
+    drawn_.clear();
+    glEnable(GL_DEPTH_TEST);
     return true;
 }
 
@@ -490,6 +520,8 @@ void Render_System_Gl::end_scene()
 {
     flush();
     locked_ = nullptr;
+    drawn_.clear();
+    depth_free_ = false;
     last_frame_stats_ = frame_stats_;
     if (window_ && window_->sdl_window() && context_)
         SDL_GL_SwapWindow(window_->sdl_window());
@@ -508,6 +540,57 @@ void Render_System_Gl::clear(unsigned color)
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (locked_)
+        start_depth_free();
+}
+
+// The whole depth buffer is far: any quad passes the test until one would
+// fall behind another it overlaps.
+void Render_System_Gl::start_depth_free()
+{
+    drawn_.clear();
+    depth_free_ = fast_paths_;
+    nearest_z_ = -1e30f;
+    if (depth_free_)
+        glDisable(GL_DEPTH_TEST);
+    else
+        glEnable(GL_DEPTH_TEST);
+}
+
+// Draws the depth of every quad drawn without it, with the alpha test and
+// no colour, so that what follows is tested as if the depth test had been on
+// all along; the rest of the frame keeps the test.
+void Render_System_Gl::rebuild_depth()
+{
+    flush();
+    depth_free_ = false;
+    glEnable(GL_DEPTH_TEST);
+    if (drawn_.empty())
+        return;
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    programs_[Gl_Program::op_modulate][1].use();
+    bound_program_ = nullptr;
+    unsigned count = 0;
+    Render_Texture* bound = nullptr;
+    bool first = true;
+    for (const Drawn_Quad& quad : drawn_) {
+        if (count == max_quads || first || quad.texture != bound) {
+            draw_staged(count);
+            count = 0;
+            if (first || quad.texture != bound)
+                bind_texture(quad.texture);
+            bound = quad.texture;
+            first = false;
+        }
+        std::memcpy(staging_.data() + count * vertices_per_quad, quad.v, sizeof quad.v);
+        ++count;
+    }
+    draw_staged(count);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    drawn_.clear();
+    bind_texture(current_texture_);
+    select_program();
+    ++frame_stats_.depth_rebuilds;
 }
 
 void Render_System_Gl::render_quad(const Render_Quad& quad)
@@ -515,13 +598,60 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     // Outside a frame there is nowhere to put the quad.
     if (!vertex_buffer_ || !locked_)
         return;
+    bool vertex_opaque = true;
+    for (const Render_Vertex& v : quad.v)
+        vertex_opaque = vertex_opaque && (v.color >> 24) == 0xFFu;
+    if (depth_free_) {
+        Drawn_Quad drawn;
+        std::memcpy(drawn.v, quad.v, sizeof quad.v);
+        drawn.texture = quad.texture;
+        drawn.left = drawn.right = quad.v[0].x;
+        drawn.bottom = drawn.top = quad.v[0].y;
+        drawn.z_near = quad.v[0].z;
+        float z_far = quad.v[0].z;
+        for (const Render_Vertex& v : quad.v) {
+            drawn.left = std::min(drawn.left, v.x);
+            drawn.right = std::max(drawn.right, v.x);
+            drawn.bottom = std::min(drawn.bottom, v.y);
+            drawn.top = std::max(drawn.top, v.y);
+            drawn.z_near = std::max(drawn.z_near, v.z);
+            z_far = std::min(z_far, v.z);
+        }
+        // Behind some quad already drawn: does it overlap one nearer? (Quads
+        // that only touch share no pixel.)
+        bool hidden = false;
+        if (z_far < nearest_z_)
+            for (const Drawn_Quad& d : drawn_)
+                if (d.z_near > z_far && d.left < drawn.right && drawn.left < d.right &&
+                    d.bottom < drawn.top && drawn.bottom < d.top) {
+                    hidden = true;
+                    break;
+                }
+        if (hidden) {
+            rebuild_depth();
+        } else {
+            drawn_.push_back(drawn);
+            nearest_z_ = std::max(nearest_z_, drawn.z_near);
+        }
+    }
+    // Without depth, a fragment of alpha zero blends to what is there; a
+    // vertex alpha below one could leave a faint alpha the test would drop.
+    const bool opaque = fast_paths_ && quad.opaque && vertex_opaque &&
+                        (quad.blend == BLEND_DEFAULT || quad.blend == BLEND_COLOR_ADD ||
+                         quad.blend == BLEND_COLOR_SUBTRACT);
+    const bool alpha_test = !fast_paths_ || (!opaque && (!depth_free_ || !vertex_opaque));
     if (batch_count_ >= max_quads || quad.texture != current_texture_ ||
-        quad.blend != current_blend_) {
+        quad.blend != current_blend_ || opaque != current_opaque_ ||
+        alpha_test != current_alpha_test_) {
         flush();
         if (quad.texture != current_texture_)
             apply_texture(quad.texture);
         if (quad.blend != current_blend_)
             apply_blend(quad.blend);
+        if (opaque != current_opaque_)
+            apply_opaque(opaque);
+        current_alpha_test_ = alpha_test;
+        select_program();
     }
     std::memcpy(locked_ + batch_count_ * vertices_per_quad, quad.v, sizeof quad.v);
     ++batch_count_;
@@ -532,24 +662,45 @@ void Render_System_Gl::flush()
 {
     if (batch_count_ == 0 || !vertex_buffer_)
         return;
-    const GLsizeiptr bytes = batch_count_ * vertices_per_quad * sizeof(Render_Vertex);
+    draw_staged(batch_count_);
+    ++frame_stats_.draw_calls;
+    batch_count_ = 0;
+}
+
+void Render_System_Gl::draw_staged(unsigned quads)
+{
+    if (quads == 0 || !vertex_buffer_)
+        return;
+    const GLsizeiptr bytes = quads * vertices_per_quad * sizeof(Render_Vertex);
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
     // Orphaning the store lets the driver keep drawing from the old one.
     glBufferData(GL_ARRAY_BUFFER, vertex_buffer_bytes, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staging_.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_count_ * indices_per_quad),
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * indices_per_quad),
                    GL_UNSIGNED_SHORT, nullptr);
-    ++frame_stats_.draw_calls;
-    batch_count_ = 0;
 }
 
 void Render_System_Gl::apply_texture(Render_Texture* texture)
 {
     current_texture_ = texture;
+    bind_texture(texture);
+}
+
+void Render_System_Gl::bind_texture(Render_Texture* texture)
+{
     auto* gl_texture = dynamic_cast<Render_Texture_Gl*>(texture);
     // A texture without pixels draws as untextured, like a null one.
     if (!gl_texture || !gl_texture->bind())
         glBindTexture(GL_TEXTURE_2D, white_texture_);
+}
+
+void Render_System_Gl::apply_opaque(bool opaque)
+{
+    current_opaque_ = opaque;
+    if (opaque)
+        glDisable(GL_BLEND);
+    else
+        glEnable(GL_BLEND);
 }
 
 void Render_System_Gl::apply_blend(int blend)
@@ -558,23 +709,23 @@ void Render_System_Gl::apply_blend(int blend)
     switch (blend) {
     case BLEND_DEFAULT:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        use_program(Gl_Program::op_modulate);
+        current_op_ = Gl_Program::op_modulate;
         break;
     case BLEND_COLOR_ADD:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        use_program(Gl_Program::op_add);
+        current_op_ = Gl_Program::op_add;
         break;
     case BLEND_ADDITIVE:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        use_program(Gl_Program::op_modulate);
+        current_op_ = Gl_Program::op_modulate;
         break;
     case BLEND_ADDITIVE_COLOR_ADD:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        use_program(Gl_Program::op_add);
+        current_op_ = Gl_Program::op_add;
         break;
     case BLEND_COLOR_SUBTRACT:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        use_program(Gl_Program::op_subtract);
+        current_op_ = Gl_Program::op_subtract;
         break;
     default:
         // Kept as the current mode (it still breaks the batch); the device
@@ -721,13 +872,26 @@ void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
     texture_replaced(texture);
 }
 
+void Render_System_Gl::texture_changing(Render_Texture_Gl* texture)
+{
+    // Depth still to be drawn from its present pixels is drawn now.
+    if (depth_free_)
+        for (const Drawn_Quad& d : drawn_)
+            if (d.texture == texture) {
+                rebuild_depth();
+                break;
+            }
+    if (current_texture_ == texture)
+        flush();
+}
+
 void Render_System_Gl::texture_replaced(Render_Texture_Gl* texture)
 {
+    texture_changing(texture);
     if (current_texture_ != texture)
         return;
     // Quads batched with it are drawn while its GL texture still exists, and
     // the next quad binds it anew.
-    flush();
     current_texture_ = nullptr;
     if (context_)
         glBindTexture(GL_TEXTURE_2D, white_texture_);

@@ -4,6 +4,15 @@
 // mode changes, the batch is full or the frame ends. The projection is a fixed
 // orthographic view of the geometry with a depth range where a larger z is
 // nearer. A lost device is found and recovered through a Gl_Device_Monitor.
+//
+// Most fragments of a 2D frame need neither the depth test nor blending, and
+// a software rasteriser pays for both on every one. So after a clear the
+// frame is drawn without depth while every quad is at least as near as all
+// it overlaps (drawing order alone gives the same picture); the quads so
+// drawn are remembered, and when one arrives behind a nearer one it
+// overlaps, their depth is filled in (colour writes off) and the rest of the
+// frame is drawn with the depth test. Quads whose texels and colours are all
+// opaque are drawn without blending. Either way the picture is the same.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -67,6 +76,11 @@ public:
 
     // Draws what is batched now; inside a frame the batch starts again.
     void flush();
+    // The shortcuts above (and sprites cut to their visible texels); on
+    // unless KIVE_PLAIN_DRAWING is set. Off draws every quad with depth test,
+    // alpha test and blending, for comparison.
+    void set_fast_paths(bool on);
+    bool fast_paths() const { return fast_paths_; }
     // Window pixels of the back buffer, rows top down, 0xAARRGGBB; flushes first.
     std::vector<std::uint32_t> read_pixels(int x, int y, int width, int height);
     // Depth values 0 (near) .. 1 (far) of the back buffer, rows top down.
@@ -100,6 +114,8 @@ public:
     void texture_destroyed(Render_Texture_Gl* texture);
     // Its GL texture is about to go (new pixels or the texture's end).
     void texture_replaced(Render_Texture_Gl* texture);
+    // Its GL pixels are about to change: quads already given draw first.
+    void texture_changing(Render_Texture_Gl* texture);
 
 private:
     void initialise_buffer();
@@ -108,6 +124,12 @@ private:
     void apply_texture_filter();
     void apply_blend(int blend);
     void apply_texture(Render_Texture* texture);
+    void bind_texture(Render_Texture* texture);
+    void apply_opaque(bool opaque);
+    void select_program();
+    void draw_staged(unsigned quads);
+    void start_depth_free();
+    void rebuild_depth();
     void update_matrix();
     void drawable_size(int& width, int& height) const;
 
@@ -118,11 +140,25 @@ private:
     unsigned generation_ = 0;
     std::unique_ptr<Gl_Device_Monitor> monitor_;
 
-    void use_program(Gl_Program::Color_Op op);
     void release_programs(bool delete_names);
 
-    Gl_Program programs_[3]; // by colour operation
+    Gl_Program programs_[3][2]; // by colour operation, then with the alpha test
     Gl_Program::Color_Op current_op_ = Gl_Program::op_modulate;
+    bool current_alpha_test_ = true;
+    bool current_opaque_ = false; // blending off
+    const Gl_Program* bound_program_ = nullptr;
+
+    // A quad drawn without depth: enough to draw its depth later.
+    struct Drawn_Quad {
+        Render_Vertex v[4];
+        Render_Texture* texture;
+        float left, right, bottom, top; // scene bounds
+        float z_near;                   // the largest z
+    };
+    bool fast_paths_ = true;
+    bool depth_free_ = false; // drawing without the depth test now
+    float nearest_z_ = 0.0f;  // of the quads drawn without depth
+    std::vector<Drawn_Quad> drawn_;
     GLuint white_texture_ = 0; // what untextured quads sample
     GLuint vertex_array_ = 0;
     GLuint vertex_buffer_ = 0;

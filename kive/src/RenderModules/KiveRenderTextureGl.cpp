@@ -1,6 +1,9 @@
 #include "RenderModules/KiveRenderTextureGl.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "KiveError.h"
 #include "KiveRoot.h"
@@ -84,31 +87,40 @@ void Render_Texture_Gl::load_from_file(const std::string& file)
     if (!root->resource_provider())
         KIVE_THROW(render_error, file + ": no resource provider to read the texture from ");
     give_back_raw_data();
-    // Only the bytes are read here (possibly on a loading thread); the device
-    // is touched at ckeck_loaded() on the drawing thread.
+    pending_ = kive_utility::Png_Image();
+    failure_.clear();
+    // The bytes are read and decoded here, possibly on a loading thread:
+    // neither is a device call. The device texture is made at ckeck_loaded()
+    // on the drawing thread, which then only uploads.
     root->resource_provider()->load_raw_data_container(file, raw_);
+    std::string reason;
+    if (!kive_utility::decode_png(raw_.get_data_ptr(), raw_.get_size(), true, pending_, &reason))
+        failure_ = decode_failure(file, reason);
+    give_back_raw_data();
     size_ = Size(0.0f, 0.0f);
     loaded_ = false;
     failed_ = false;
+}
+
+std::string Render_Texture_Gl::decode_failure(const std::string& file, const std::string& reason)
+{
+    return "CreateTexture failed " + file + ": " + (reason.empty() ? "not an image" : reason);
 }
 
 void Render_Texture_Gl::ckeck_loaded()
 {
     if (loaded_)
         return;
-    if (failed_)
-        KIVE_THROW(render_error, "CreateTexture failed ");
-    if (raw_.get_data_ptr()) {
-        try {
-            load_from_memory(raw_.get_data_ptr(), static_cast<unsigned>(raw_.get_size()));
-        } catch (...) {
-            // The bytes are useless; the texture stays empty and keeps
-            // refusing, rather than being half made.
-            give_back_raw_data();
-            failed_ = true;
-            throw;
-        }
-        give_back_raw_data();
+    if (failed_ || !failure_.empty()) {
+        // The bytes are useless; the texture stays empty and keeps refusing,
+        // rather than being half made.
+        failed_ = true;
+        KIVE_THROW(render_error, failure_.empty() ? decode_failure(name_, "") : failure_);
+    }
+    if (pending_.pixels) {
+        adopt_pixels(std::move(pending_.pixels), pending_.canvas_width, pending_.canvas_height,
+                     pending_.width, pending_.height);
+        pending_ = kive_utility::Png_Image();
     } else {
         create(static_cast<int>(size_.width), static_cast<int>(size_.height));
     }
@@ -139,18 +151,24 @@ void Render_Texture_Gl::load_from_memory(const void* data, unsigned size)
         pixels_.reset();
         width_ = height_ = image_width_ = image_height_ = 0;
         size_ = Size(0.0f, 0.0f);
-        KIVE_THROW(render_error, "CreateTexture failed ");
+        KIVE_THROW(render_error, decode_failure(name_, reason));
     }
     adopt_pixels(std::move(image.pixels), image.canvas_width, image.canvas_height, image.width,
                  image.height);
     failed_ = false;
+    failure_.clear();
 }
 
 void Render_Texture_Gl::adopt_pixels(kive_utility::Pixel_Buffer pixels, unsigned width,
                                      unsigned height, unsigned image_width, unsigned image_height)
 {
     cleanup_direct_gl_texture(true);
+    // The device may hold this texture as current while it had no pixels
+    // (untextured white); the next quad must bind it anew.
+    if (system_)
+        system_->texture_replaced(this);
     pixels_ = std::move(pixels);
+    covers_.clear();
     width_ = width;
     height_ = height;
     image_width_ = image_width;
@@ -190,6 +208,8 @@ void Render_Texture_Gl::upload_rect(int left, int top, int width, int height)
         upload_all();
         return;
     }
+    // Quads given before the change are drawn with the pixels they saw.
+    system_->texture_changing(this);
     Texture_Binding_Guard guard;
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -238,11 +258,114 @@ void Render_Texture_Gl::unlock()
     if (!locked_)
         return;
     locked_ = false;
-    if (!lock_read_only_)
+    if (!lock_read_only_) {
+        covers_.clear();
         upload_rect(lock_left_, lock_top_, lock_width_, lock_height_);
+    }
 }
 
 unsigned Render_Texture_Gl::get_pitch() const { return width_ * 4u; }
+
+const Texel_Cover* Render_Texture_Gl::cover(int left, int top, int width, int height)
+{
+    if (!pixels_ || locked_ || !system_ || !system_->fast_paths() || left < 0 || top < 0 ||
+        width <= 0 || height <= 0 || static_cast<unsigned>(left + width) > width_ ||
+        static_cast<unsigned>(top + height) > height_)
+        return nullptr;
+    const std::array<int, 4> key = {left, top, width, height};
+    auto found = covers_.find(key);
+    if (found != covers_.end())
+        return &found->second;
+    // A moving source rectangle makes new keys every frame; keep it bounded.
+    if (covers_.size() >= 4096)
+        covers_.clear();
+    return &covers_.emplace(key, make_cover(left, top, width, height)).first->second;
+}
+
+bool Render_Texture_Gl::all_opaque(int left, int top, int width, int height) const
+{
+    const int x0 = std::max(left - 1, 0);
+    const int y0 = std::max(top - 1, 0);
+    const int x1 = std::min(left + width + 1, static_cast<int>(width_));
+    const int y1 = std::min(top + height + 1, static_cast<int>(height_));
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* row = pixels_.get() + static_cast<std::size_t>(y) * width_;
+        for (int x = x0; x < x1; ++x)
+            if ((row[x] >> 24) != 0xFFu)
+                return false;
+    }
+    return true;
+}
+
+// Bands of rows; in each, the runs of columns where some texel within one
+// texel (the reach of linear filtering, also across the rectangle's edge)
+// is not transparent. Short gaps are bridged and equal bands merged, so a
+// frame around a clear middle becomes four pieces.
+Texel_Cover Render_Texture_Gl::make_cover(int left, int top, int width, int height) const
+{
+    constexpr int band = 32;
+    constexpr int bridge = 16;   // narrower gaps are not worth another quad
+    constexpr std::size_t most_pieces = 32;
+    Texel_Cover cover;
+    cover.opaque = all_opaque(left, top, width, height);
+    const int tex_w = static_cast<int>(width_);
+    const int tex_h = static_cast<int>(height_);
+    std::vector<char> seen(static_cast<std::size_t>(width) + 2);
+    std::vector<Texel_Piece> open; // pieces of the band above, still growing
+    for (int by = top; by < top + height; by += band) {
+        const int bh = std::min(band, top + height - by);
+        std::fill(seen.begin(), seen.end(), 0);
+        const int y0 = std::max(by - 1, 0);
+        const int y1 = std::min(by + bh + 1, tex_h);
+        const int x0 = std::max(left - 1, 0);
+        const int x1 = std::min(left + width + 1, tex_w);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t* row = pixels_.get() + static_cast<std::size_t>(y) * width_;
+            for (int x = x0; x < x1; ++x)
+                if (row[x] >> 24)
+                    seen[static_cast<std::size_t>(x - left + 1)] = 1;
+        }
+        // Runs over the rectangle's columns, each grown by a texel.
+        std::vector<std::pair<int, int>> runs;
+        for (int c = 0; c < width; ++c) {
+            const std::size_t i = static_cast<std::size_t>(c) + 1;
+            if (!(seen[i - 1] || seen[i] || seen[i + 1]))
+                continue;
+            if (!runs.empty() && c - runs.back().second <= bridge)
+                runs.back().second = c + 1;
+            else
+                runs.emplace_back(c, c + 1);
+        }
+        // A band with the same runs as the one above extends its pieces.
+        bool same = runs.size() == open.size();
+        for (std::size_t i = 0; same && i < runs.size(); ++i)
+            same = open[i].left == left + runs[i].first &&
+                   open[i].width == runs[i].second - runs[i].first;
+        if (same) {
+            for (Texel_Piece& piece : open)
+                piece.height += bh;
+            continue;
+        }
+        cover.pieces.insert(cover.pieces.end(), open.begin(), open.end());
+        open.clear();
+        for (const auto& run : runs)
+            open.push_back(Texel_Piece{left + run.first, by, run.second - run.first, bh, false});
+    }
+    cover.pieces.insert(cover.pieces.end(), open.begin(), open.end());
+    if (cover.pieces.size() > most_pieces) {
+        int l = left + width, t = top + height, r = left, b = top;
+        for (const Texel_Piece& piece : cover.pieces) {
+            l = std::min(l, piece.left);
+            t = std::min(t, piece.top);
+            r = std::max(r, piece.left + piece.width);
+            b = std::max(b, piece.top + piece.height);
+        }
+        cover.pieces.assign(1, Texel_Piece{l, t, r - l, b - t, false});
+    }
+    for (Texel_Piece& piece : cover.pieces)
+        piece.opaque = all_opaque(piece.left, piece.top, piece.width, piece.height);
+    return cover;
+}
 
 void Render_Texture_Gl::save_to_memory(void*) {}
 

@@ -6,6 +6,8 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
+#include <map>
 #include <string>
 
 #include "KiveRenderTexture.h"
@@ -32,6 +34,7 @@ public:
     void save_to_memory(void* data) override;
     void save_to_file(std::string file) override;
     unsigned get_pitch() const override;
+    const Texel_Cover* cover(int left, int top, int width, int height) override;
 
     const std::string& get_name() const { return name_; }
     // The requested size of a blank texture, made at ckeck_loaded().
@@ -57,24 +60,33 @@ public:
 
 private:
     void give_back_raw_data();
+    // "CreateTexture failed " with the file and the decoder's reason.
+    static std::string decode_failure(const std::string& file, const std::string& reason);
     void adopt_pixels(kive_utility::Pixel_Buffer pixels, unsigned width, unsigned height,
                       unsigned image_width, unsigned image_height);
     void upload_all();
     void upload_rect(int left, int top, int width, int height);
+    Texel_Cover make_cover(int left, int top, int width, int height) const;
+    // Every texel of the rectangle grown by one (inside the texture) opaque.
+    bool all_opaque(int left, int top, int width, int height) const;
 
     Render_System_Gl* system_;
     std::string name_;
     GLuint texture_ = 0;
     unsigned generation_ = 0; // the device generation texture_ belongs to
     bool loaded_ = false;
-    bool failed_ = false;     // the file bytes did not decode
+    bool failed_ = false;     // the bytes did not decode
     Raw_Data_Container raw_;
+    kive_utility::Png_Image pending_; // decoded from the file, not yet on the device
+    std::string failure_;             // why the file did not decode
     Size size_;
     unsigned width_ = 0;      // the pixel copy
     unsigned height_ = 0;
     unsigned image_width_ = 0;
     unsigned image_height_ = 0;
     kive_utility::Pixel_Buffer pixels_;
+    // Covers of the rectangles drawn so far, for the present pixels.
+    std::map<std::array<int, 4>, Texel_Cover> covers_;
     bool locked_ = false;
     bool lock_read_only_ = false;
     int lock_left_ = 0;
