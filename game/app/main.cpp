@@ -3,6 +3,7 @@
 // token in.
 #include "ui/Event_Manager.h"
 #include "app/Game_App.h"
+#include "app/Game_Data_Check.h"
 #include "core/Game_Clock.h"
 #include "core/Game_Logger.h"
 #include "core/Game_Settings.h"
@@ -10,10 +11,12 @@
 #include "Platform/KiveCrashHandler.h"
 #include "Platform/KiveQuitSignals.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -61,6 +64,11 @@ int main(int argc, char** argv)
     try {
         std::srand(random_seed());
         Game_Logger logger(GAME_LOG_FILE);
+        const std::vector<std::string> missing = missing_game_data();
+        if (!missing.empty()) {
+            report_fatal_start(missing_data_text(missing));
+            return GAME_EXIT_NO_DATA;
+        }
         Game_Settings settings;
         settings.read_file(GAME_SETTINGS_FILE);
         Game_Clock clock;
@@ -71,6 +79,9 @@ int main(int argc, char** argv)
         app->run();
     } catch (const kive::base_error& e) {
         append_error_record(GAME_LOG_FILE, e);
+        // A fatal error is not a success: the hall logs the status.
+        std::fprintf(stderr, "thumpit: %s\n", e.what());
+        return GAME_EXIT_ERROR;
     }
     return 0;
 }

@@ -32,6 +32,8 @@ namespace {
 
 // Texts the handler shows.
 constexpr const char* TEXT_NOT_OPEN = "暂时未开放!";
+// Told when a web page cannot be opened (no address, no browser).
+constexpr const char* TEXT_PAGE_FAILED = "无法打开网页!";
 constexpr const char* TEXT_LACK_GOLD = "金币不足请充值!";
 constexpr const char* MAP_NAMES[] = {"潘帕斯", "喜马拉雅", "毛里求斯", "卡哈马卡"};
 
@@ -531,9 +533,12 @@ void UI_Handler::show_chosen_hammer(std::uint8_t level)
         return;
     chosen_hammer_ = level < HAMMER_BUTTONS ? level : -1;
     for (int n = 0; n < HAMMER_BUTTONS; ++n) {
+        // The chosen button shows its "chosen" picture (its pushed one where
+        // the data has none), hovered or not.
         const std::string base = "HammerBtn" + std::to_string(n);
-        const std::string normal = base + (n == chosen_hammer_ ? "_P" : "_N");
-        const std::string over = base + (n == chosen_hammer_ ? "_P" : "_O");
+        const std::string chosen = sprite_defined(base + "_C") ? base + "_C" : base + "_P";
+        const std::string normal = n == chosen_hammer_ ? chosen : base + "_N";
+        const std::string over = n == chosen_hammer_ ? chosen : base + "_O";
         if (!sprite_defined(normal) || !sprite_defined(over))
             continue;
         auto* button = widget_as<kive::Button>(HAMMER_BUTTON_PREFIX + std::to_string(n), "Button");
@@ -598,10 +603,13 @@ void UI_Handler::set_text(const std::string& name, const std::string& text)
 
 void UI_Handler::open_page(const std::string& url)
 {
-    if (url.empty()) {
+    // The player is told in the game's own box; the log keeps why.
+    if (url.empty())
         log_error("no web page address in the settings");
-        return;
-    }
-    if (!host_->open_page(url))
+    else if (!host_->open_page(url))
         log_error("cannot open web page " + url);
+    else
+        return;
+    if (Event_Manager* events = Event_Manager::singleton())
+        events->fire(SHOW_SYSTEM_INFO, TEXT_PAGE_FAILED, 0);
 }

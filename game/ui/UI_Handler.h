@@ -83,8 +83,9 @@ public:
     bool music_on() const { return music_on_; }
     float sound_volume() const { return sound_volume_; }
     float music_volume() const { return music_volume_; }
-    // Marks the tool bar's button of that hammer level: it keeps its pushed
-    // picture, the others their own (255 or another level marks none).
+    // Marks the tool bar's button of that hammer level with its "chosen"
+    // picture (gold-ringed), the others keep their own (255 or another
+    // level marks none).
     void show_chosen_hammer(std::uint8_t level);
     int chosen_hammer() const { return chosen_hammer_; }
 

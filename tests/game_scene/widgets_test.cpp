@@ -5,7 +5,12 @@
 #include "KiveMouseCursor.h"
 #include "KiveSprite.h"
 #include "KiveWidget.h"
+#include "KiveRenderWindow.h"
+#include "KiveWidgetButton.h"
 #include "KiveWidgetManager.h"
+#include "KiveWindowEvent.h"
+
+#include <SDL.h>
 
 namespace scene_test {
 namespace {
@@ -61,6 +66,30 @@ TEST_F(Widgets, OverAWidgetTheSoftwareCursorShowsBesideTheHammer)
     EXPECT_TRUE(cursor->is_visible());
     EXPECT_FLOAT_EQ(scene().hammer()->get_position().x, cursor->get_position().x);
     EXPECT_FLOAT_EQ(scene().hammer()->get_position().y, cursor->get_position().y);
+}
+
+// A button shows its "over" picture only while the pointer is on it: moving
+// off it or out of the window ends it.
+TEST_F(Widgets, AButtonIsHoveredOnlyWhileThePointerIsOnIt)
+{
+    auto* cog = dynamic_cast<kive::Button*>(widget("SettingBtn"));
+    ASSERT_NE(cog, nullptr);
+    ASSERT_TRUE(cog->is_visible());
+    move_mouse(centre_of(cog));
+    frames(1);
+    ASSERT_TRUE(cog->is_hovered());
+    move_mouse(kive::Point(150.0f, 300.0f));
+    EXPECT_FALSE(cog->is_hovered()) << "moved off the button";
+
+    move_mouse(centre_of(cog));
+    ASSERT_TRUE(cog->is_hovered());
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    leave.window.windowID = kive::Window_Event_Utilities::render_window()->window_handle();
+    kive::Window_Event_Utilities::dispatch(&leave);
+    frames(1);
+    EXPECT_FALSE(cog->is_hovered()) << "the pointer left the window";
 }
 
 // A press on a window lying over a risen mole is the window's: nothing is

@@ -469,6 +469,33 @@ void make_buttons(Atlas& a)
                 t.outline_width = 0;
                 draw_text(cr, std::to_string(level + 1), 47, 47 + dy, t);
             });
+    // The chosen hammer: its plate pressed in and ringed in gold, so the tool
+    // bar shows at a glance which hammer strikes.
+    for (int level = 0; level < 6; ++level)
+        a.add("HammerBtn" + std::to_string(level) + "_C", 60, 60, [level](cairo_t* cr) {
+            const double dy = 1.5;
+            ellipse(cr, 30, 30 + dy, 28.5, 28.5);
+            set_color(cr, rgb(0xFFD23A, 0.55));
+            cairo_fill(cr);
+            ellipse(cr, 30, 30 + dy, 25, 25);
+            Rgb c = state_color(rgb(0xF4D9A4), push);
+            fill_radial(cr, 22, 20 + dy, 40, lighter(c, 0.6), darker(c, 0.05));
+            set_color(cr, rgb(0xE89A00));
+            cairo_set_line_width(cr, 4.0);
+            cairo_stroke(cr);
+            cairo_save(cr);
+            cairo_translate(cr, 4, 3 + dy);
+            cairo_scale(cr, 0.42, 0.42);
+            draw_hammer(cr, level, false);
+            cairo_restore(cr);
+            ellipse(cr, 47, 47 + dy, 9, 9);
+            fill_outline(cr, rgb(0xE84A3A), rgb(0x6A1414), 1.5);
+            Text_Style t;
+            t.size = 12;
+            t.family = "DejaVu Sans";
+            t.outline_width = 0;
+            draw_text(cr, std::to_string(level + 1), 47, 47 + dy, t);
+        });
 }
 
 void make_widgets(Atlas& a)
