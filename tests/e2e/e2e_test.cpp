@@ -204,6 +204,19 @@ long differing_pixels(const std::string& a, const std::string& b, const std::str
     return (code == 0 || code == 1) ? std::atol(out.c_str()) : -1;
 }
 
+// Real clicks at a point until the game's strike on hole 4 shows in the log
+// after line `from` (a click may land before the mole has risen enough).
+int strike_hole_4(Hall_Run& run, const Point& aim, int from, int tries)
+{
+    int strike = -1;
+    for (int i = 0; i < tries && strike < 0; ++i) {
+        if (!run.click_scene(aim.x, aim.y))
+            return -1;
+        strike = run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=0 count=1 holes=4", from, 3);
+    }
+    return strike;
+}
+
 int count_lines(Hall_Run& run, const std::string& text, int from, int to)
 {
     const std::vector<std::string> lines = run.lines();
@@ -240,11 +253,7 @@ TEST_F(Whole_Game, WidgetsTakeTheirPressesNamesStayReadableAndNoHammerStrikesNot
     EXPECT_LT(run.wait_line("game>hall ipc 1/1 100/200", up, 1), 0) << "a press on the window struck the mole";
     ASSERT_TRUE(run.click_scene(512 + 182, 400 + 120)); // its close button
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int strike = -1;
-    for (int tries = 0; tries < 3 && strike < 0; ++tries) {
-        ASSERT_TRUE(run.click_scene(aim.x, aim.y));
-        strike = run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=0 count=1 holes=4", up, 3);
-    }
+    int strike = strike_hole_4(run, aim, up, 3);
     ASSERT_GE(strike, 0) << "with the window closed the click did not strike";
 
     // The reward changes the panel's mole icon: the name under it stays
@@ -267,11 +276,7 @@ TEST_F(Whole_Game, WidgetsTakeTheirPressesNamesStayReadableAndNoHammerStrikesNot
     const int back = run.wait_line("note script: hammer back", none, 20);
     ASSERT_GE(back, 0);
     EXPECT_EQ(count_lines(run, "game>hall ipc 1/1 100/200", none, back), 0) << "a strike without a hammer";
-    strike = -1;
-    for (int tries = 0; tries < 3 && strike < 0; ++tries) {
-        ASSERT_TRUE(run.click_scene(aim.x, aim.y));
-        strike = run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=0 count=1 holes=4", back, 3);
-    }
+    strike = strike_hole_4(run, aim, back, 3);
     EXPECT_GE(strike, 0) << "the hammer is back but the click did not strike";
     run.screenshot("hammer-back");
 
@@ -283,11 +288,7 @@ TEST_F(Whole_Game, WidgetsTakeTheirPressesNamesStayReadableAndNoHammerStrikesNot
     run.screenshot("unknown-command");
     ASSERT_TRUE(run.click_scene(512, 400 - 55)); // the info box's OK button
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    strike = -1;
-    for (int tries = 0; tries < 4 && strike < 0; ++tries) {
-        ASSERT_TRUE(run.click_scene(aim.x, aim.y));
-        strike = run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=0 count=1 holes=4", again, 3);
-    }
+    strike = strike_hole_4(run, aim, again, 4);
     EXPECT_GE(strike, 0) << "the game froze after the unknown command";
     EXPECT_GE(run.wait_line("note script: script done", again, 10), 0);
 
