@@ -257,7 +257,7 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
             return false;
         own_user_ = seat.dwUserID;
         own_chair_ = seat.wChairID;
-        log_.note("seated at chair %u as user %u", seat.wChairID, seat.dwUserID);
+        log_.note("seated at chair %u as user %u", seat.wChairID, static_cast<unsigned>(seat.dwUserID));
         greet_game();
         return true;
     }

@@ -6,6 +6,7 @@
 #include "app/Game_Data_Check.h"
 #include "core/Game_Clock.h"
 #include "core/Game_Logger.h"
+#include "KiveCheck.h"
 #include "core/Game_Settings.h"
 #include "KiveError.h"
 #include "Platform/KiveCrashHandler.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
             report_fatal_start(missing_data_text(missing));
             return GAME_EXIT_NO_DATA;
         }
+        // Malformed hall packets and refused files leave a trace in the log.
+        kive::set_check_report_handler(&log_check_report);
         Game_Settings settings;
         settings.read_file(GAME_SETTINGS_FILE);
         Game_Clock clock;
@@ -77,6 +80,7 @@ int main(int argc, char** argv)
             logger.WriteErrorLogger("event_manager initialise failed!");
         auto app = std::make_unique<Game_App>("Bonk", "./thumpit/Config/Kive.cfg", joined_arguments(argc, argv));
         app->run();
+        kive::set_check_report_handler(nullptr);
     } catch (const kive::base_error& e) {
         append_error_record(GAME_LOG_FILE, e);
         // A fatal error is not a success: the hall logs the status.

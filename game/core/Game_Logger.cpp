@@ -119,3 +119,20 @@ bool append_error_record(const char* path, const kive::base_error& error)
 {
     return append_error_record(path, error.file(), error.line(), error.what());
 }
+
+void log_check_report(const char* condition, const char* source)
+{
+    const char* what = condition ? condition : "";
+    const char* where = source ? source : "";
+    if (Game_Logger* log = Game_Logger::singleton()) {
+        log->WriteDebugLogger("check failed: %s (%s)", what, where);
+        return;
+    }
+    const int fd = ::open(GAME_LOG_FILE, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const std::string line = format_log_time(static_cast<long long>(std::time(nullptr))) +
+                             " Debug: check failed: " + what + " (" + where + ")\n";
+    write_all(fd, line);
+    ::close(fd);
+}

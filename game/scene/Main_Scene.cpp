@@ -140,7 +140,9 @@ void Main_Scene::remove_all_holes()
 void Main_Scene::update(float time, float delta)
 {
     kive::Scene::update(time, delta);
-    const float now = time * 1000.0f;
+    // The timers run on the wide clock: a float of the frame time loses
+    // milliseconds after days.
+    const double now = now_ms();
 
     switch (state_) {
     case STATE_READY:
@@ -203,13 +205,13 @@ void Main_Scene::set_hammer_level(std::uint8_t level)
 void Main_Scene::set_auto_play(bool on)
 {
     auto_play_ = on;
-    const float now = now_ms();
+    const double now = now_ms();
     if (on) {
         stop_auto_timers();
         if (hammer_)
             hammer_->remove_all_action();
         seek_target(now);
-        auto_play_timer_.begin_timer(static_cast<float>(auto_play_duration_), now);
+        auto_play_timer_.begin_timer(static_cast<double>(auto_play_duration_), now);
     } else {
         stop_auto_timers();
         auto_play_timer_.cleanup();

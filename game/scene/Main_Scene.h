@@ -190,17 +190,19 @@ private:
     bool widget_at(const kive::Point& pt) const;
 
     // Auto play and strikes (Main_Scene_Play.cpp).
-    void auto_play_tick(float now_ms);
+    void auto_play_tick(double now_ms);
     // The lowest hole whose mole is at least half risen, or -1.
     int find_auto_target() const;
-    void seek_target(float now_ms);
+    void seek_target(double now_ms);
     void stop_auto_timers();
     void thunder_strike(const kive::Point& pos);
     void send_strike(std::int32_t kind, const int* holes, int count);
     void set_hammer_resource(const char* format, int level);
     void select_software_cursor();
     void play_sound(const char* name);
-    static float now_ms();
+    // Milliseconds of the engine's wide clock (from the start, on the frame
+    // clock, so tests can move it).
+    static double now_ms();
 
     // Server messages (Main_Scene_Messages.cpp).
     bool on_mole_up(const void* data, WORD size);

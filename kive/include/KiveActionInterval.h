@@ -134,12 +134,16 @@ protected:
     Point start_;
 };
 
-// Absolute points; each start rewrites the configuration relative to the
-// start position, so a restart (in a repeat) subtracts the start again.
+// Absolute points; each start works out the path relative to the position
+// it starts from, from the absolute points kept as given, so a restart (in a
+// repeat) follows the same absolute path again.
 class Action_Bezier_To : public Action_Bezier_By {
 public:
     Action_Bezier_To(float duration, const Bezier_Config& config);
     void start_with_target(Node* target) override;
+
+private:
+    Bezier_Config absolute_;
 };
 
 } // namespace kive

@@ -71,6 +71,7 @@ public:
     // Throws resource_error when the name is taken.
     Resource* create_resource(const std::string& name, int kind) override;
 };
+KIVE_ENGINE_SINGLETON(Animation_Resource_Manager)
 
 // Acts on "Animation" elements and the "KeyFrame" elements inside them;
 // everything else is passed over. Constructing it parses the script through

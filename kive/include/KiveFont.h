@@ -46,6 +46,17 @@ public:
     virtual Font_Letter* add_letter(unsigned short code, const Point& pos, const Point& size) = 0;
     virtual void remove_letter(unsigned short code) = 0;
     virtual void remove_all_letters() = 0;
+
+    // Changes whenever letters or the texture they live in may have moved
+    // or gone (load, unload, letters removed): whoever keeps letter cells or
+    // the texture pointer lays out again when it differs.
+    unsigned get_generation() const { return generation_; }
+
+protected:
+    void changed() { ++generation_; }
+
+private:
+    unsigned generation_ = 0;
 };
 
 class Image_Font : public Font {
@@ -131,6 +142,9 @@ private:
 
     bool code_has_bitmap(unsigned short code) const;
     Font_Letter* add_blank_letter(unsigned short code);
+    // Copies the rendered glyph into the cache at (x, y) per texel of the
+    // bitmap, whatever its pixel mode; false for a mode it cannot read.
+    bool copy_glyph(int left, int top, int* changed);
     int blank_band_top() const;
     void refresh_texture(int left, int top, int right, int bottom);
     void reset_cache_fields();
@@ -153,6 +167,9 @@ private:
     Render_Texture* texture_ = nullptr;
     bool texture_filled_ = false;
     Glyph_Upload upload_ = Glyph_Upload::changed_rect;
+    // What get_letter answers before load(): a blank cell that is not kept,
+    // so the letter is rendered once the font is loaded.
+    Font_Letter unloaded_letter_;
 };
 
 } // namespace kive

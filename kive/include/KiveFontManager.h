@@ -24,6 +24,7 @@ public:
     // is taken or the kind is unknown.
     Resource* create_resource(const std::string& name, int kind) override;
 };
+KIVE_ENGINE_SINGLETON(Font_Manager)
 
 // Reads one ".font" script; parsing happens in the constructor.
 class Font_Xml_Handler : public Xml_Handler {

@@ -53,5 +53,6 @@ private:
     unsigned char keys_[key_count] = {};
     std::vector<Input_Listener*> listeners_;
 };
+KIVE_ENGINE_SINGLETON(Input_Manager)
 
 } // namespace kive

@@ -12,6 +12,7 @@
 namespace kive {
 
 class Font;
+class Sprite;
 
 class Label : public Node {
 public:
@@ -20,6 +21,8 @@ public:
     Label(const std::string& text, const std::string& font_name, const Point& hot);
     ~Label() override;
 
+    // Lays out again first when the font's letters or texture changed
+    // since (a font loaded or unloaded after the text was set).
     void draw() override;
     void set_position(const Point& position) override;
     void set_color(const Color& color) override;
@@ -46,6 +49,10 @@ private:
     std::vector<std::string> lines_;
     Font* font_ = nullptr;
     unsigned layout_count_ = 0;
+    // The glyph sprites this label made (children others add are theirs).
+    std::vector<Sprite*> glyphs_;
+    // The font's generation the glyphs were cut with.
+    unsigned font_generation_ = 0;
 };
 
 // UTF-8 to 16-bit code units; a malformed sequence becomes U+FFFD and never

@@ -52,5 +52,6 @@ private:
     Point centrepoint_;
     Rect constraint_area_;
 };
+KIVE_ENGINE_SINGLETON(Mouse_Cursor)
 
 } // namespace kive

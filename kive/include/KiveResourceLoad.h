@@ -33,5 +33,6 @@ public:
     unsigned number_resource() const;
     bool is_all_loaded_resource() const { return false; }
 };
+KIVE_ENGINE_SINGLETON(Resource_Load)
 
 } // namespace kive

@@ -138,6 +138,10 @@ public:
     // Null restores the system clock. Not owned. Restarts the frame and phase
     // stopwatches on the new clock.
     void set_frame_clock(Frame_Clock* clock);
+    // Milliseconds since the root was made (or its clock installed), read
+    // from the frame clock's uptime counter, without its wrap: the frame
+    // listeners' time argument and the game's timers count on it.
+    std::uint64_t clock_ms();
 
     Root(const Root&) = delete;
     Root& operator=(const Root&) = delete;
@@ -196,6 +200,12 @@ private:
 
     std::vector<Frame_Listener*> frame_listeners_;
     Frame_Clock* clock_;
+    // The uptime counter wraps at 2^32 ms (49.7 days) and a float of its
+    // seconds steps by 62 ms after 10 days: time is counted from the start
+    // instead, in 64 bits, from the differences of the readings.
+    std::uint32_t uptime_last_ = 0;
+    std::uint64_t uptime_total_ = 0;
 };
+KIVE_ENGINE_SINGLETON(Root)
 
 } // namespace kive

@@ -54,5 +54,6 @@ private:
     Scene* next_ = nullptr;
     std::vector<Scene*> stack_;
 };
+KIVE_ENGINE_SINGLETON(Scene_Manager)
 
 } // namespace kive

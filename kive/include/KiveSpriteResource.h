@@ -81,6 +81,7 @@ public:
     // Throws resource_error when the name is taken.
     Resource* create_resource(const std::string& name, int kind) override;
 };
+KIVE_ENGINE_SINGLETON(Sprite_Resource_Manager)
 
 // Acts on "Sprite" elements at any depth; everything else is passed over.
 // Constructing it parses the script through the root's XML parser.

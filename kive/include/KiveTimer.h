@@ -45,23 +45,26 @@ private:
     std::uint32_t start_time_;
     std::uint32_t current_;
 };
+KIVE_ENGINE_SINGLETON(Time_Manager)
 
+// Times are doubles: a clock of milliseconds that has run for days needs
+// more than a float's 24 bits to tell one millisecond from the next.
 class Count_Timer {
 public:
-    void begin_timer(float term, float now);
+    void begin_timer(double term, double now);
     // Restarts from now, not from the due time, so late polls never catch up.
-    bool counting_timer(float now);
-    float get_leave_time(float now);
+    bool counting_timer(double now);
+    double get_leave_time(double now);
     bool is_set_timer() const { return set_; }
-    float get_term_time() const { return term_time_; }
-    void set_term_time(float t) { term_time_ = t; }
-    float get_tick_old_time() const { return tick_old_time_; }
+    double get_term_time() const { return term_time_; }
+    void set_term_time(double t) { term_time_ = t; }
+    double get_tick_old_time() const { return tick_old_time_; }
     void cleanup();
 
 private:
     bool set_ = false;
-    float term_time_ = 0.0f;
-    float tick_old_time_ = 0.0f;
+    double term_time_ = 0.0;
+    double tick_old_time_ = 0.0;
 };
 
 } // namespace kive

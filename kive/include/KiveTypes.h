@@ -94,7 +94,10 @@ private:
 };
 
 // The colour text of the engine's XML files ("#AARRGGBB"): the first
-// character is dropped whatever it is, the rest read as hexadecimal.
+// character is dropped whatever it is, then up to 8 hexadecimal digits are
+// read, stopping at the first other character. False (the colour of the
+// first 8 digits still given) when more digits follow than 32 bits hold.
+bool read_color_text(const std::string& text, Color& color);
 Color color_from_text(const std::string& text);
 
 // Corners of a drawn quad: the first two at the smaller scene y (left, right),

@@ -1,6 +1,12 @@
 #include "KiveIni.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "KiveNumberText.h"
 
@@ -89,15 +95,54 @@ bool Ini::parse_file(const std::string& file_name)
     return true;
 }
 
-bool Ini::save_file(const std::string& file_name) const
+bool Ini::save_file(const std::string& file_name, std::string* error) const
 {
-    std::ofstream out(file_name, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out)
+    // The lines go to a temporary file beside the old one, which is renamed
+    // over it only once they are all on disk: a crash or a full disk part
+    // way leaves the old file whole.
+    const std::string temporary = file_name + ".tmp-" + std::to_string(::getpid());
+    auto fail = [&](const char* step) {
+        if (error)
+            *error = file_name + ": " + step + ": " + std::strerror(errno);
         return false;
+    };
+    std::string text;
     for (const std::string& line : lines_)
-        out << line << '\n';
-    out.close();
-    return !out.fail();
+        text += line + '\n';
+    // The settings are the user's own: the file keeps the mode of the one
+    // it replaces (or the usual one for a new file).
+    struct stat old {};
+    const mode_t mode = ::stat(file_name.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return fail("cannot create the new file");
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int saved = errno ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            errno = saved;
+            return fail("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return fail("cannot write");
+    }
+    if (::rename(temporary.c_str(), file_name.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return fail("cannot replace the old file");
+    }
+    return true;
 }
 
 std::string Ini::read_string(const std::string& section, const std::string& key,

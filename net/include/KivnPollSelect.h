@@ -4,14 +4,15 @@
 // next wait, which makes removing (or adding) events from inside a callback
 // safe.
 //
-// select() can only watch descriptors below FD_SETSIZE. An event whose handle
+// select() can only watch descriptors below FD_SETSIZE (on Windows: at most
+// FD_SETSIZE sockets per set, whatever their handles). An event whose handle
 // is at or above it stays registered but is never put into a descriptor
 // set, so it is never reported ready (and never called back) by this loop.
 #pragma once
 
 #include "KivnPoll.h"
 
-#include <sys/select.h>
+#include "KivnSocketSystem.h"
 
 #include <memory>
 

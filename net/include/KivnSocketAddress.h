@@ -3,8 +3,7 @@
 // byte order, eight zero bytes).
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "KivnSocketSystem.h"
 
 #include <cstdint>
 #include <string>

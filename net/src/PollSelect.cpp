@@ -1,6 +1,7 @@
 #include "KivnPollSelect.h"
 
 #include "EventSet.h"
+#include "SocketLibrary.h"
 
 #include <sys/time.h>
 
@@ -8,11 +9,9 @@ namespace kivn {
 
 namespace {
 
-// select() indexes a fixed bitmap: a descriptor outside it would be written
-// past the end of the set, so such a handle is never watched.
 bool watchable(unsigned handle)
 {
-    return handle != Socket::invalid_handle && handle < static_cast<unsigned>(FD_SETSIZE);
+    return handle != Socket::invalid_handle && select_can_watch(handle);
 }
 
 timeval make_timeout(long seconds, long microseconds)
@@ -34,8 +33,8 @@ timeval make_timeout(long seconds, long microseconds)
 Poll_Select::Poll_Select(int max)
     : max_(max > 0 ? static_cast<unsigned>(max) : 0u)
 {
-    // Sockets need no library start-up here; the sets are cleared so that
-    // the object never holds indeterminate bits.
+    // The sets are cleared so that the object never holds indeterminate bits.
+    socket_library_start();
     FD_ZERO(&read_fds_);
     FD_ZERO(&write_fds_);
     FD_ZERO(&error_fds_);
@@ -49,6 +48,7 @@ Poll_Select::~Poll_Select()
     error_set_->compact();
     read_set_->compact();
     write_set_->compact();
+    socket_library_stop();
 }
 
 unsigned Poll_Select::open_max() const { return max_; }

@@ -1,7 +1,11 @@
 #include "KivnThread.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -64,7 +68,11 @@ void* Thread::thread_entry(void* object)
     Thread* thread = static_cast<Thread*>(object);
     {
         std::lock_guard<std::mutex> lock(thread->start_lock_);
+#ifdef _WIN32
+        thread->thread_id_.store(static_cast<unsigned>(GetCurrentThreadId()));
+#else
         thread->thread_id_.store(static_cast<unsigned>(::syscall(SYS_gettid)));
+#endif
         thread->status_.store(status_entering);
         thread->started_.notify_all();
     }

@@ -333,9 +333,6 @@ TEST_F(Whole_Game, ExitAfterSendsHallControlFourTwo)
 
 TEST_F(Whole_Game, TheCloseButtonEndsTheGameAndTheHall)
 {
-#if !E2E_HAVE_UI_HANDLER
-    GTEST_SKIP() << "the game has no UI handler yet: its close button does nothing";
-#endif
     Hall_Run run("close-button");
     ASSERT_TRUE(run.start({}));
     ASSERT_GE(run.wait_line("note game ready", 0, 90), 0);

@@ -15,6 +15,10 @@
 // sent or received.
 //
 // Procedures run on the thread that calls pump_message_windows().
+//
+// On Windows the same interface is made of real hidden Win32 windows
+// (WM_COPYDATA, SendMessageA, PostMessageA, IsWindow); the socket directory
+// below exists only on Linux.
 #pragma once
 
 #include <cstddef>
@@ -52,8 +56,11 @@ constexpr std::size_t Max_Copy_Data = 65536;
 constexpr int Send_Timeout_Ms = 2000;
 
 // Creates a window in this process. Returns 0 when the directory is refused,
-// when all 255 handles are in use or when the socket cannot be bound.
-Window_Handle create_message_window(Window_Procedure procedure, void* user_data);
+// when all 255 handles are in use or when the socket cannot be bound. The
+// class name names the Win32 window class ("ClientKernelWND" when null); it
+// has no meaning on Linux.
+Window_Handle create_message_window(Window_Procedure procedure, void* user_data,
+                                    const char* class_name = nullptr);
 
 // Closes the window's socket and removes its file. Safe from inside the
 // window's own procedure. False for a handle that is not a live local window.
@@ -79,6 +86,7 @@ bool is_window(Window_Handle window);
 // Returns whether anything was dispatched.
 bool pump_message_windows();
 
+#ifndef _WIN32
 // The directory of the window sockets (not checked).
 std::string message_window_directory();
 
@@ -88,6 +96,7 @@ std::string message_window_path(Window_Handle window);
 // True when the directory exists (creating it when `create` is set) and is
 // private: a directory, owned by the user, no access for group or others.
 bool message_window_directory_ok(bool create);
+#endif
 
 } // namespace platform
 } // namespace kive

@@ -219,7 +219,7 @@ bool message_window_directory_ok(bool create)
     return (info.st_mode & 077) == 0;
 }
 
-Window_Handle create_message_window(Window_Procedure procedure, void* user_data)
+Window_Handle create_message_window(Window_Procedure procedure, void* user_data, const char*)
 {
     if (!procedure || !message_window_directory_ok(true))
         return 0;

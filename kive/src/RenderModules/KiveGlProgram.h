@@ -9,7 +9,7 @@
 // texel, as a fixed-function stage does with no texture bound.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "KiveGl.h"
 
 namespace kive {
 

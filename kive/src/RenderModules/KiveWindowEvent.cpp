@@ -188,6 +188,10 @@ void Window_Event_Utilities::dispatch(const void* native_event)
         } else if (ev.button.button == SDL_BUTTON_RIGHT) {
             event.type = double_click ? EVENT_RIGHT_DOUBLE : EVENT_RIGHT_DOWN;
         } else if (ev.button.button == SDL_BUTTON_MIDDLE) {
+            // There is no middle double click: the second press of a pair
+            // gives nothing (its release still arrives).
+            if (double_click)
+                break;
             event.type = EVENT_MIDDLE_DOWN;
         } else {
             break;
@@ -235,6 +239,13 @@ void Window_Event_Utilities::dispatch(const void* native_event)
                 sdl_window->size_changed(static_cast<unsigned>(ev.window.data1),
                                          static_cast<unsigned>(ev.window.data2));
             window->window_moved_or_resized();
+            for_each_listener(event_listeners_,
+                              [](Window_Event_Listener* l) { l->window_resized(nullptr); });
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            // A size change all the same, but the client size is not a new
+            // one: only the listeners hear of it.
             for_each_listener(event_listeners_,
                               [](Window_Event_Listener* l) { l->window_resized(nullptr); });
             break;
