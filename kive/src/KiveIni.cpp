@@ -7,8 +7,34 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "KiveNumberText.h"
+
+namespace {
+
+#ifdef _WIN32
+// Windows has no close-on-exec flag for open, no fsync and a rename that
+// refuses to replace a file; its own calls do the same work.
+constexpr int open_flags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
+int flush_to_disk(int fd) { return ::_commit(fd); }
+bool replace_file(const std::string& from, const std::string& to)
+{
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+#else
+constexpr int open_flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+int flush_to_disk(int fd) { return ::fsync(fd); }
+bool replace_file(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+#endif
+
+} // namespace
 
 namespace kive {
 
@@ -113,7 +139,7 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
     // it replaces (or the usual one for a new file).
     struct stat old {};
     const mode_t mode = ::stat(file_name.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int fd = ::open(temporary.c_str(), open_flags, mode);
     if (fd < 0)
         return fail("cannot create the new file");
     std::size_t done = 0;
@@ -130,13 +156,13 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (flush_to_disk(fd) != 0 || ::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temporary.c_str());
         errno = saved;
         return fail("cannot write");
     }
-    if (::rename(temporary.c_str(), file_name.c_str()) != 0) {
+    if (!replace_file(temporary, file_name)) {
         const int saved = errno;
         ::unlink(temporary.c_str());
         errno = saved;
