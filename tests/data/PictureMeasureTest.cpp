@@ -77,16 +77,16 @@ float visible_bottom(const Cell& cell, float centre_y, float scale)
     return centre_y + (cell.h / 2.0f - static_cast<float>(lowest + 1)) * scale;
 }
 
-// Height of the nickname font "simsun1" from the font script.
-float name_font_height()
+// An attribute of a named font in a staged font script.
+float font_value(const std::string& script, const char* font, const char* attribute)
 {
     tinyxml2::XMLDocument doc;
-    if (doc.LoadFile("thumpit/font/Fonts.font") != tinyxml2::XML_SUCCESS)
+    if (doc.LoadFile(script.c_str()) != tinyxml2::XML_SUCCESS)
         return 0.0f;
     for (const tinyxml2::XMLElement* e = doc.RootElement()->FirstChildElement("Font"); e;
          e = e->NextSiblingElement("Font"))
-        if (e->Attribute("Name", "simsun1"))
-            return e->FloatAttribute("MaxHeight");
+        if (e->Attribute("Name", font))
+            return e->FloatAttribute(attribute);
     return 0.0f;
 }
 
@@ -100,7 +100,7 @@ constexpr float hammer_icon_scale = 0.3f;
 
 TEST(Panel_Layout, IconsEndAboveTheNameLabel)
 {
-    const float font_h = name_font_height();
+    const float font_h = font_value("thumpit/font/Fonts.font", "simsun1", "MaxHeight");
     ASSERT_GT(font_h, 0.0f);
     const float name_top = name_y + font_h / 2.0f;
 
@@ -117,6 +117,10 @@ TEST(Panel_Layout, IconsEndAboveTheNameLabel)
         ASSERT_TRUE(find_cell("thumpit/gfx/Hammers.sprite", name, cell)) << name;
         EXPECT_GE(visible_bottom(cell, hammer_icon_y, hammer_icon_scale), name_top) << name;
     }
+    // The panel's reward number starts centred on the mole icon and rises.
+    const float number_h = font_value("thumpit/font/MoleGoldNumber.font", "MoleGoldNumber", "Height");
+    ASSERT_GT(number_h, 0.0f);
+    EXPECT_GE(mole_icon_y - number_h / 2.0f, name_top) << "the reward number covers the name";
 }
 
 // The scene map's sections as key -> value maps.
