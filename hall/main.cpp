@@ -5,8 +5,14 @@
 #include "Game_Process.h"
 #include "Hall_Options.h"
 #include "Hall_Session.h"
+#include "Load_Client.h"
 #include "Table_Server.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -24,19 +30,66 @@ std::uint64_t wall_ms()
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A thousand players need more descriptors than the usual soft limit.
+void raise_descriptor_limit()
+{
+#ifndef _WIN32
+    rlimit files;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+#endif
+}
+
 int serve(const hall::Hall_Options& o)
 {
-    hall::Table_Server server(o.config.rules, o.config.bots);
+    raise_descriptor_limit();
+    hall::Table_Server server(o.config.rules, o.config.bots, o.tables);
     if (!server.listen(o.serve_host, o.serve_port)) {
         std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
         return 1;
     }
-    std::printf("thumpit-hall: game server on %s:%u with %d bot(s); Ctrl-C ends it\n", o.serve_host.c_str(),
-                server.port(), o.config.bots);
+    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each; Ctrl-C ends it\n",
+                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots);
     std::fflush(stdout);
     const std::uint64_t start = wall_ms();
     while (!hall::stop_requests())
         server.run_once(5000, wall_ms() - start);
+    return 0;
+}
+
+// Headless players against a shared server until Ctrl-C or --exit-after.
+int load(const hall::Hall_Options& o)
+{
+    raise_descriptor_limit();
+    hall::Load_Options options;
+    options.host = o.load_host;
+    options.port = o.load_port;
+    options.seats = o.seats;
+    options.seed = o.config.rules.seed;
+    hall::Load_Client client(options);
+    if (!client.open()) {
+        std::fprintf(stderr, "thumpit-hall: cannot connect to %s:%u\n", o.load_host.c_str(), o.load_port);
+        return 1;
+    }
+    const std::uint64_t start = wall_ms();
+    std::uint64_t report = start + 5000;
+    while (!hall::stop_requests() && (o.config.exit_after_s <= 0 || wall_ms() < start + o.config.exit_after_s * 1000.0)) {
+        client.run_once(1000);
+        if (wall_ms() >= report) {
+            report += 5000;
+            std::vector<double> trips = client.figures().round_trip_ms;
+            std::sort(trips.begin(), trips.end());
+            const auto at = [&](double q) {
+                return trips.empty() ? 0.0 : trips[std::min(trips.size() - 1, static_cast<std::size_t>(q * trips.size()))];
+            };
+            std::printf("seated %d, strikes %llu, round trip ms p50 %.3f p99 %.3f\n", client.figures().seated,
+                        static_cast<unsigned long long>(client.figures().strikes), at(0.5), at(0.99));
+            std::fflush(stdout);
+            client.reset_figures();
+        }
+    }
     return 0;
 }
 
@@ -80,6 +133,8 @@ int run_hall(int argc, char** argv)
     hall::install_stop_requests();
     if (options.serve_only)
         return serve(options);
+    if (options.load_only)
+        return load(options);
 
     // The data folder thumpit/ sits beside the programs in the Windows
     // archive, and beside bin/ in the staged tree.

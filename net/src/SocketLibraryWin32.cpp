@@ -21,6 +21,28 @@ void socket_library_stop() { WSACleanup(); }
 
 bool select_can_watch(unsigned) { return true; }
 
+Call_Failure last_call_failure()
+{
+    switch (WSAGetLastError()) {
+    case WSAEWOULDBLOCK:
+    case WSAEINTR:
+        return Call_Failure::would_block;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+        return Call_Failure::gone_before_taken;
+    case WSAEMFILE:
+    case WSAENOBUFS:
+        return Call_Failure::out_of_descriptors;
+    default:
+        return Call_Failure::failed;
+    }
+}
+
+// Winsock has no per-process descriptor table to run out of in the same
+// way: no reserve is kept, and a shortage ends the accept loop.
+int take_reserve_descriptor() { return -1; }
+void release_reserve_descriptor(int) {}
+
 namespace {
 
 struct Library_While_Loaded {

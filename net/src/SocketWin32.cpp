@@ -104,4 +104,15 @@ unsigned Socket::available()
     return static_cast<unsigned>(pending);
 }
 
+int Socket::get_error()
+{
+    if (!is_valid())
+        return -1;
+    int error = 0;
+    int length = sizeof(error);
+    if (::getsockopt(socket_of(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
+        return -1;
+    return error;
+}
+
 } // namespace kivn

@@ -143,23 +143,13 @@ inline std::string recv_exactly(int fd, std::size_t n)
     return out;
 }
 
-// A stream that answers "nothing now" with -100 instead of -1, as a user of
-// the stream buffer is expected to do.
+// A stream with no event work of its own: the plain stream calls, which
+// answer "nothing now" with -100 as the stream buffer expects.
 class Nonblocking_Stream : public kivn::Socket_Stream {
 public:
     bool event_read() override { return true; }
     bool event_write() override { return true; }
     bool event_error() override { return true; }
-    int read_stream(char* buffer, unsigned size) override
-    {
-        const int n = Socket_Stream::read_stream(buffer, size);
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? -100 : n;
-    }
-    int write_stream(const char* data, unsigned size) override
-    {
-        const int n = Socket_Stream::write_stream(data, size);
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? -100 : n;
-    }
 };
 
 } // namespace net_test

@@ -46,6 +46,61 @@ public:
     std::atomic<bool> hold{false}, ran{false}, finished{false};
 };
 
+// The worker keeps running a little after the flag is cleared and then
+// touches the outside world; deleting the object must wait for it.
+class Lingering_Thread : public Thread {
+public:
+    explicit Lingering_Thread(std::atomic<bool>* done) : done_(done) {}
+    ~Lingering_Thread() override
+    {
+        stop(0);
+        join();
+    }
+    bool run() override
+    {
+        while (is_active())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        done_->store(true);
+        return true;
+    }
+
+private:
+    std::atomic<bool>* done_;
+};
+
+TEST(Thread, DeletingAStartedThreadWaitsForItsWorker)
+{
+    std::atomic<bool> done{false};
+    Lingering_Thread* thread = new Lingering_Thread(&done);
+    ASSERT_TRUE(thread->start());
+    delete thread;
+    EXPECT_TRUE(done.load());
+}
+
+TEST(Thread, JoinWaitsForTheEndAndAnswersOnce)
+{
+    Thread never;
+    EXPECT_FALSE(never.join()); // nothing to wait for
+    Scripted_Thread thread;
+    ASSERT_TRUE(thread.start());
+    thread.stop(0);
+    EXPECT_TRUE(thread.join());
+    EXPECT_TRUE(thread.finished.load());
+    EXPECT_EQ(Thread::status_exiting, thread.get_status());
+    EXPECT_FALSE(thread.join());
+}
+
+TEST(Thread, ABaseThreadDestroyedWhileRunningEndsItsWorker)
+{
+    // The default run sleeps while active: the destructor clears the flag
+    // and waits, so nothing runs on the freed object afterwards.
+    auto* thread = new Thread;
+    ASSERT_TRUE(thread->start());
+    delete thread;
+    SUCCEED();
+}
+
 TEST(Thread, StartsIdleAndInactive)
 {
     Thread thread;

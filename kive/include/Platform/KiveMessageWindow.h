@@ -75,6 +75,16 @@ void* message_window_user_data(Window_Handle window);
 bool send_copy_data(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
                     const void* data, std::uint32_t size);
 
+// The same datagram without waiting: a server-like sender (the hall) must
+// not stall when one peer stops reading. full: the peer's queue has no room
+// now (nothing was sent; try again later); failed: it never will.
+// (On Windows, where copy-data is handled synchronously, "now" means an
+// answer within Send_Now_Timeout_Ms.)
+enum class Send_Status { sent, full, failed };
+constexpr unsigned Send_Now_Timeout_Ms = 50;
+Send_Status send_copy_data_now(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
+                               const void* data, std::uint32_t size);
+
 // Posts a plain message (not copy-data) to a window. True when accepted.
 bool post_message(Window_Handle target, std::uint32_t msg, std::uint32_t wparam,
                   std::uint32_t lparam);

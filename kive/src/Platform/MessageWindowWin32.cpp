@@ -189,6 +189,24 @@ bool send_copy_data(Window_Handle target, Window_Handle sender, std::uint32_t dw
     return true;
 }
 
+Send_Status send_copy_data_now(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
+                               const void* data, std::uint32_t size)
+{
+    if (size > Max_Copy_Data || (size > 0 && !data) || !is_window(target))
+        return Send_Status::failed;
+    COPYDATASTRUCT cds{};
+    cds.dwData = dwData;
+    cds.cbData = size;
+    cds.lpData = const_cast<void*>(data);
+    // A receiver that does not answer soon (hung, stopped in a debugger) is
+    // "full": the sender keeps the packet and tries again later.
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutA(to_hwnd(target), WM_COPYDATA, static_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds),
+                            SMTO_ABORTIFHUNG | SMTO_NORMAL, Send_Now_Timeout_Ms, &answer) == 0)
+        return is_window(target) ? Send_Status::full : Send_Status::failed;
+    return Send_Status::sent;
+}
+
 bool post_message(Window_Handle target, std::uint32_t msg, std::uint32_t wparam,
                   std::uint32_t lparam)
 {
