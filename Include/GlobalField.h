@@ -16,7 +16,11 @@
 
 typedef std::uint8_t BYTE;
 typedef std::uint16_t WORD;
+#ifdef _WIN32
+typedef unsigned long DWORD; // the desktop's own, also 32 bits
+#else
 typedef std::uint32_t DWORD;
+#endif
 typedef std::int64_t LONGLONG;
 typedef char TCHAR;
 

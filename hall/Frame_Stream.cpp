@@ -1,11 +1,10 @@
 #include "Frame_Stream.h"
 
-#include <cerrno>
 #include <vector>
 
 namespace hall {
 
-Frame_Stream::Frame_Stream(Frame_Handler& handler, kivn::Poll_Select& poll)
+Frame_Stream::Frame_Stream(Frame_Handler& handler, kivn::Poll& poll)
     : handler_(handler), poll_(poll), in_(this, 8192, 8192, In_Limit), out_(this, 8192, 8192, Out_Limit)
 {
 }
@@ -38,18 +37,6 @@ void Frame_Stream::kill(const char* why)
     if (!dead_)
         why_ = why;
     dead_ = true;
-}
-
-int Frame_Stream::read_stream(char* buffer, unsigned size)
-{
-    const int n = Socket_Stream::read_stream(buffer, size);
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? kivn::Socket_Stream_Buffer::would_block : n;
-}
-
-int Frame_Stream::write_stream(const char* data, unsigned size)
-{
-    const int n = Socket_Stream::write_stream(data, size);
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? kivn::Socket_Stream_Buffer::would_block : n;
 }
 
 bool Frame_Stream::send_frame(WORD main, WORD sub, const void* data, std::size_t size)

@@ -1,5 +1,5 @@
 // Frame_Stream: one TCP connection that carries hall frames, on a kivn
-// Poll_Select. Incoming bytes go through a Socket_Stream_Buffer into a
+// poll (select or epoll). Incoming bytes go through a Socket_Stream_Buffer into a
 // Frame_Reader and come out as whole frames; outgoing frames are queued in a
 // second buffer and written as the socket takes them. A broken stream (bad
 // framing, a closed or failed socket, a peer that stops reading) is only
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Hall_Wire.h"
-#include "KivnPollSelect.h"
+#include "KivnPoll.h"
 #include "KivnSocketBase.h"
 #include "KivnSocketStreamBuffer.h"
 
@@ -35,7 +35,7 @@ public:
     static constexpr unsigned In_Limit = 1u << 20;
     static constexpr unsigned Out_Limit = 1u << 20;
 
-    Frame_Stream(Frame_Handler& handler, kivn::Poll_Select& poll);
+    Frame_Stream(Frame_Handler& handler, kivn::Poll& poll);
     ~Frame_Stream() override;
 
     Frame_Stream(const Frame_Stream&) = delete;
@@ -57,14 +57,11 @@ public:
     bool event_write() override;
     bool event_error() override;
 
-    int read_stream(char* buffer, unsigned size) override;
-    int write_stream(const char* data, unsigned size) override;
-
 private:
     bool flush_out();
 
     Frame_Handler& handler_;
-    kivn::Poll_Select& poll_;
+    kivn::Poll& poll_;
     kivn::Socket_Stream_Buffer in_;
     kivn::Socket_Stream_Buffer out_;
     Frame_Reader reader_;

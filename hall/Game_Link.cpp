@@ -1,5 +1,9 @@
 #include "Game_Link.h"
 
+#include "Hall_Records.h"
+#include "Hall_Text.h"
+
+#include <cstdio>
 #include <cstring>
 
 namespace hall {
@@ -33,6 +37,7 @@ bool Game_Link::open(const std::string& token, WORD hall_tag)
 
 void Game_Link::close()
 {
+    queue_.clear();
     if (window_ != 0)
         kive::platform::destroy_message_window(window_);
     window_ = 0;
@@ -77,11 +82,14 @@ void Game_Link::receive(Window_Handle sender, const kive::platform::Copy_Data& c
 
     if (head.wMainCmdID == IPC_MAIN_CONTROL) {
         if (head.wSubCmdID == IPC_SUB_START) {
+            if (sender != game_window_)
+                queue_.clear(); // a new game window starts afresh
             game_window_ = sender;
             handler_.game_hello();
         } else if (head.wSubCmdID == IPC_SUB_CLOSE) {
             handler_.game_closed();
             game_window_ = 0;
+            queue_.clear();
         }
         return;
     }
@@ -100,18 +108,81 @@ void Game_Link::receive(Window_Handle sender, const kive::platform::Copy_Data& c
     ++refused_;
 }
 
+kive::platform::Send_Status Game_Link::deliver(const Queued& q)
+{
+    const kive::platform::Send_Status status = kive::platform::send_copy_data_now(
+        game_window_, window_, IPC_COPY_DATA_KIND, q.packet.data(), static_cast<std::uint32_t>(q.packet.size()));
+    // Logged only once the game's window has it.
+    if (status == kive::platform::Send_Status::sent)
+        log_.ipc(Hop::hall_to_game, q.main, q.sub, q.packet.data() + IPC_HEADER_SIZE,
+                 q.packet.size() - IPC_HEADER_SIZE);
+    return status;
+}
+
 bool Game_Link::send_packet(WORD main, WORD sub, const void* data, std::size_t size)
 {
     if (game_window_ == 0 || size > IPC_PACKET_DATA || (size > 0 && !data))
         return false;
-    std::uint8_t packet[IPC_PACKET_SIZE];
+    Queued q{main, sub, std::vector<std::uint8_t>(IPC_HEADER_SIZE + size)};
     IPC_Header head{IPC_VERSION, tag_, static_cast<WORD>(IPC_HEADER_SIZE + size), main, sub};
-    std::memcpy(packet, &head, sizeof head);
+    std::memcpy(q.packet.data(), &head, sizeof head);
     if (size > 0)
-        std::memcpy(packet + IPC_HEADER_SIZE, data, size);
-    log_.ipc(Hop::hall_to_game, main, sub, data, size);
-    return kive::platform::send_copy_data(game_window_, window_, IPC_COPY_DATA_KIND, packet,
-                                          static_cast<std::uint32_t>(IPC_HEADER_SIZE + size));
+        std::memcpy(q.packet.data() + IPC_HEADER_SIZE, data, size);
+    if (queue_.empty()) {
+        const kive::platform::Send_Status status = deliver(q);
+        if (status == kive::platform::Send_Status::sent)
+            return true;
+        if (status == kive::platform::Send_Status::failed) {
+            log_.note("hall>game %u/%u not delivered: the game's window is gone", main, sub);
+            return false;
+        }
+    }
+    if (queue_.size() >= Max_Queued) {
+        // The oldest relayed game message goes first; frame and control
+        // packets (option, scene, texts, quit) are what the game needs most.
+        auto victim = queue_.begin();
+        for (auto it = queue_.begin(); it != queue_.end(); ++it)
+            if (it->main == IPC_MAIN_SOCKET) {
+                victim = it;
+                break;
+            }
+        log_.note("hall>game %u/%u dropped: the game is %u packets behind", victim->main, victim->sub,
+                  static_cast<unsigned>(queue_.size()));
+        queue_.erase(victim);
+        ++dropped_;
+        ++dropped_total_;
+    }
+    queue_.push_back(std::move(q));
+    return true;
+}
+
+void Game_Link::flush()
+{
+    while (!queue_.empty() && game_window_ != 0) {
+        const kive::platform::Send_Status status = deliver(queue_.front());
+        if (status == kive::platform::Send_Status::full)
+            return;
+        if (status == kive::platform::Send_Status::failed)
+            log_.note("hall>game %u/%u not delivered: the game's window is gone", queue_.front().main,
+                      queue_.front().sub);
+        queue_.pop_front();
+    }
+    if (queue_.empty())
+        tell_losses();
+}
+
+// A game that was behind and caught up learns that it missed messages:
+// its moles and gold may be out of step until the next updates.
+void Game_Link::tell_losses()
+{
+    if (dropped_ == 0 || game_window_ == 0)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "游戏响应过慢，丢失了 %llu 条服务器消息", static_cast<unsigned long long>(dropped_));
+    log_.note("the game caught up after losing %llu packets; told it", static_cast<unsigned long long>(dropped_));
+    dropped_ = 0;
+    const std::vector<std::uint8_t> body = build_system_text(utf8_to_gbk(text));
+    send_server_message(MDM_GF_FRAME, SUB_GF_MESSAGE, body.data(), body.size());
 }
 
 bool Game_Link::send_server_message(WORD main, WORD sub, const void* data, std::size_t size)

@@ -3,9 +3,17 @@
 // and tag) and the hall's message window, checks every packet the game sends
 // (copy-data kind 1, version 5, a size that matches), and sends the game its
 // packets: room data, users, relayed server messages, hall control.
+//
+// Sending never waits: a game that stops reading (stopped, busy, swapped
+// out) must not stall the hall and its table. What the game's window does
+// not take now waits in a bounded queue that flush() sends on as room comes;
+// past the bound the oldest relayed game message is dropped, counted and
+// logged as dropped, and once the queue has drained the game is told in a
+// system text how many it lost.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -50,9 +58,17 @@ public:
     const std::string& token() const { return token_; }
     std::uint64_t refused() const { return refused_; }
 
-    // A raw packet to the game: header and data. False when the game's
-    // window is not known or gone, or the data is too large.
+    // Packets a stalled game may fall behind by before messages are lost.
+    static constexpr std::size_t Max_Queued = 1024;
+
+    // A raw packet to the game: header and data, sent now or queued behind
+    // what waits already. False when the game's window is not known or
+    // gone, or the data is too large.
     bool send_packet(WORD main, WORD sub, const void* data, std::size_t size);
+    // Sends what waits, as far as the game's window takes it.
+    void flush();
+    std::size_t queued() const { return queue_.size(); }
+    std::uint64_t dropped() const { return dropped_total_; }
     bool send_control(WORD main, WORD sub) { return send_packet(main, sub, nullptr, 0); }
     // A server message to the game (1/2 with its command head).
     bool send_server_message(WORD main, WORD sub, const void* data, std::size_t size);
@@ -61,6 +77,15 @@ public:
     void receive(Window_Handle sender, const kive::platform::Copy_Data& copy);
 
 private:
+    struct Queued
+    {
+        WORD main;
+        WORD sub;
+        std::vector<std::uint8_t> packet; // header and data as sent
+    };
+    kive::platform::Send_Status deliver(const Queued& q);
+    void tell_losses();
+
     static std::intptr_t procedure(Window_Handle window, std::uint32_t msg, std::uintptr_t wparam,
                                    std::intptr_t lparam, void* user_data);
 
@@ -72,6 +97,9 @@ private:
     WORD tag_ = 0;
     std::string token_;
     std::uint64_t refused_ = 0;
+    std::deque<Queued> queue_;
+    std::uint64_t dropped_ = 0;       // lost since the game was last told
+    std::uint64_t dropped_total_ = 0;
 };
 
 } // namespace hall

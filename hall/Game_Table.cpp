@@ -160,8 +160,11 @@ bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WO
     switch (sub) {
     case SUB_C_STRIKE: {
         CMD_C_Strike rec;
-        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none)
+        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none) {
+            ++stats_.malformed;
+            output_.table_refused(chair, "malformed strike record");
             break;
+        }
         if (rec.nKind == STRIKE_KIND_THUNDER)
             thunder(chair, rec, now);
         else
@@ -170,8 +173,11 @@ bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WO
     }
     case SUB_C_HAMMER_LEVEL: {
         CMD_C_HammerLevel rec;
-        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none)
+        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none) {
+            ++stats_.malformed;
+            output_.table_refused(chair, "malformed hammer request");
             break;
+        }
         seats_[chair].level = static_cast<std::uint8_t>(rec.nLevel);
         CMD_S_HammerLevel answer{};
         answer.wChairID = static_cast<std::uint16_t>(chair);
@@ -181,8 +187,11 @@ bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WO
     }
     case SUB_C_ACT_END: {
         CMD_C_ActEnd rec;
-        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none)
+        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none) {
+            ++stats_.malformed;
+            output_.table_refused(chair, "malformed act end");
             break;
+        }
         Seat& s = seats_[chair];
         if (s.waiting_act_end) {
             s.waiting_act_end = false;
@@ -197,18 +206,36 @@ bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WO
     return false;
 }
 
+// The client is told quietly (it has knocked the mole out on its own
+// screen already); the table counts it and its owner logs it.
+void Game_Table::refuse_strike(int chair, std::int32_t code, const char* why)
+{
+    ++stats_.unpaid;
+    output_.table_refused(chair, why);
+    send_error(chair, code);
+}
+
 void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
 {
     Seat& s = seats_[chair];
     Hole& hole = s.holes[rec.nHoles[0]];
     if (!hole.up || hole.paid) {
-        // The mole went down while the strike was on its way.
-        send_error(chair, TABLE_ERROR_GONE);
+        // The mole went down while the strike was on its way, was paid
+        // already, or never rose: nothing to pay.
+        refuse_strike(chair, TABLE_ERROR_GONE, hole.paid ? "strike on a paid mole" : "strike on an empty hole");
+        return;
+    }
+    // Kinds 0..2 take one hit, 3..5 two: the finishing strike cannot come
+    // sooner than a person reacts and swings that often.
+    const std::uint64_t earliest =
+        hole.risen_at + rules_.min_reaction_ms + (hole.kind >= 3 ? rules_.second_hit_ms : 0);
+    if (now < earliest) {
+        refuse_strike(chair, TABLE_ERROR_GONE, "strike sooner than a person can react");
         return;
     }
     const std::uint32_t cost = static_cast<std::uint32_t>(rules_.hammer_cost[s.level]);
     if (s.gold < cost) {
-        send_error(chair, TABLE_ERROR_NO_GOLD);
+        refuse_strike(chair, TABLE_ERROR_NO_GOLD, "strike with a hammer the player cannot pay");
         return;
     }
     std::int32_t gold = reward(hole.kind, s.level);
@@ -245,7 +272,7 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
     if (s.rage < RAGE_FULL) {
         // The client waits for a thunder result whatever happens: release it
         // with an empty one.
-        send_error(chair, TABLE_ERROR_NO_RAGE);
+        refuse_strike(chair, TABLE_ERROR_NO_RAGE, "thunder without a full rage");
         broadcast_record(SUB_S_STRIKE_RESULT, result);
         return;
     }
@@ -330,6 +357,7 @@ bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
     h.up = true;
     h.paid = false;
     h.kind = static_cast<std::uint8_t>(kind);
+    h.risen_at = now;
     h.down_at = now + rules_.mole_stay_ms;
     ++stats_.moles_up;
     CMD_S_MoleUp rec{};

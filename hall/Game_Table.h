@@ -23,6 +23,9 @@ class Table_Output
 public:
     virtual ~Table_Output() = default;
     virtual void table_send(int chair, WORD main, WORD sub, const void* data, WORD size) = 0;
+    // A chair's message that the rules refused (a forged or impossible
+    // strike, a malformed record); the text says why.
+    virtual void table_refused(int /*chair*/, const char* /*why*/) {}
 };
 
 struct Table_Rules
@@ -39,6 +42,11 @@ struct Table_Rules
     int hammer_cost[MAX_HAMMER_LEVEL] = {1, 2, 5, 10, 20, 50};
     // A reward of this many times the hammer cost is announced to the table.
     int big_win_factor = 15;
+    // No person strikes sooner than this after the rise: a quicker strike
+    // record is a forgery (or a bot) and is not paid. A mole of two hits
+    // (kinds 3..5) needs one more swing on top.
+    std::uint32_t min_reaction_ms = 150;
+    std::uint32_t second_hit_ms = 100;
 };
 
 // Error codes the table answers with (message 104).
@@ -54,6 +62,7 @@ public:
         bool up = false;
         bool paid = false;           // thundered: paid for, goes down shortly
         std::uint8_t kind = 0;
+        std::uint64_t risen_at = 0;  // when the mole came up
         std::uint64_t down_at = 0;   // when a risen mole goes down by itself
         std::uint64_t free_at = 0;   // a struck hole rests until then
     };
@@ -78,8 +87,10 @@ public:
         std::uint64_t moles_up = 0;
         std::uint64_t strikes = 0;
         std::uint64_t thunders = 0;
-        std::uint64_t refused = 0; // malformed or unknown messages
-        std::uint64_t errors = 0;  // 104 answers
+        std::uint64_t refused = 0;   // malformed or unknown messages
+        std::uint64_t malformed = 0; // known records of the wrong shape
+        std::uint64_t errors = 0;    // 104 answers
+        std::uint64_t unpaid = 0;    // strikes refused by the rules (no mole, too quick, no rage)
     };
 
     Game_Table(const Table_Rules& rules, Table_Output& output);
@@ -127,6 +138,7 @@ private:
     template <class T> void broadcast_record(WORD sub, const T& rec);
     void send_gold_rage(int chair);
     void send_error(int chair, std::int32_t code);
+    void refuse_strike(int chair, std::int32_t code, const char* why);
     void strike(int chair, const CMD_C_Strike& rec, std::uint64_t now);
     void thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now);
     void announce_big_win(int chair, std::int64_t gold);

@@ -43,6 +43,9 @@ const char* hall_usage()
            "  --server HOST:PORT    join a shared game server instead\n"
            "  --serve [HOST:]PORT   run only a shared game server (with --bots N, default 3)\n"
            "  --bots N              bots at the in-process or shared table (0..3 beside you)\n"
+           "  --tables N            tables of four the shared server holds (with --serve; 1..1000)\n"
+           "  --load HOST:PORT      headless load players on a shared server (with --seats N,\n"
+           "                        default 100, and --exit-after SECONDS); prints round trips\n"
            "  --name NAME           your nickname (UTF-8)\n"
            "  --room NAME           the room name in the caption (UTF-8)\n"
            "  --autoplay-ms N       auto-play time the server grants (106)\n"
@@ -87,6 +90,18 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(to_number(value, 0, 4, n)))
                 return false;
             o.config.bots = static_cast<int>(n);
+        } else if (arg == "--load") {
+            if (!need(value && host_port(value, o.load_host, o.load_port)))
+                return false;
+            o.load_only = true;
+        } else if (arg == "--seats") {
+            if (!need(to_number(value, 1, 10000, n)))
+                return false;
+            o.seats = static_cast<int>(n);
+        } else if (arg == "--tables") {
+            if (!need(to_number(value, 1, 1000, n)))
+                return false;
+            o.tables = static_cast<int>(n);
         } else if (arg == "--name") {
             if (!need(value && *value))
                 return false;

@@ -16,6 +16,11 @@ struct Hall_Options
     bool serve_only = false; // --serve: only the game server
     std::string serve_host = "127.0.0.1";
     WORD serve_port = 0;
+    int tables = 1;          // --tables: tables of the shared server
+    bool load_only = false;  // --load: headless load players only
+    std::string load_host = "127.0.0.1";
+    WORD load_port = 0;
+    int seats = 100;         // --seats: players of --load
     bool help = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Hall_Session.h"
 
 #include "Hall_Text.h"
+#include "Stale_Files.h"
 
 #include <unistd.h>
 
@@ -95,6 +96,9 @@ bool Hall_Session::start(std::string& error)
     log_.frame(Hop::hall_to_server, MDM_TABLE, SUB_T_JOIN, &join, sizeof join);
     stream_->send_frame(MDM_TABLE, SUB_T_JOIN, &join, sizeof join);
 
+    // A hall killed earlier could not clean up after itself.
+    if (const int stale = remove_stale_files())
+        log_.note("removed %d stale file(s) of earlier halls", stale);
     if (!link_.open(config_.token, static_cast<WORD>(::getpid() & 0xFFFF))) {
         error = "cannot create the shared block or the hall window for token " + config_.token;
         return false;
@@ -124,6 +128,7 @@ void Hall_Session::run_once(long wait_us)
         lose_server();
     }
     kive::platform::pump_message_windows();
+    link_.flush();
     flush_pending();
     if (ready_ && scripted_)
         script_.run(*this, now());
@@ -257,7 +262,7 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
             return false;
         own_user_ = seat.dwUserID;
         own_chair_ = seat.wChairID;
-        log_.note("seated at chair %u as user %u", seat.wChairID, seat.dwUserID);
+        log_.note("seated at chair %u as user %u", seat.wChairID, static_cast<unsigned>(seat.dwUserID));
         greet_game();
         return true;
     }

@@ -16,6 +16,7 @@
 #include "Game_Link.h"
 #include "Hall_Records.h"
 #include "Hall_Script.h"
+#include "KivnPollSelect.h"
 #include "Packet_Log.h"
 #include "Table_Server.h"
 
@@ -70,6 +71,7 @@ public:
     bool server_lost() const { return server_lost_; }
     int own_chair() const { return own_chair_; }
     std::uint64_t refused_packets() const { return link_.refused(); }
+    const Game_Link& link() const { return link_; }
     std::size_t pending_messages() const { return pending_.size(); }
     Table_Server* server() { return server_.get(); }
     Packet_Log& log() { return log_; }

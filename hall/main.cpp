@@ -2,15 +2,17 @@
 // the game server (its own, with three bots, unless told to join a shared
 // one), starts the game with the room token, relays between the two, and
 // ends with the game. Ctrl-C asks the game to end through hall control 4/2.
+#include "Game_Process.h"
 #include "Hall_Options.h"
 #include "Hall_Session.h"
+#include "Load_Client.h"
 #include "Table_Server.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -20,73 +22,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-volatile sig_atomic_t stop_requests = 0;
-
-void on_stop_signal(int) { stop_requests = stop_requests + 1; }
-
-void install_signals()
-{
-    struct sigaction action = {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-}
-
-std::string self_dir()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    std::string p = path;
-    const std::size_t slash = p.rfind('/');
-    return slash == std::string::npos ? "." : p.substr(0, slash);
-}
-
-std::string parent_of(const std::string& dir)
-{
-    const std::size_t slash = dir.rfind('/');
-    return slash == std::string::npos || slash == 0 ? "/" : dir.substr(0, slash);
-}
-
-// The game runs in its own process group, so a Ctrl-C at the terminal
-// reaches only the hall, which then ends the game the hall's way.
-pid_t spawn_game(const std::string& program, const std::string& stage, const std::string& token)
-{
-    if (::chdir(stage.c_str()) != 0) {
-        std::fprintf(stderr, "thumpit-hall: cannot enter %s\n", stage.c_str());
-        return -1;
-    }
-    const std::string arg = "/RoomToken:" + token;
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGHUP);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        std::fprintf(stderr, "thumpit-hall: cannot start %s: %s\n", program.c_str(), std::strerror(rc));
-        return -1;
-    }
-    return pid;
-}
 
 std::uint64_t wall_ms()
 {
@@ -94,29 +30,67 @@ std::uint64_t wall_ms()
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A thousand players need more descriptors than the usual soft limit.
+void raise_descriptor_limit()
+{
+#ifndef _WIN32
+    rlimit files;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+#endif
+}
+
 int serve(const hall::Hall_Options& o)
 {
-    hall::Table_Server server(o.config.rules, o.config.bots);
+    raise_descriptor_limit();
+    hall::Table_Server server(o.config.rules, o.config.bots, o.tables);
     if (!server.listen(o.serve_host, o.serve_port)) {
         std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
         return 1;
     }
-    std::printf("thumpit-hall: game server on %s:%u with %d bot(s); Ctrl-C ends it\n", o.serve_host.c_str(),
-                server.port(), o.config.bots);
+    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each; Ctrl-C ends it\n",
+                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots);
     std::fflush(stdout);
     const std::uint64_t start = wall_ms();
-    while (!stop_requests)
+    while (!hall::stop_requests())
         server.run_once(5000, wall_ms() - start);
     return 0;
 }
 
-int exit_code_of(int status)
+// Headless players against a shared server until Ctrl-C or --exit-after.
+int load(const hall::Hall_Options& o)
 {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return 1;
+    raise_descriptor_limit();
+    hall::Load_Options options;
+    options.host = o.load_host;
+    options.port = o.load_port;
+    options.seats = o.seats;
+    options.seed = o.config.rules.seed;
+    hall::Load_Client client(options);
+    if (!client.open()) {
+        std::fprintf(stderr, "thumpit-hall: cannot connect to %s:%u\n", o.load_host.c_str(), o.load_port);
+        return 1;
+    }
+    const std::uint64_t start = wall_ms();
+    std::uint64_t report = start + 5000;
+    while (!hall::stop_requests() && (o.config.exit_after_s <= 0 || wall_ms() < start + o.config.exit_after_s * 1000.0)) {
+        client.run_once(1000);
+        if (wall_ms() >= report) {
+            report += 5000;
+            std::vector<double> trips = client.figures().round_trip_ms;
+            std::sort(trips.begin(), trips.end());
+            const auto at = [&](double q) {
+                return trips.empty() ? 0.0 : trips[std::min(trips.size() - 1, static_cast<std::size_t>(q * trips.size()))];
+            };
+            std::printf("seated %d, strikes %llu, round trip ms p50 %.3f p99 %.3f\n", client.figures().seated,
+                        static_cast<unsigned long long>(client.figures().strikes), at(0.5), at(0.99));
+            std::fflush(stdout);
+            client.reset_figures();
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -156,13 +130,21 @@ int run_hall(int argc, char** argv)
         std::fputs(hall::hall_usage(), stdout);
         return 0;
     }
-    install_signals();
+    hall::install_stop_requests();
     if (options.serve_only)
         return serve(options);
+    if (options.load_only)
+        return load(options);
 
-    const std::string bin = self_dir();
-    const std::string stage = options.stage_dir.empty() ? parent_of(bin) : options.stage_dir;
-    const std::string game = options.game_path.empty() ? bin + "/thumpit" : options.game_path;
+    // The data folder thumpit/ sits beside the programs in the Windows
+    // archive, and beside bin/ in the staged tree.
+    const std::string bin = hall::program_folder();
+    const bool data_beside = hall::folder_exists(bin + "/thumpit/Config");
+    const std::string stage = !options.stage_dir.empty() ? options.stage_dir
+                              : data_beside               ? bin
+                                                          : hall::parent_folder(bin);
+    const std::string game =
+        options.game_path.empty() ? bin + "/" + hall::game_program_name() : options.game_path;
 
     // Everything the session owns (shared block, window socket, connection)
     // goes with it on every way out of this block.
@@ -173,12 +155,11 @@ int run_hall(int argc, char** argv)
             std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
             return 1;
         }
-        pid_t child = -1;
+        hall::Game_Process child;
         if (options.spawn_game) {
-            child = spawn_game(game, stage, session.token());
-            if (child < 0)
+            if (!child.start(game, stage, session.token()))
                 return 1;
-            session.log().note("game started pid=%d", static_cast<int>(child));
+            session.log().note("game started pid=%d", child.id());
         } else {
             std::printf("thumpit-hall: waiting for a game: thumpit /RoomToken:%s\n", session.token().c_str());
             std::fflush(stdout);
@@ -187,16 +168,16 @@ int run_hall(int argc, char** argv)
         bool told_lost = false;
         int handled_stops = 0;
         std::uint64_t kill_at = 0; // when a game that was asked to end gets a signal
-        int kill_signal = SIGTERM;
+        bool force_stop = false;
         for (;;) {
             session.run_once(4000);
             if (session.server_lost() && !told_lost) {
                 told_lost = true;
                 std::fprintf(stderr, "thumpit-hall: lost the game server (the player is told in the game)\n");
             }
-            if (stop_requests > handled_stops) {
-                handled_stops = stop_requests;
-                if (child < 0)
+            if (hall::stop_requests() > handled_stops) {
+                handled_stops = hall::stop_requests();
+                if (!child.started())
                     break;
                 if (handled_stops == 1 && session.request_quit()) {
                     session.log().note("quit requested: hall control 4/2 sent");
@@ -207,17 +188,14 @@ int run_hall(int argc, char** argv)
             }
             if (session.quit_sent() && kill_at == 0)
                 kill_at = wall_ms() + 8000; // --exit-after or a script's quit
-            if (child > 0 && kill_at && wall_ms() >= kill_at) {
-                session.log().note("the game did not end; signal %d", kill_signal);
-                ::kill(child, kill_signal);
-                kill_signal = SIGKILL;
+            if (child.started() && kill_at && wall_ms() >= kill_at) {
+                session.log().note("the game did not end; %s", force_stop ? "killed" : "asked to stop");
+                child.stop(force_stop);
+                force_stop = true;
                 kill_at = wall_ms() + 3000;
             }
-            if (child > 0) {
-                int status = 0;
-                const pid_t done = ::waitpid(child, &status, WNOHANG);
-                if (done == child) {
-                    code = exit_code_of(status);
+            if (child.started()) {
+                if (child.ended(code)) {
                     session.log().note("game ended with %d", code);
                     break;
                 }

@@ -136,9 +136,14 @@ Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
         result.messages = static_cast<long long>(load.connections) * load.messages_per_connection;
     }
     result.ok = ok;
+    // Reset rather than close politely: thousands of connections per run
+    // would otherwise leave as many ports in TIME_WAIT for the next runs.
+    const linger reset = {1, 0};
     for (Connection& c : connections)
-        if (c.fd >= 0)
+        if (c.fd >= 0) {
+            ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             ::close(c.fd);
+        }
     if (epoll_fd >= 0)
         ::close(epoll_fd);
     return result;

@@ -1,56 +1,50 @@
-// The kivn echo server: Poll_Select, Socket_Listen and one
-// Socket_Stream_Buffer per connection that fills and flushes straight back.
+// The kivn echo server: a poll (select or epoll back end), Socket_Listen and
+// one Socket_Stream_Buffer per connection that fills and flushes straight
+// back. A connection the poll cannot watch is closed at once.
 #include "EchoServers.h"
 
+#include "KivnPollEpoll.h"
 #include "KivnPollSelect.h"
 #include "KivnSocketListen.h"
 #include "KivnSocketStreamBuffer.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-const int max_events = 2048;
+const int max_events = 16384;
 
 volatile std::sig_atomic_t stop_requested = 0;
 
 void request_stop(int) { stop_requested = 1; }
 
+template <class P>
 class Echo_Server;
 
-// Maps the would-block condition to -100 so that the stream buffer can tell
-// "nothing now" from a failure.
+// The plain stream calls already tell "nothing now" (-100) from a failure.
+template <class P>
 class Echo_Connection : public kivn::Socket_Stream {
 public:
-    Echo_Connection(Echo_Server& server, kivn::Socket socket, unsigned id);
+    Echo_Connection(Echo_Server<P>& server, kivn::Socket socket, unsigned id);
 
     bool event_read() override;
     bool event_write() override;
     bool event_error() override { return true; }
 
-    int read_stream(char* buffer, unsigned size) override
-    {
-        const int n = Socket_Stream::read_stream(buffer, size);
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? -100 : n;
-    }
-    int write_stream(const char* data, unsigned size) override
-    {
-        const int n = Socket_Stream::write_stream(data, size);
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? -100 : n;
-    }
-
 private:
-    Echo_Server& server_;
+    Echo_Server<P>& server_;
     kivn::Socket_Stream_Buffer buffer_;
 };
 
+template <class P>
 class Echo_Server : public kive::function_base2<void, kivn::Socket, kivn::Socket_Address&> {
 public:
+    typedef Echo_Connection<P> Connection;
+
     Echo_Server() : poll(max_events), connections_(max_events, nullptr)
     {
         for (unsigned id = max_events - 1; id >= 1; --id)
@@ -65,11 +59,14 @@ public:
         }
         const unsigned id = free_ids_.back();
         free_ids_.pop_back();
-        connections_[id] = new Echo_Connection(*this, socket, id);
-        poll.insert_read(connections_[id]);
+        connections_[id] = new Connection(*this, socket, id);
+        if (!poll.insert_read(connections_[id])) {
+            ++refused;
+            drop(connections_[id]);
+        }
     }
 
-    void drop(Echo_Connection* connection)
+    void drop(Connection* connection)
     {
         const unsigned id = connection->get_event_id();
         poll.remove_read(connection);
@@ -79,22 +76,25 @@ public:
         delete connection; // the poll has nulled it: safe during dispatch
     }
 
-    kivn::Poll_Select poll;
-    long long reads = 0; // read callbacks of connections
+    P poll;
+    long long reads = 0;   // read callbacks of connections
+    long long refused = 0; // connections the poll could not watch
 
 private:
-    std::vector<Echo_Connection*> connections_;
+    std::vector<Connection*> connections_;
     std::vector<unsigned> free_ids_;
 };
 
-Echo_Connection::Echo_Connection(Echo_Server& server, kivn::Socket socket, unsigned id)
+template <class P>
+Echo_Connection<P>::Echo_Connection(Echo_Server<P>& server, kivn::Socket socket, unsigned id)
     : server_(server), buffer_(this, 4096, 4096, 1u << 20)
 {
     set_socket(socket);
     set_event_id(id);
 }
 
-bool Echo_Connection::event_read()
+template <class P>
+bool Echo_Connection<P>::event_read()
 {
     ++server_.reads;
     if (static_cast<int>(buffer_.fill()) < 0) {
@@ -112,7 +112,8 @@ bool Echo_Connection::event_read()
     return true;
 }
 
-bool Echo_Connection::event_write()
+template <class P>
+bool Echo_Connection<P>::event_write()
 {
     if (static_cast<int>(buffer_.flush()) < 0) {
         server_.drop(this);
@@ -123,11 +124,10 @@ bool Echo_Connection::event_write()
     return true;
 }
 
-} // namespace
-
-int run_kivn_echo_server(std::uint16_t port, int ready_fd)
+template <class P>
+int run_echo_server(std::uint16_t port, int ready_fd, const char* name)
 {
-    Echo_Server server;
+    Echo_Server<P> server;
     kivn::Socket_Listen listener;
     kivn::Socket_Address local;
     local.create("127.0.0.1", port);
@@ -138,8 +138,8 @@ int run_kivn_echo_server(std::uint16_t port, int ready_fd)
     listener.slot_incoming(&server);
     listener.set_event_id(0);
     server.poll.insert_read(&listener);
-    // select() is never restarted after a signal, so a stop request ends
-    // the blocking wait and the loop sees the flag at once.
+    // Neither select() nor epoll_wait() is restarted after a signal, so a
+    // stop request ends the blocking wait and the loop sees the flag at once.
     struct sigaction action = {};
     action.sa_handler = request_stop;
     sigaction(SIGTERM, &action, nullptr);
@@ -148,8 +148,23 @@ int run_kivn_echo_server(std::uint16_t port, int ready_fd)
         server.poll.perform(true, 0, 0);
         ++rounds;
     }
-    std::printf("  kivn server: %lld select rounds, %.1f ready connections per round\n", rounds,
+    std::printf("  kivn %s server: %lld rounds, %.1f ready connections per round", name, rounds,
                 rounds ? static_cast<double>(server.reads) / rounds : 0.0);
+    if (server.refused)
+        std::printf(", %lld connections refused (past the descriptor limit)", server.refused);
+    std::printf("\n");
     std::fflush(stdout);
     return 0;
+}
+
+} // namespace
+
+int run_kivn_select_echo_server(std::uint16_t port, int ready_fd)
+{
+    return run_echo_server<kivn::Poll_Select>(port, ready_fd, "select");
+}
+
+int run_kivn_epoll_echo_server(std::uint16_t port, int ready_fd)
+{
+    return run_echo_server<kivn::Poll_Epoll>(port, ready_fd, "epoll");
 }

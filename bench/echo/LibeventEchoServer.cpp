@@ -38,7 +38,7 @@ void on_accept(evconnlistener*, evutil_socket_t fd, sockaddr*, int, void* contex
 
 } // namespace
 
-int run_libevent_echo_server(std::uint16_t port, int ready_fd)
+int serve_libevent(std::uint16_t port, int ready_fd, evconnlistener_cb on_accept)
 {
     event_base* base = event_base_new();
     sockaddr_in local = {};
@@ -57,3 +57,5 @@ int run_libevent_echo_server(std::uint16_t port, int ready_fd)
     event_base_free(base);
     return 0;
 }
+
+int run_libevent_echo_server(std::uint16_t port, int ready_fd) { return serve_libevent(port, ready_fd, on_accept); }

@@ -35,6 +35,28 @@ struct Memory_File {
     }
 };
 
+// A file in a private scratch folder: a save writes a new file beside the
+// old one and renames it over, which an in-memory file cannot take.
+struct Scratch_File {
+    std::string path;
+
+    explicit Scratch_File(const char* name)
+    {
+        char dir[] = "/tmp/kive-fuzz-ini-XXXXXX";
+        if (!mkdtemp(dir))
+            std::abort();
+        folder = dir;
+        path = folder + "/" + name;
+    }
+    ~Scratch_File()
+    {
+        ::unlink(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+
+    std::string folder;
+};
+
 void require(bool ok)
 {
     if (!ok)
@@ -71,7 +93,7 @@ std::vector<std::string> names_from(const kive::Ini& ini)
     return names;
 }
 
-void check_ini(const Memory_File& in, const Memory_File& out)
+void check_ini(const Memory_File& in, const Scratch_File& out)
 {
     kive::Ini ini(in.path);
     const std::vector<std::string> names = names_from(ini);
@@ -135,7 +157,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const Memory_File in("fuzz-ini-in");
-    static const Memory_File out("fuzz-ini-out");
+    static const Scratch_File out("out.ini");
     static kive::Root root(in.path);
     in.fill(data, size);
     check_ini(in, out);

@@ -7,7 +7,6 @@
 #include "KivnSocketStreamBuffer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +58,7 @@ public:
         }
         const int n = Socket_Stream::read_stream(buffer, size);
         if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK ? -100 : -1;
+            return n; // -100 for "nothing now", -1 for a failure
         delivered.append(buffer, static_cast<std::size_t>(n));
         return n;
     }

@@ -239,6 +239,15 @@ bool CClientKernel::receive_packet(const kive::platform::Copy_Data* pCopyData)
     // Larger than a packet buffer: refused before anything is copied.
     if (pCopyData->cbData > IPC_PACKET_SIZE || !pCopyData->lpData)
         return false;
+    if (m_PacketQueue.size() >= MAX_QUEUED_PACKETS) {
+        // Counted, and reported once per flood rather than once per packet.
+        ++m_DroppedPackets;
+        if (!m_bDropping)
+            check(false, "m_PacketQueue.size()<MAX_QUEUED_PACKETS");
+        m_bDropping = true;
+        return false;
+    }
+    m_bDropping = false;
     auto packet = std::make_unique<Packet_Buffer>();
     std::memcpy(packet->bytes, pCopyData->lpData, pCopyData->cbData);
     IPC_Header head;
@@ -541,6 +550,11 @@ bool CClientKernel::insert_user(const void* pData, WORD wDataSize)
     if (!check(pUserData->wChairID < m_ServerAttribute.wChairCount,
                "pUserData->wChairID<m_ServerAttribute.wChairCount"))
         return false;
+    // A second record for a user already at the table replaces the first:
+    // status and score updates name the user by id and must reach the new
+    // one, not a stale record.
+    if (!check(find_user(pUserData->dwUserID) == nullptr, "find_user(pUserData->dwUserID)==0"))
+        remove_user(pUserData->dwUserID);
     tagUserData* pActiveUserData = m_UserPool.AcquireItem();
     if (!check(pActiveUserData != nullptr, "pActiveUserData!=0"))
         return false;

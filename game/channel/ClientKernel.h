@@ -111,6 +111,13 @@ public:
     int lookon_count() const { return m_LookonUsers.GetCount(); }
     tagUserData* lookon_user(int index) const;
     std::size_t queued_packets() const { return m_PacketQueue.size(); }
+    // Packets refused because the queue was full (a hall flooding the game
+    // before anything drains it).
+    std::size_t dropped_packets() const { return m_DroppedPackets; }
+
+    // Far above any real backlog (a hall sends a few dozen packets before the
+    // main scene drains them); 4096 buffers are 16 MiB.
+    static constexpr std::size_t MAX_QUEUED_PACKETS = 4096;
 
 private:
     struct Packet_Buffer
@@ -148,6 +155,8 @@ private:
     kive::platform::Shared_Memory m_ShareMemory;
     ClientKernelSink* m_pIClientKernelSink;
     std::deque<std::unique_ptr<Packet_Buffer>> m_PacketQueue;
+    std::size_t m_DroppedPackets = 0;
+    bool m_bDropping = false;
     Caption_Writer m_pCaptionWriter;
     void* m_pCaptionContext;
     std::string m_strCaption;

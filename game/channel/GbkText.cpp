@@ -3,8 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
+// Windows converts with its own code page 936 (GbkCodePageWin32.cpp).
+#ifndef _WIN32
 namespace {
 
 const char Replacement[] = "\xEF\xBF\xBD"; // U+FFFD
@@ -73,6 +77,7 @@ std::string gbk_to_utf8(const char* text, std::size_t max_bytes)
     }
     return out;
 }
+#endif
 
 std::string utf8_truncate(const std::string& text, std::size_t max_bytes)
 {

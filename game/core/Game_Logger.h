@@ -51,5 +51,12 @@ bool append_error_record(const char* path, const kive::base_error& error);
 // The same record built in memory (the time given as seconds since the epoch).
 std::string format_error_record(long long when, const char* file, int line, const char* message);
 
+// The game's receiver of the engine's and the channel's check reports (a
+// malformed hall packet, a refused file): a Debug record
+// "check failed: <condition> (<source>)" in the run log, through the logger
+// when there is one, else appended to GAME_LOG_FILE on its own. Installed
+// with kive::set_check_report_handler at start.
+void log_check_report(const char* condition, const char* source);
+
 // Local time text of a log line, "%Y-%m-%d,%H:%M:%S".
 std::string format_log_time(long long when);

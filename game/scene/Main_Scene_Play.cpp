@@ -15,6 +15,7 @@
 #include "KiveActionInterval.h"
 #include "KiveMouseCursor.h"
 #include "KiveSprite.h"
+#include "KiveRoot.h"
 #include "KiveTimer.h"
 
 #include <cstdio>
@@ -35,10 +36,10 @@ bool at_least_half_risen(const Obj_Monster& hole)
 
 } // namespace
 
-float Main_Scene::now_ms()
+double Main_Scene::now_ms()
 {
-    kive::Time_Manager* time = kive::Time_Manager::singleton();
-    return static_cast<float>(time ? time->current_time() : kive::uptime_ms());
+    kive::Root* root = kive::Root::singleton();
+    return root ? static_cast<double>(root->clock_ms()) : static_cast<double>(kive::process_clock_ms());
 }
 
 void Main_Scene::play_sound(const char* name)
@@ -82,7 +83,7 @@ int Main_Scene::find_auto_target() const
 
 // Moves the hammer over the lowest half-risen mole and gets ready to swing,
 // or looks again in a second.
-void Main_Scene::seek_target(float now)
+void Main_Scene::seek_target(double now)
 {
     const int target = find_auto_target();
     if (target < 0 || !hammer_) {
@@ -96,7 +97,7 @@ void Main_Scene::seek_target(float now)
     swing_timer_.begin_timer(AUTO_SWING_MS, now);
 }
 
-void Main_Scene::auto_play_tick(float now)
+void Main_Scene::auto_play_tick(double now)
 {
     kive::Mouse_Cursor* cursor = kive::Mouse_Cursor::singleton();
     if (!auto_play_) {
@@ -150,12 +151,12 @@ void Main_Scene::strike(const kive::Point& pos)
         thunder_strike(pos);
         return;
     }
-    if (!hammer_)
+    // Without a hammer (level 255, or any level without a price) nothing
+    // is struck: a strike is never free.
+    if (!hammer_ || hammer_level_ >= MAX_HAMMER_LEVEL)
         return;
-    if (hammer_level_ < MAX_HAMMER_LEVEL) {
-        set_hammer_resource("Hammer%d_1", hammer_level_);
-        hammer_->set_visible(true);
-    }
+    set_hammer_resource("Hammer%d_1", hammer_level_);
+    hammer_->set_visible(true);
 
     const kive::Point& at = hammer_->get_position();
     const kive::Rect hit_area(kive::Point(at.x - HIT_AREA_WIDTH, at.y - HIT_AREA_HEIGHT),
@@ -227,6 +228,7 @@ void Main_Scene::thunder_strike(const kive::Point& pos)
     scenery_place(kive::Point(0.0f, 0.0f));
     shake_angle_ = 0.0f;
     state_ = STATE_THUNDER_RELEASED;
+    result_wait_timer_.begin_timer(THUNDER_RESULT_WAIT_MS, now_ms());
 }
 
 void Main_Scene::send_strike(std::int32_t kind, const int* holes, int count)

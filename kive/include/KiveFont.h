@@ -17,6 +17,7 @@ namespace kive {
 
 class Render_Texture;
 
+/// Where one letter lies in a font's texture and how large it is.
 // A letter's place in its font's texture: pos is the top-left (pixels, y
 // down), size its width (also the advance) and height.
 struct Font_Letter {
@@ -27,6 +28,8 @@ struct Font_Letter {
     Font_Letter(const Point& p, const Point& s) : pos(p), size(s) {}
 };
 
+/// A font resource as a label uses it: the letters of a text, each as an area of a texture, with
+/// sizes and line height.
 class Font : public Resource {
 public:
     explicit Font(const std::string& name);
@@ -46,8 +49,20 @@ public:
     virtual Font_Letter* add_letter(unsigned short code, const Point& pos, const Point& size) = 0;
     virtual void remove_letter(unsigned short code) = 0;
     virtual void remove_all_letters() = 0;
+
+    // Changes whenever letters or the texture they live in may have moved
+    // or gone (load, unload, letters removed): whoever keeps letter cells or
+    // the texture pointer lays out again when it differs.
+    unsigned get_generation() const { return generation_; }
+
+protected:
+    void changed() { ++generation_; }
+
+private:
+    unsigned generation_ = 0;
 };
 
+/// A font whose letters are rectangles cut from one picture, such as the game's gold digits.
 class Image_Font : public Font {
 public:
     explicit Image_Font(const std::string& name);
@@ -84,6 +99,8 @@ private:
 // 1024 x 1024 texture, or only the rectangle the letter changed.
 enum class Glyph_Upload { whole, changed_rect };
 
+/// A TrueType font rendered on demand with FreeType into a cache texture; any letter of the face
+/// (Chinese included) can be shown.
 class Ttf_Font : public Font {
 public:
     static const int cache_size = 1024;
@@ -131,6 +148,9 @@ private:
 
     bool code_has_bitmap(unsigned short code) const;
     Font_Letter* add_blank_letter(unsigned short code);
+    // Copies the rendered glyph into the cache at (x, y) per texel of the
+    // bitmap, whatever its pixel mode; false for a mode it cannot read.
+    bool copy_glyph(int left, int top, int* changed);
     int blank_band_top() const;
     void refresh_texture(int left, int top, int right, int bottom);
     void reset_cache_fields();
@@ -153,6 +173,9 @@ private:
     Render_Texture* texture_ = nullptr;
     bool texture_filled_ = false;
     Glyph_Upload upload_ = Glyph_Upload::changed_rect;
+    // What get_letter answers before load(): a blank cell that is not kept,
+    // so the letter is rendered once the font is loaded.
+    Font_Letter unloaded_letter_;
 };
 
 } // namespace kive

@@ -12,6 +12,8 @@ namespace kive {
 
 class Font;
 
+/// The registry of fonts by name; reads .font scripts and creates image or TrueType fonts from
+/// them.
 class Font_Manager : public Resource_Manager, public Singleton<Font_Manager> {
 public:
     enum Font_Kind { image_font = 0, ttf_font = 1 };
@@ -24,7 +26,9 @@ public:
     // is taken or the kind is unknown.
     Resource* create_resource(const std::string& name, int kind) override;
 };
+KIVE_ENGINE_SINGLETON(Font_Manager)
 
+/// Reads the Font and Letter elements of one .font script into the font manager.
 // Reads one ".font" script; parsing happens in the constructor.
 class Font_Xml_Handler : public Xml_Handler {
 public:

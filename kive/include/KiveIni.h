@@ -9,6 +9,8 @@
 
 namespace kive {
 
+/// An INI file in memory: reads sections and keys, changes values and writes the file back with
+/// every other line as it was.
 class Ini {
 public:
     Ini() = default;
@@ -18,9 +20,11 @@ public:
     // Appends every line of the file; false when it cannot be opened (the
     // lines stay as they were).
     bool parse_file(const std::string& file_name);
-    // Writes every line followed by a line end, replacing the file; false when
-    // the file cannot be written.
-    bool save_file(const std::string& file_name) const;
+    // Writes every line followed by a line end into a new file beside the
+    // old one and renames it over the old one, so a failure part way loses
+    // nothing. False when it cannot be written (the old file is untouched);
+    // the reason, with the file's name, goes to error when given.
+    bool save_file(const std::string& file_name, std::string* error = nullptr) const;
 
     // Reads search every section of that name, in file order.
     std::string read_string(const std::string& section, const std::string& key,

@@ -11,6 +11,8 @@
 
 namespace kive {
 
+/// Queues the window's input, converts positions to scene coordinates, keeps key and button state
+/// and calls the registered input listeners.
 class Input_Manager : public Singleton<Input_Manager> {
 public:
     Input_Manager();
@@ -53,5 +55,6 @@ private:
     unsigned char keys_[key_count] = {};
     std::vector<Input_Listener*> listeners_;
 };
+KIVE_ENGINE_SINGLETON(Input_Manager)
 
 } // namespace kive

@@ -12,7 +12,10 @@
 namespace kive {
 
 class Font;
+class Sprite;
 
+/// The node that shows a text in a font: UTF-8 text, split into lines at line feeds, one glyph
+/// sprite per character, with colour and alignment by its hot spot.
 class Label : public Node {
 public:
     Label();
@@ -20,6 +23,8 @@ public:
     Label(const std::string& text, const std::string& font_name, const Point& hot);
     ~Label() override;
 
+    // Lays out again first when the font's letters or texture changed
+    // since (a font loaded or unloaded after the text was set).
     void draw() override;
     void set_position(const Point& position) override;
     void set_color(const Color& color) override;
@@ -46,6 +51,10 @@ private:
     std::vector<std::string> lines_;
     Font* font_ = nullptr;
     unsigned layout_count_ = 0;
+    // The glyph sprites this label made (children others add are theirs).
+    std::vector<Sprite*> glyphs_;
+    // The font's generation the glyphs were cut with.
+    unsigned font_generation_ = 0;
 };
 
 // UTF-8 to 16-bit code units; a malformed sequence becomes U+FFFD and never

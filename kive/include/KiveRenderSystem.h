@@ -26,6 +26,7 @@ enum Render_Blend : int {
     BLEND_COLOR_SUBTRACT = 4,     // texture - vertex colour, dest 1 - src alpha
 };
 
+/// One corner of a quad as the device takes it: position, packed colour and texture coordinates.
 // The device's vertex layout (24 bytes).
 struct Render_Vertex {
     float x = 0.0f; // scene coordinates; z is the node's depth, larger is nearer
@@ -37,6 +38,8 @@ struct Render_Vertex {
 };
 static_assert(sizeof(Render_Vertex) == 24, "the vertex layout is 24 bytes");
 
+/// A textured, coloured rectangle (four vertices, a texture and a blend mode), the unit every
+/// drawing node hands to the render system.
 // What drawing nodes hand over: two triangles (0, 1, 2) and (2, 3, 0).
 struct Render_Quad {
     Render_Blend blend = BLEND_DEFAULT;
@@ -54,6 +57,7 @@ struct Render_Quad {
     bool opaque_inside = false;
 };
 
+/// The work the render system counted in one frame, from begin_scene to end_scene, for measuring.
 // Work counted per frame, from begin_scene to end_scene.
 struct Render_Stats {
     unsigned quads = 0;      // quads accepted into batches
@@ -69,6 +73,8 @@ struct Render_Stats {
     unsigned bare_texel_quads = 0;
 };
 
+/// The engine's drawing interface: owns the graphics device, draws quads in batches over the
+/// logical drawing area and keeps the textures by name.
 class Render_System {
 public:
     Render_System();

@@ -34,6 +34,8 @@ class Default_Resource_Provider;
 class Encrypt_Resource_Provider;
 class Time_Manager;
 
+/// The engine's settings (frame rate, window and drawing sizes, texture filter, sound and music),
+/// as read from the configuration file.
 // The engine configuration, as read from Kive.cfg.
 struct Config_Option {
     int fps = 40;                 // 0 or less: unlimited
@@ -52,6 +54,7 @@ struct Config_Option {
     bool music_enable = false;
 };
 
+/// The frame loop's source of time; tests replace it to run frames without waiting.
 // The frame loop's view of time: a steady millisecond clock for the frame and
 // phase stopwatches, the uptime counter for the listeners' time argument, and
 // the short wait between frames. Root uses the system's own; tests install
@@ -64,6 +67,8 @@ public:
     virtual void sleep(std::uint32_t ms) = 0;
 };
 
+/// The engine's root: created once with the configuration file, it creates and owns every
+/// subsystem, opens the window and runs the paced frame loop.
 class Root : public Singleton<Root> {
 public:
     // Creates the engine subsystems in their fixed order; reads nothing yet.
@@ -138,6 +143,10 @@ public:
     // Null restores the system clock. Not owned. Restarts the frame and phase
     // stopwatches on the new clock.
     void set_frame_clock(Frame_Clock* clock);
+    // Milliseconds since the root was made (or its clock installed), read
+    // from the frame clock's uptime counter, without its wrap: the frame
+    // listeners' time argument and the game's timers count on it.
+    std::uint64_t clock_ms();
 
     Root(const Root&) = delete;
     Root& operator=(const Root&) = delete;
@@ -196,6 +205,12 @@ private:
 
     std::vector<Frame_Listener*> frame_listeners_;
     Frame_Clock* clock_;
+    // The uptime counter wraps at 2^32 ms (49.7 days) and a float of its
+    // seconds steps by 62 ms after 10 days: time is counted from the start
+    // instead, in 64 bits, from the differences of the readings.
+    std::uint32_t uptime_last_ = 0;
+    std::uint64_t uptime_total_ = 0;
 };
+KIVE_ENGINE_SINGLETON(Root)
 
 } // namespace kive

@@ -12,6 +12,8 @@ namespace kive {
 
 class Scene;
 
+/// Runs one scene and keeps a stack of suspended ones; scene changes take effect at the start of
+/// the next frame.
 class Scene_Manager : public Singleton<Scene_Manager> {
 public:
     Scene_Manager();
@@ -54,5 +56,6 @@ private:
     Scene* next_ = nullptr;
     std::vector<Scene*> stack_;
 };
+KIVE_ENGINE_SINGLETON(Scene_Manager)
 
 } // namespace kive

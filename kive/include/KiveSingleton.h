@@ -8,6 +8,8 @@
 
 namespace kive {
 
+/// Makes a class reachable through T::singleton() while its one instance lives; the engine's
+/// managers and the root use it.
 template <typename T>
 class Singleton {
 public:
@@ -40,5 +42,14 @@ protected:
 
 template <typename T>
 T* Singleton<T>::singleton_ = nullptr;
+
+// A template's static slot is one per module on Windows (the game would see
+// its own empty copy), so each engine singleton's slot is instantiated once,
+// in kive3.dll (KiveSingletons.cpp), and every other module uses that one.
+#ifdef _WIN32
+#define KIVE_ENGINE_SINGLETON(T) extern template class Singleton<T>;
+#else
+#define KIVE_ENGINE_SINGLETON(T)
+#endif
 
 } // namespace kive

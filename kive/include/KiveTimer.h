@@ -16,6 +16,7 @@ std::int32_t process_clock_ms();
 // Milliseconds of the system's monotonic uptime counter, wrapping at 2^32.
 std::uint32_t uptime_ms();
 
+/// A stopwatch on the process clock in milliseconds.
 class Tick {
 public:
     Tick();
@@ -31,6 +32,7 @@ private:
     std::int32_t start_;
 };
 
+/// The system's uptime counter as the frame loop reads it.
 class Time_Manager : public Singleton<Time_Manager> {
 public:
     Time_Manager();
@@ -45,23 +47,27 @@ private:
     std::uint32_t start_time_;
     std::uint32_t current_;
 };
+KIVE_ENGINE_SINGLETON(Time_Manager)
 
+/// A repeating interval timer driven by the caller's clock.
+// Times are doubles: a clock of milliseconds that has run for days needs
+// more than a float's 24 bits to tell one millisecond from the next.
 class Count_Timer {
 public:
-    void begin_timer(float term, float now);
+    void begin_timer(double term, double now);
     // Restarts from now, not from the due time, so late polls never catch up.
-    bool counting_timer(float now);
-    float get_leave_time(float now);
+    bool counting_timer(double now);
+    double get_leave_time(double now);
     bool is_set_timer() const { return set_; }
-    float get_term_time() const { return term_time_; }
-    void set_term_time(float t) { term_time_ = t; }
-    float get_tick_old_time() const { return tick_old_time_; }
+    double get_term_time() const { return term_time_; }
+    void set_term_time(double t) { term_time_ = t; }
+    double get_tick_old_time() const { return tick_old_time_; }
     void cleanup();
 
 private:
     bool set_ = false;
-    float term_time_ = 0.0f;
-    float tick_old_time_ = 0.0f;
+    double term_time_ = 0.0;
+    double tick_old_time_ = 0.0;
 };
 
 } // namespace kive

@@ -14,6 +14,8 @@ namespace kive {
 
 class Widget;
 
+/// Builds a widget tree from a .ui file: constructing it reads the file, creates each widget under
+/// its name and registers it with the widget manager.
 class UI_Builder : public Xml_Handler {
 public:
     static const std::string window_element_;
@@ -36,8 +38,11 @@ public:
     static const std::string movable_attribute_;
     static const std::string enabled_attribute_;
 
-    // Builds the file through the root's XML parser; errors propagate, and
-    // the widgets built before the failing element stay registered.
+    // Builds the file through the root's XML parser; errors propagate with
+    // the file, the element, the widget's name and the attribute in front of
+    // the message, and the widgets built before the failing element stay
+    // registered. The widget manager owns every widget built (and deletes
+    // them when it goes).
     explicit UI_Builder(const std::string& file_name);
     // The widgets stay alive and registered.
     ~UI_Builder() override;
@@ -64,10 +69,13 @@ private:
     void element_edit_end();
     void element_checkbox_end();
 
+    void start_widget(const std::string& element, const Xml_Attributes& attributes);
     void pop();
     void attach(Widget* widget);
 
     std::vector<Widget*> stack_;
+    // Named in every error of the build.
+    std::string file_name_;
 };
 
 } // namespace kive

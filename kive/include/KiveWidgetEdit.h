@@ -1,7 +1,10 @@
 // KiveWidgetEdit: a one-line text entry with a caret mark, an optional mask
 // and a byte limit. Text is UTF-8: characters arrive one byte at a time and
 // a multi-byte character is only ever inserted, erased or stepped over
-// whole.
+// whole. Home, End, Delete and the arrows move and edit at the caret, the
+// mark is drawn where the caret is, a text wider than the box scrolls with
+// the caret and is cut to the box, Ctrl+V pastes and Ctrl+C copies (never a
+// masked text), and an input method composes at the box.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,8 @@ namespace kive {
 
 class Label;
 
+/// A one-line text entry with a caret, an optional mask character and a byte limit; multi-byte
+/// characters stay whole.
 class Edit : public Widget {
 public:
     // Format flags.
@@ -37,7 +42,8 @@ public:
     void on_lost_focus() override;
     // Typing counts only while focused and enabled.
     void on_key_char(int ch) override;
-    // Left and right arrows move the caret by one character.
+    // Left and right arrows move the caret by one character, Home and End
+    // to the ends, Delete removes the character after it; Ctrl+V and Ctrl+C.
     void on_key_down(Key_Code key) override;
     void on_mouse_down(const Point& pt, Mouse_ButtonID button, int count) override;
 
@@ -69,6 +75,9 @@ private:
     void erase_before_caret();
     void refresh();
     void place_caret();
+    void place_text_input();
+    void paste(const std::string& text);
+    float shown_width(std::size_t bytes) const;
 
     int caret_char_ = 0;
     int caret_byte_ = 0;
@@ -77,6 +86,8 @@ private:
     Label* text_label_;
     Label* caret_label_;
     std::string mask_text_;
+    // How far the text is scrolled left to keep the caret in the box.
+    float scroll_ = 0.0f;
     // The first bytes of a multi-byte character still being typed.
     std::string pending_;
     unsigned pending_length_ = 0;

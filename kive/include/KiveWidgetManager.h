@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,19 @@ namespace kive {
 
 class Focus_Handler;
 
+/// The root of the user interface: keeps every widget by name and the root widget, routes input to
+/// widgets, and delivers their notifications to the listeners.
 class Widget_Manager : public Singleton<Widget_Manager> {
 public:
     Widget_Manager();
-    // Deletes the widgets still registered, then clear_widget().
+    // Deletes the widgets it was given to own (adopt_widget), then
+    // clear_widget(). Widgets made by anyone else are theirs to destroy.
     virtual ~Widget_Manager();
+
+    // The manager deletes the widget when it is itself destroyed (unless the
+    // widget was destroyed before). The .ui builder hands over every widget
+    // it makes this way.
+    void adopt_widget(Widget* widget);
 
     // Throws scene_error name + " widget already exists." when the name is
     // taken (nothing changes then); otherwise the widget gets the manager's
@@ -38,7 +47,8 @@ public:
     // Empties the registry and deletes the focus handler; the widgets stay
     // alive and lose their focus handler.
     void clear_widget();
-    // Deletes every registered widget (the registry ends empty).
+    // Deletes every registered widget (the registry ends empty): for a caller
+    // that made them all.
     void destroy_all_widgets();
     // Called by a widget's destructor: forgets every reference to it.
     void widget_destroyed(Widget* widget);
@@ -53,7 +63,8 @@ public:
     // contains it, null without a root. Stored as the mouse widget.
     Widget* get_widget_at(int x, int y);
     Widget* get_mouse_widget() const { return mouse_widget_; }
-    // With a modal widget, only it and its direct children get the mouse.
+    // With a modal widget, only it and its descendants get the mouse; any
+    // other point goes to the modal widget.
     Widget* get_mouse_event_source(int x, int y);
     Widget* get_key_event_source();
 
@@ -104,8 +115,9 @@ public:
                      std::int32_t lparam, bool immediate);
     unsigned pending_notify_count() const { return static_cast<unsigned>(pending_.size()); }
 
-    // Window client pixels (y down) to scene coordinates (y up).
+    // Window client pixels (y down) to scene coordinates (y up), and back.
     Point pt_screen_to_scene(const Point& pt) const;
+    Point pt_scene_to_screen(const Point& pt) const;
 
     Widget_Manager(const Widget_Manager&) = delete;
     Widget_Manager& operator=(const Widget_Manager&) = delete;
@@ -114,6 +126,7 @@ private:
     static constexpr int key_count = 255;
 
     void deliver(Widget_Massage& message);
+    Widget* modal_source(Widget* widget) const;
 
     std::deque<Input_Event> input_;
     unsigned buttons_ = 0;
@@ -123,7 +136,10 @@ private:
     Widget* mouse_widget_ = nullptr;
     Focus_Handler* focus_handler_ = nullptr;
     std::vector<Widget_Listener*> listeners_;
+    int delivering_ = 0;
+    std::set<Widget*> owned_;
     std::deque<Widget_Massage> pending_;
 };
+KIVE_ENGINE_SINGLETON(Widget_Manager)
 
 } // namespace kive

@@ -225,16 +225,16 @@ void Action_Bezier_By::update(float t)
 }
 
 Action_Bezier_To::Action_Bezier_To(float duration, const Bezier_Config& config)
-    : Action_Bezier_By(duration, config)
+    : Action_Bezier_By(duration, config), absolute_(config)
 {
 }
 
 void Action_Bezier_To::start_with_target(Node* target)
 {
     Action_Bezier_By::start_with_target(target);
-    config_.end_point = config_.end_point - start_;
-    config_.first_control = config_.first_control - start_;
-    config_.second_control = config_.second_control - start_;
+    config_.end_point = absolute_.end_point - start_;
+    config_.first_control = absolute_.first_control - start_;
+    config_.second_control = absolute_.second_control - start_;
 }
 
 } // namespace kive

@@ -1,5 +1,7 @@
 #include "KiveFont.h"
 
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -58,6 +60,7 @@ void Image_Font::load()
 {
     texture_ = render_system_or_throw()->load_texture(image_file_);
     state_ = state_loaded;
+    changed();
 }
 
 void Image_Font::unload() { state_ = state_unloaded; }
@@ -90,9 +93,14 @@ void Image_Font::remove_letter(unsigned short code)
         return;
     delete it->second;
     letters_.erase(it);
+    changed();
 }
 
-void Image_Font::remove_all_letters() { delete_letters(letters_); }
+void Image_Font::remove_all_letters()
+{
+    delete_letters(letters_);
+    changed();
+}
 
 // ---- Ttf_Font -------------------------------------------------------------
 
@@ -152,6 +160,8 @@ void Ttf_Font::load()
         buffer_[i] = 255;
     texture_filled_ = false;
     state_ = state_loaded;
+    // Letters asked for before were answered blank and not kept.
+    changed();
 }
 
 void Ttf_Font::unload()
@@ -168,15 +178,15 @@ void Ttf_Font::unload()
     handles_ = nullptr;
     reset_cache_fields();
     state_ = state_unloaded;
+    changed();
 }
 
 void Ttf_Font::reset_cache_fields()
 {
+    // The metrics come from the font's script, not from the cache: a font
+    // loaded again must measure as before.
     cache_width_ = cache_size;
     cache_height_ = cache_size;
-    max_height_ = 0;
-    max_width_ = 0;
-    bearing_y_ = 0;
     cursor_x_ = 0;
     cursor_y_ = 0;
     spacing_ = 5;
@@ -195,14 +205,22 @@ Font_Letter* Ttf_Font::get_letter(unsigned short code)
     auto it = letters_.find(code);
     if (it != letters_.end())
         return it->second;
+    if (!handles_ || buffer_.empty()) {
+        unloaded_letter_ = Font_Letter(Point(0, 0), Point(static_cast<float>(max_width_ / 2),
+                                                          static_cast<float>(max_height_ / 2)));
+        return &unloaded_letter_;
+    }
     return add_letter(code, Point(0, 0), Point(0, 0));
 }
 
 bool Ttf_Font::code_has_bitmap(unsigned short code) const
 {
-    // Control codes and space, the range between Latin and the unified CJK
-    // ideographs, and everything above them are shown as blank cells.
-    return !(code < 33 || (code >= 166 && code <= 19967) || code > 40868);
+    // Control codes and space are blank cells; every other letter is drawn
+    // when the face has a glyph for it (full-width punctuation and CJK
+    // symbols included).
+    if (code < 33 || !handles_)
+        return false;
+    return FT_Get_Char_Index(handles_->face, code) != 0;
 }
 
 int Ttf_Font::blank_band_top() const { return cache_height_ - max_height_ / 2; }
@@ -226,47 +244,36 @@ std::uint8_t Ttf_Font::cache_alpha(int x, int y) const
     return buffer_[(static_cast<std::size_t>(y) * cache_width_ + x) * bytes_per_texel_ + 1];
 }
 
-Font_Letter* Ttf_Font::add_letter(unsigned short code, const Point&, const Point&)
+Font_Letter* Ttf_Font::add_letter(unsigned short code, const Point& pos, const Point& size)
 {
+    if (!handles_ || buffer_.empty())
+        return get_letter(code); // not loaded: answered blank, not kept
     remove_letter(code);
-    if (!code_has_bitmap(code) || !handles_ || buffer_.empty())
-        return add_blank_letter(code);
-    // A full cache refuses new letters; the earlier ones keep their cells.
-    if (cursor_y_ + max_height_ > blank_band_top())
+    (void)pos;
+    (void)size;
+    if (!code_has_bitmap(code))
         return add_blank_letter(code);
     FT_Face face = handles_->face;
     if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT) != 0)
         return add_blank_letter(code);
 
     const FT_GlyphSlot glyph = face->glyph;
-    const FT_Bitmap& bitmap = glyph->bitmap;
     const int bearing_x = static_cast<int>(glyph->metrics.horiBearingX >> 6);
-    const int top_bearing = static_cast<int>(glyph->metrics.horiBearingY >> 6);
     const int advance = static_cast<int>(glyph->metrics.horiAdvance >> 6);
-
-    int changed_left = cache_width_, changed_top = cache_height_;
-    int changed_right = -1, changed_bottom = -1;
-    const int rows = static_cast<int>(bitmap.rows);
-    const int columns = static_cast<int>(bitmap.width);
-    for (int i = 0; i < rows; ++i) {
-        const int y = cursor_y_ + i + (bearing_y_ >> 6) - top_bearing;
-        if (y < 0 || y >= blank_band_top())
-            continue;
-        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(i) * bitmap.pitch;
-        for (int j = 0; j < columns; ++j) {
-            const int x = cursor_x_ + bearing_x + j;
-            if (x < 0 || x >= cache_width_)
-                continue;
-            std::uint8_t* texel =
-                &buffer_[(static_cast<std::size_t>(y) * cache_width_ + x) * bytes_per_texel_];
-            texel[0] = 255;
-            texel[1] = row[j];
-            if (x < changed_left) changed_left = x;
-            if (x > changed_right) changed_right = x;
-            if (y < changed_top) changed_top = y;
-            if (y > changed_bottom) changed_bottom = y;
-        }
+    // A letter that does not fit the rest of the row starts the next one
+    // (its ink may reach past its advance).
+    const int extent = std::max(advance, bearing_x + static_cast<int>(glyph->bitmap.width));
+    if (cursor_x_ > 0 && cursor_x_ + extent > cache_width_) {
+        cursor_y_ += max_height_ + spacing_;
+        cursor_x_ = 0;
     }
+    // A full cache refuses new letters; the earlier ones keep their cells.
+    if (cursor_y_ + max_height_ > blank_band_top())
+        return add_blank_letter(code);
+
+    int changed_rect[4] = {cache_width_, cache_height_, -1, -1};
+    if (!copy_glyph(cursor_x_, cursor_y_, changed_rect))
+        return add_blank_letter(code);
 
     Font_Letter* letter = new Font_Letter(Point(static_cast<float>(cursor_x_), static_cast<float>(cursor_y_)),
                                           Point(static_cast<float>(advance), static_cast<float>(max_height_)));
@@ -277,8 +284,77 @@ Font_Letter* Ttf_Font::add_letter(unsigned short code, const Point&, const Point
         cursor_y_ += max_height_ + spacing_;
         cursor_x_ = 0;
     }
-    refresh_texture(changed_left, changed_top, changed_right + 1, changed_bottom + 1);
+    refresh_texture(changed_rect[0], changed_rect[1], changed_rect[2] + 1, changed_rect[3] + 1);
     return letter;
+}
+
+bool Ttf_Font::copy_glyph(int left, int top, int* changed)
+{
+    const FT_GlyphSlot glyph = handles_->face->glyph;
+    const FT_Bitmap& bitmap = glyph->bitmap;
+    const int bearing_x = static_cast<int>(glyph->metrics.horiBearingX >> 6);
+    const int top_bearing = static_cast<int>(glyph->metrics.horiBearingY >> 6);
+    const int rows = static_cast<int>(bitmap.rows);
+    const int columns = static_cast<int>(bitmap.width);
+    // Coverage of texel j of a row, by the bitmap's pixel mode: embedded
+    // bitmaps of a face may be one bit per pixel, colour ones carry alpha.
+    auto coverage = [&bitmap](const unsigned char* row, int j) -> std::uint8_t {
+        switch (bitmap.pixel_mode) {
+        case FT_PIXEL_MODE_MONO: return (row[j >> 3] & (0x80 >> (j & 7))) ? 255 : 0;
+        case FT_PIXEL_MODE_GRAY2: {
+            const int v = (row[j >> 2] >> (6 - 2 * (j & 3))) & 3;
+            return static_cast<std::uint8_t>(v * 85);
+        }
+        case FT_PIXEL_MODE_GRAY4: {
+            const int v = (row[j >> 1] >> (4 - 4 * (j & 1))) & 15;
+            return static_cast<std::uint8_t>(v * 17);
+        }
+        case FT_PIXEL_MODE_BGRA: return row[4 * j + 3];
+        default: {
+            const unsigned grays = bitmap.num_grays > 1 ? bitmap.num_grays : 256;
+            return grays == 256 ? row[j]
+                                : static_cast<std::uint8_t>(row[j] * 255u / (grays - 1));
+        }
+        }
+    };
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_MONO:
+    case FT_PIXEL_MODE_GRAY:
+    case FT_PIXEL_MODE_GRAY2:
+    case FT_PIXEL_MODE_GRAY4:
+    case FT_PIXEL_MODE_BGRA: break;
+    case FT_PIXEL_MODE_NONE:
+        if (rows == 0 || columns == 0)
+            break; // nothing to copy
+        return false;
+    default:
+        if (rows == 0 || columns == 0)
+            break;
+        return false;
+    }
+    for (int i = 0; i < rows; ++i) {
+        const int y = top + i + (bearing_y_ >> 6) - top_bearing;
+        if (y < 0 || y >= blank_band_top())
+            continue;
+        // A negative pitch means the rows are stored bottom-up.
+        const unsigned char* row =
+            bitmap.pitch >= 0 ? bitmap.buffer + static_cast<std::ptrdiff_t>(i) * bitmap.pitch
+                              : bitmap.buffer + static_cast<std::ptrdiff_t>(rows - 1 - i) * -bitmap.pitch;
+        for (int j = 0; j < columns; ++j) {
+            const int x = left + bearing_x + j;
+            if (x < 0 || x >= cache_width_)
+                continue;
+            std::uint8_t* texel =
+                &buffer_[(static_cast<std::size_t>(y) * cache_width_ + x) * bytes_per_texel_];
+            texel[0] = 255;
+            texel[1] = coverage(row, j);
+            changed[0] = std::min(changed[0], x);
+            changed[1] = std::min(changed[1], y);
+            changed[2] = std::max(changed[2], x);
+            changed[3] = std::max(changed[3], y);
+        }
+    }
+    return true;
 }
 
 void Ttf_Font::refresh_texture(int left, int top, int right, int bottom)
@@ -318,8 +394,13 @@ void Ttf_Font::remove_letter(unsigned short code)
         return;
     delete it->second;
     letters_.erase(it);
+    changed();
 }
 
-void Ttf_Font::remove_all_letters() { delete_letters(letters_); }
+void Ttf_Font::remove_all_letters()
+{
+    delete_letters(letters_);
+    changed();
+}
 
 } // namespace kive

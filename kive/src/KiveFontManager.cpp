@@ -41,7 +41,11 @@ std::string find_below(const std::string& folder, const std::string& name, int d
             continue;
         const std::string path = folder + "/" + entry_name;
         struct stat st {};
+#ifdef _WIN32
+        if (stat(path.c_str(), &st) != 0)
+#else
         if (lstat(path.c_str(), &st) != 0)
+#endif
             continue;
         if (S_ISDIR(st.st_mode))
             subfolders.push_back(path);
@@ -56,6 +60,22 @@ std::string find_below(const std::string& folder, const std::string& name, int d
     return found;
 }
 
+#ifdef _WIN32
+// The Windows fonts folder, and the one a user installs fonts into.
+std::string windows_fonts_folder()
+{
+    const char* windows = std::getenv("WINDIR");
+    return std::string(windows && *windows ? windows : "C:\\Windows") + "\\Fonts";
+}
+
+std::vector<std::string> font_folders()
+{
+    std::vector<std::string> folders = {windows_fonts_folder()};
+    if (const char* local = std::getenv("LOCALAPPDATA"))
+        folders.push_back(std::string(local) + "\\Microsoft\\Windows\\Fonts");
+    return folders;
+}
+#else
 std::vector<std::string> font_folders()
 {
     std::vector<std::string> folders = {"/usr/share/fonts", "/usr/local/share/fonts"};
@@ -65,14 +85,19 @@ std::vector<std::string> font_folders()
     }
     return folders;
 }
+#endif
 
 } // namespace
 
+#ifdef _WIN32
+std::string system_fonts_folder() { return windows_fonts_folder(); }
+#else
 std::string system_fonts_folder() { return "/usr/share/fonts"; }
+#endif
 
 std::string find_system_font(const std::string& file_name)
 {
-    if (file_name.empty() || file_name.find('/') != std::string::npos)
+    if (file_name.empty() || file_name.find_first_of("/\\") != std::string::npos)
         return std::string();
     for (const std::string& folder : font_folders()) {
         const std::string found = find_below(folder, file_name, 0);

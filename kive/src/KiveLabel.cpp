@@ -74,15 +74,18 @@ Label::Label(const std::string& text, const std::string& font_name, const Point&
 Label::~Label()
 {
     remove_all_action();
-    for (int i = get_child_count() - 1; i >= 0; --i)
-        delete get_child(i);
     Node::remove_all_children();
+    for (Sprite* glyph : glyphs_)
+        delete glyph;
 }
 
 void Label::draw()
 {
-    if (visible_)
-        Node::draw();
+    if (!visible_)
+        return;
+    if (font_ && font_->get_generation() != font_generation_)
+        layout();
+    Node::draw();
 }
 
 void Label::set_position(const Point& position)
@@ -160,11 +163,11 @@ void Label::layout()
     if (!font_)
         return;
     ++layout_count_;
-    const int child_count = get_child_count();
+    font_generation_ = font_->get_generation();
     if (text_.empty() || lines_.empty()) {
         Node::set_size(Size(0, 0));
-        for (int i = 0; i < child_count; ++i)
-            get_child(i)->set_visible(false);
+        for (Sprite* glyph : glyphs_)
+            glyph->set_visible(false);
         return;
     }
 
@@ -178,25 +181,27 @@ void Label::layout()
     const float height = line_height * static_cast<float>(lines_.size());
     Node::set_size(Size(width, height));
 
-    while (get_child_count() < static_cast<int>(text_.size()))
-        insert_child(new Sprite(), -1);
-    for (int i = 0; i < get_child_count(); ++i)
-        get_child(i)->set_visible(false);
+    while (glyphs_.size() < text_.size()) {
+        glyphs_.push_back(new Sprite());
+        insert_child(glyphs_.back(), -1);
+    }
+    for (Sprite* glyph : glyphs_)
+        glyph->set_visible(false);
 
     const Point& hot = get_hot();
     const Point origin(-width * hot.x, (1.0f - hot.y) * height);
     Render_Texture* texture = font_->get_texture();
     const Color_Rect& colors = get_color_rect();
-    int next = 0;
+    std::size_t next = 0;
     for (std::size_t n = 0; n < lines_.size(); ++n) {
         if (n > 0)
             line_buffer_ = utf8_to_utf16(lines_[n]);
         Point pen(origin.x, origin.y - line_height * static_cast<float>(n));
         for (char16_t code : line_buffer_) {
             Font_Letter* letter = font_->get_letter(static_cast<unsigned short>(code));
-            if (!letter || next >= get_child_count())
+            if (!letter || next >= glyphs_.size())
                 continue;
-            Sprite* glyph = static_cast<Sprite*>(get_child(next++));
+            Sprite* glyph = glyphs_[next++];
             glyph->set_texture(texture, letter->pos, Size(letter->size.x, letter->size.y));
             glyph->set_visible(true);
             glyph->set_hot(Point(0.0f, 1.0f));

@@ -15,11 +15,21 @@ namespace kive_utility {
 namespace {
 
 // The C locale as a handle for strtod_l; created once and never changed.
+#ifdef _WIN32
+using locale_t = _locale_t;
+locale_t c_locale()
+{
+    static const locale_t locale = _create_locale(LC_ALL, "C");
+    return locale;
+}
+double strtod_l(const char* text, char** end, locale_t locale) { return _strtod_l(text, end, locale); }
+#else
 locale_t c_locale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
 }
+#endif
 
 bool only_space(const char* p)
 {

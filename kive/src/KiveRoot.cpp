@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "KiveCheck.h"
 #include "KiveFontManager.h"
 #include "KiveFrameListener.h"
 #include "KiveIni.h"
@@ -85,7 +86,7 @@ void release(T*& pointer)
     pointer = nullptr;
 }
 
-float seconds(std::uint32_t ms)
+float seconds(std::uint64_t ms)
 {
     return static_cast<float>(static_cast<double>(ms) / 1000.0);
 }
@@ -192,6 +193,7 @@ Root::Root(const std::string& config_file)
 {
     reset_clocks();
     create_subsystems();
+    uptime_last_ = clock_->uptime();
 }
 
 Root::~Root()
@@ -299,7 +301,15 @@ bool Root::save_config()
     ini.write_float("Music", "Value", config_.music_value);
     ini.write_bool("Sound", "Enable", config_.sound_enable);
     ini.write_bool("Music", "Enable", config_.music_enable);
-    return ini.save_file(config_file_);
+    std::string error;
+    if (ini.save_file(config_file_, &error))
+        return true;
+    // The user's settings are not kept: say so where someone will see it,
+    // on standard error and through the check reports (the game's log).
+    const std::string message = "settings not saved: " + error;
+    std::fprintf(stderr, "kive: %s\n", message.c_str());
+    report_check(message.c_str(), "KiveRoot");
+    return false;
 }
 
 Render_Window* Root::initialise(const std::string& title)
@@ -360,8 +370,18 @@ int Root::get_fps() const
 void Root::set_frame_clock(Frame_Clock* clock)
 {
     clock_ = clock ? clock : &system_clock();
-    // Readings of the old clock mean nothing on the new one.
+    // Readings of the old clock mean nothing on the new one; the count from
+    // the start goes on from where it was.
     reset_clocks();
+    uptime_last_ = clock_->uptime();
+}
+
+std::uint64_t Root::clock_ms()
+{
+    const std::uint32_t now = clock_->uptime();
+    uptime_total_ += static_cast<std::uint32_t>(now - uptime_last_);
+    uptime_last_ = now;
+    return uptime_total_;
 }
 
 void Root::add_frame_listener(Frame_Listener* listener)
@@ -423,7 +443,7 @@ void Root::render_one_frame()
 
 void Root::phase_started()
 {
-    const float time = seconds(clock_->uptime());
+    const float time = seconds(clock_ms());
     const float delta = seconds(elapsed(started_clock_));
     reset(started_clock_);
     // By position: every listener is called even after one asked to stop.
@@ -434,7 +454,7 @@ void Root::phase_started()
 
 void Root::phase_rendering()
 {
-    const float time = seconds(clock_->uptime());
+    const float time = seconds(clock_ms());
     const float delta = seconds(elapsed(rendering_clock_));
     reset(rendering_clock_);
     if (!window_active()) {
@@ -453,7 +473,7 @@ void Root::phase_rendering()
 
 void Root::phase_ended()
 {
-    const float time = seconds(clock_->uptime());
+    const float time = seconds(clock_ms());
     const float delta = seconds(elapsed(ended_clock_));
     reset(ended_clock_);
     for (std::size_t i = 0; i < frame_listeners_.size(); ++i)

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <ctime>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kive {
 
@@ -16,6 +19,10 @@ std::int32_t process_clock_ms()
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
+#ifdef _WIN32
+// The system tick counter: milliseconds since boot, wrapping at 32 bits.
+std::uint32_t uptime_ms() { return static_cast<std::uint32_t>(GetTickCount()); }
+#else
 std::uint32_t uptime_ms()
 {
     timespec ts{};
@@ -24,6 +31,7 @@ std::uint32_t uptime_ms()
                              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
+#endif
 
 // ---- Tick -----------------------------------------------------------------
 
@@ -61,14 +69,14 @@ std::uint32_t Time_Manager::current_time()
 
 // ---- Count_Timer ----------------------------------------------------------
 
-void Count_Timer::begin_timer(float term, float now)
+void Count_Timer::begin_timer(double term, double now)
 {
     set_ = true;
     term_time_ = term;
     tick_old_time_ = now;
 }
 
-bool Count_Timer::counting_timer(float now)
+bool Count_Timer::counting_timer(double now)
 {
     if (!set_ || now < tick_old_time_ + term_time_)
         return false;
@@ -76,18 +84,18 @@ bool Count_Timer::counting_timer(float now)
     return true;
 }
 
-float Count_Timer::get_leave_time(float now)
+double Count_Timer::get_leave_time(double now)
 {
     if (counting_timer(now))
-        return 0.0f;
+        return 0.0;
     return term_time_ + tick_old_time_ - now;
 }
 
 void Count_Timer::cleanup()
 {
     set_ = false;
-    term_time_ = 0.0f;
-    tick_old_time_ = 0.0f;
+    term_time_ = 0.0;
+    tick_old_time_ = 0.0;
 }
 
 } // namespace kive

@@ -135,11 +135,42 @@ std::uint32_t Color::toint() const
            (static_cast<std::uint32_t>(green_) << 8) | static_cast<std::uint32_t>(blue_);
 }
 
+namespace {
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool read_color_text(const std::string& text, Color& color)
+{
+    // Plain digits only: a sign, a blank or "0x" ends the number like any
+    // other character, and a ninth digit would not fit the 32 bits.
+    std::uint32_t value = 0;
+    std::size_t i = 1;
+    for (; i < text.size() && i <= 8; ++i) {
+        const int digit = hex_digit(text[i]);
+        if (digit < 0)
+            break;
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
+    }
+    color = Color(value);
+    return !(i == 9 && i < text.size() && hex_digit(text[i]) >= 0);
+}
+
 Color color_from_text(const std::string& text)
 {
-    const std::string digits = text.empty() ? std::string() : text.substr(1);
-    const unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);
-    return Color(static_cast<std::uint32_t>(value));
+    Color color;
+    read_color_text(text, color);
+    return color;
 }
 
 // ---- Color_Rect -----------------------------------------------------------

@@ -14,6 +14,8 @@
 
 namespace kivn {
 
+/// The process-wide log file: time-stamped error and debug records, one line each, safe to write
+/// from several threads.
 class Kiv_Logger : public Singleton<Kiv_Logger> {
 public:
     explicit Kiv_Logger(const std::string& file_name);
@@ -34,13 +36,25 @@ public:
     // " Debug: " (kind is "Error" or "Debug"), the text and a line end.
     static std::string format_record(std::time_t when, const char* kind, const char* text);
 
+    // Where the records take their time from (std::time by default); tests
+    // set a fixed clock to check a record as the write path makes it.
+    typedef std::time_t (*Clock)();
+    void set_clock(Clock clock) { clock_ = clock ? clock : &Kiv_Logger::system_clock; }
+
 private:
+    static std::time_t system_clock() { return std::time(nullptr); }
+
     bool write_record(const char* kind, const char* text, bool echo);
 
     std::string file_name_;
     std::ofstream file_;
     std::mutex lock_;
+    Clock clock_ = &Kiv_Logger::system_clock;
 };
+
+// An error of the library itself: through the process's logger when there
+// is one, on standard error otherwise.
+void log_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace kivn
 

@@ -4,14 +4,17 @@
 // next wait, which makes removing (or adding) events from inside a callback
 // safe.
 //
-// select() can only watch descriptors below FD_SETSIZE. An event whose handle
-// is at or above it stays registered but is never put into a descriptor
-// set, so it is never reported ready (and never called back) by this loop.
+// select() can only watch descriptors below FD_SETSIZE (1024; on Windows:
+// at most FD_SETSIZE sockets per set, whatever their handles). On Linux,
+// registering an event whose handle is at or above it is refused (insert
+// answers false) and said once through the logger; a server that needs
+// more descriptors uses Poll_Epoll. An event with no handle yet (-1) may be
+// registered and is skipped until it has one.
 #pragma once
 
 #include "KivnPoll.h"
 
-#include <sys/select.h>
+#include "KivnSocketSystem.h"
 
 #include <memory>
 
@@ -19,6 +22,8 @@ namespace kivn {
 
 class Event_Set;
 
+/// The poll loop on select(): constant-time registration and removal, and one pass of callbacks per
+/// perform().
 class Poll_Select : public Poll {
 public:
     // Accepts event ids 0 .. max - 1.
@@ -54,6 +59,7 @@ public:
 
 private:
     bool unregistered(Event* event) const;
+    bool can_watch(Event* event);
     int fill_descriptors(Event_Set& set, fd_set& descriptors, int highest, bool* any);
     void dispatch_error();
     void dispatch_read();
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<Event_Set> write_set_;
     std::unique_ptr<Event_Set> error_set_;
     unsigned max_;
+    bool told_limit_; // the FD_SETSIZE refusal is logged once
 };
 
 } // namespace kivn

@@ -8,6 +8,8 @@
 
 namespace kivn {
 
+/// A plain socket handle (not owned): open, bind, listen, accept, connect and options, each one
+/// socket call.
 class Socket {
 public:
     static constexpr unsigned invalid_handle = ~0u;
@@ -34,6 +36,10 @@ public:
     // processes. The peer's address is written when a pointer is given.
     Socket accept(Socket_Address* peer);
     unsigned available(); // bytes waiting to be read, 0 when unknown
+    // The socket's pending error (SO_ERROR), which reading also clears: 0
+    // when there is none, the errno value otherwise (ECONNREFUSED for a
+    // non-blocking connect that was refused), -1 when it cannot be asked.
+    int get_error();
 
 private:
     unsigned handle_;

@@ -1,6 +1,9 @@
 // KivnSocketListen: a non-blocking listening TCP socket. When the poll
 // reports it readable it accepts every pending connection and hands each one
-// to the incoming callback, which takes the new socket over.
+// to the incoming callback, which takes the new socket over. When the
+// process is out of descriptors (EMFILE, ENFILE) pending connections are
+// accepted through a reserve descriptor and closed at once, so the loop
+// never spins on a listener it cannot serve; the held connections go on.
 #pragma once
 
 #include "KivnFunction.h"
@@ -10,6 +13,8 @@ namespace kivn {
 
 typedef kive::function_base2<void, Socket, Socket_Address&> Incoming_Callback;
 
+/// A non-blocking listening TCP socket: when readable it accepts every waiting connection and hands
+/// each to the incoming callback.
 class Socket_Listen : public Socket_Base {
 public:
     Socket_Listen();
@@ -31,9 +36,19 @@ public:
     bool event_write() override; // true
     bool event_error() override; // true
 
+    // Connections closed unserved for want of descriptors.
+    unsigned long long shed() const { return shed_; }
+
 private:
+    void take_reserve();
+    bool shed_one();
+
     Socket_Address address_;
     Incoming_Callback* incoming_;
+    int reserve_; // the descriptor given up when there is none left
+    unsigned long long shed_;
+    bool out_of_descriptors_; // said so once per shortage
+
 };
 
 } // namespace kivn

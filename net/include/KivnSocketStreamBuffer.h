@@ -12,8 +12,8 @@
 //          (contiguous run / first / second run of wrapped data)
 //   both: -1 when no stream is bound.
 //
-// A stream that reports "nothing now" as -100 (rather than -1) ends fill()
-// with the bytes read so far and flush() with 0, keeping the rest. Growing
+// "Nothing now" from the stream (-100, as Socket_Stream reports it) ends
+// fill() with the bytes read so far and flush() with 0, keeping the rest. Growing
 // past the size limit drops every buffered byte.
 #pragma once
 
@@ -22,9 +22,11 @@
 
 namespace kivn {
 
+/// A ring buffer bound to a stream socket: fill() reads what has arrived, flush() writes the
+/// content out in order; made for non-blocking sockets.
 class Socket_Stream_Buffer : public Buffer {
 public:
-    static constexpr int would_block = -100;
+    static constexpr int would_block = Socket_Stream::would_block;
 
     Socket_Stream_Buffer(Socket_Stream* stream, unsigned size, unsigned grow, unsigned limit);
     ~Socket_Stream_Buffer() override;

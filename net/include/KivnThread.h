@@ -1,6 +1,9 @@
 // KivnThread: a base class that runs enter, run and exit once on a thread of
 // its own. The owner ends the default run by clearing the active flag and
-// must keep the object alive until the worker has finished.
+// waits for the worker with join(); the destructor clears the flag and
+// joins too, so deleting a started Thread never leaves a worker running on
+// freed memory. A derived class whose run or exit use its own members
+// calls stop() and join() in its own destructor.
 #pragma once
 
 #include <pthread.h>
@@ -11,6 +14,8 @@
 
 namespace kivn {
 
+/// A base class that runs enter, run and exit once on a thread of its own, ended by clearing its
+/// active flag.
 class Thread {
 public:
     enum Status {
@@ -36,6 +41,9 @@ public:
     virtual bool run();
     // Lets go of the thread handle.
     virtual bool exit(void* code);
+    // Waits until the worker has ended. False when there is nothing to wait
+    // for (never started, already joined, or called from the worker).
+    bool join();
 
     bool is_active() const { return active_.load(); }
     void set_active(bool active) { active_.store(active); }
@@ -54,6 +62,7 @@ private:
     std::atomic<unsigned> thread_id_;
     pthread_t handle_;
     bool has_handle_;
+    bool joinable_; // a worker was started and not yet joined
     std::atomic<bool> active_;
     // Hands the new thread's id to start() before either side goes on.
     std::mutex start_lock_;

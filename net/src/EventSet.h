@@ -16,6 +16,8 @@ public:
     bool insert(Event* event);
     void remove(Event* event);
     bool contains(const Event* event) const;
+    // Where the event registered under id sits in the items, or -1.
+    int position(unsigned id) const { return id < max_ ? index_[id] : -1; }
     void compact();
 
     // Positions may hold null after a removal until the next compaction.

@@ -26,7 +26,7 @@ void format_time(std::time_t when, char* out, std::size_t size)
 } // namespace
 
 Kiv_Logger::Kiv_Logger(const std::string& file_name)
-    : file_name_(file_name), file_(file_name, std::ios::out | std::ios::app)
+    : file_name_(file_name), file_(file_name, std::ios::out | std::ios::app | std::ios::binary)
 {
 }
 
@@ -53,15 +53,15 @@ std::string Kiv_Logger::format_record(std::time_t when, const char* kind, const 
 bool Kiv_Logger::write_record(const char* kind, const char* text, bool echo)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    char stamp[64];
-    format_time(std::time(nullptr), stamp, sizeof(stamp));
+    // One formatter for the screen and the file, the one tests check.
+    const std::string record = format_record(clock_(), kind, text);
     if (echo) {
-        std::printf("%s %s: %s\n", stamp, kind, text);
+        std::fwrite(record.data(), 1, record.size(), stdout);
         std::fflush(stdout);
     }
     if (!file_.is_open())
         return false;
-    file_ << stamp << ' ' << kind << ": " << text << '\n';
+    file_ << record;
     file_.flush();
     return static_cast<bool>(file_);
 }
@@ -88,6 +88,19 @@ bool Kiv_Logger::WriteDebugLogger(const char* format, ...)
         va_end(arguments);
     }
     return write_record("Debug", text, false);
+}
+
+void log_error(const char* format, ...)
+{
+    char text[text_size] = {};
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (Kiv_Logger* logger = Kiv_Logger::singleton())
+        logger->WriteErrorLogger("%s", text);
+    else
+        std::fprintf(stderr, "kivn: %s\n", text);
 }
 
 } // namespace kivn

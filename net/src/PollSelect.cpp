@@ -1,6 +1,8 @@
 #include "KivnPollSelect.h"
 
 #include "EventSet.h"
+#include "KivnLogger.h"
+#include "SocketLibrary.h"
 
 #include <sys/time.h>
 
@@ -8,11 +10,9 @@ namespace kivn {
 
 namespace {
 
-// select() indexes a fixed bitmap: a descriptor outside it would be written
-// past the end of the set, so such a handle is never watched.
 bool watchable(unsigned handle)
 {
-    return handle != Socket::invalid_handle && handle < static_cast<unsigned>(FD_SETSIZE);
+    return handle != Socket::invalid_handle && select_can_watch(handle);
 }
 
 timeval make_timeout(long seconds, long microseconds)
@@ -32,10 +32,10 @@ timeval make_timeout(long seconds, long microseconds)
 } // namespace
 
 Poll_Select::Poll_Select(int max)
-    : max_(max > 0 ? static_cast<unsigned>(max) : 0u)
+    : max_(max > 0 ? static_cast<unsigned>(max) : 0u), told_limit_(false)
 {
-    // Sockets need no library start-up here; the sets are cleared so that
-    // the object never holds indeterminate bits.
+    // The sets are cleared so that the object never holds indeterminate bits.
+    socket_library_start();
     FD_ZERO(&read_fds_);
     FD_ZERO(&write_fds_);
     FD_ZERO(&error_fds_);
@@ -49,6 +49,7 @@ Poll_Select::~Poll_Select()
     error_set_->compact();
     read_set_->compact();
     write_set_->compact();
+    socket_library_stop();
 }
 
 unsigned Poll_Select::open_max() const { return max_; }
@@ -152,9 +153,24 @@ bool Poll_Select::in_read(Event* event) { return read_set_->contains(event); }
 bool Poll_Select::in_write(Event* event) { return write_set_->contains(event); }
 bool Poll_Select::in_error(Event* event) { return error_set_->contains(event); }
 
-bool Poll_Select::insert_read(Event* event) { return read_set_->insert(event); }
-bool Poll_Select::insert_write(Event* event) { return write_set_->insert(event); }
-bool Poll_Select::insert_error(Event* event) { return error_set_->insert(event); }
+// A handle select() cannot hold is refused at the door rather than kept
+// and silently never watched: a server past the limit must hear about it.
+bool Poll_Select::can_watch(Event* event)
+{
+    if (!event || event->get_handle() == Socket::invalid_handle || watchable(event->get_handle()))
+        return true;
+    if (!told_limit_) {
+        told_limit_ = true;
+        log_error("Poll_Select: descriptor %u is at or above FD_SETSIZE (%d) and cannot be "
+                  "watched by select(); refused (a server of this size needs Poll_Epoll)",
+                  event->get_handle(), FD_SETSIZE);
+    }
+    return false;
+}
+
+bool Poll_Select::insert_read(Event* event) { return can_watch(event) && read_set_->insert(event); }
+bool Poll_Select::insert_write(Event* event) { return can_watch(event) && write_set_->insert(event); }
+bool Poll_Select::insert_error(Event* event) { return can_watch(event) && error_set_->insert(event); }
 
 void Poll_Select::remove_read(Event* event) { read_set_->remove(event); }
 void Poll_Select::remove_write(Event* event) { write_set_->remove(event); }

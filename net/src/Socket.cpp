@@ -99,4 +99,15 @@ unsigned Socket::available()
     return static_cast<unsigned>(pending);
 }
 
+int Socket::get_error()
+{
+    if (!is_valid())
+        return -1;
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (::getsockopt(fd_of(handle_), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return -1;
+    return error;
+}
+
 } // namespace kivn

@@ -1,7 +1,9 @@
 #include "KivnSocketAddress.h"
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netdb.h>
+#endif
 
 #include <cstring>
 
@@ -68,7 +70,13 @@ bool Socket_Address::set_address(const std::string& text)
     // inet_aton reads every form inet_addr does but, unlike it, can tell
     // 255.255.255.255 from a failure.
     in_addr parsed;
+#ifdef _WIN32
+    // Windows has no inet_aton; its inet_addr reads the same forms.
+    parsed.s_addr = inet_addr(text.c_str());
+    if (parsed.s_addr != INADDR_NONE || text == "255.255.255.255") {
+#else
     if (inet_aton(text.c_str(), &parsed) != 0) {
+#endif
         addr_.sin_addr = parsed;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "KivnSocketBase.h"
 
+#include "SocketLibrary.h"
+
 #include <climits>
 
 namespace kivn {
@@ -11,13 +13,26 @@ int fd_of(const Socket& socket) { return static_cast<int>(socket.get_handle()); 
 // One call moves at most INT_MAX bytes, so that its count fits the result.
 size_t call_size(unsigned size) { return size > INT_MAX ? INT_MAX : size; }
 
+// "Nothing now" on a non-blocking socket is not a failure: it is told
+// apart as would_block, which the stream buffer waits out. A call cut
+// short by a signal moved nothing and is reported the same way.
+int stream_result(long long count)
+{
+    if (count >= 0)
+        return static_cast<int>(count);
+    return last_call_failure() == Call_Failure::would_block ? Socket_Stream::would_block : -1;
+}
+
 } // namespace
 
 Socket_Base::~Socket_Base() { handle_.close(); }
 
 void Socket_Base::set_socket(Socket socket)
 {
-    if (handle_.is_valid() && handle_.get_handle() != socket.get_handle())
+    // An invalid socket only detaches: the handle may have been handed to
+    // another owner a moment ago, and closing it here would pull it from
+    // under that owner.
+    if (socket.is_valid() && handle_.is_valid() && handle_.get_handle() != socket.get_handle())
         handle_.close();
     handle_ = socket;
 }
@@ -42,7 +57,7 @@ int Socket_Stream::read_stream(char* buffer, unsigned size)
 {
     if (!handle_.is_valid())
         return -1;
-    return static_cast<int>(::recv(fd_of(handle_), buffer, call_size(size), 0));
+    return stream_result(::recv(fd_of(handle_), buffer, call_size(size), 0));
 }
 
 int Socket_Stream::write_stream(const char* data, unsigned size)
@@ -50,7 +65,7 @@ int Socket_Stream::write_stream(const char* data, unsigned size)
     if (!handle_.is_valid())
         return -1;
     // A peer that has gone must give an error, never a SIGPIPE.
-    return static_cast<int>(::send(fd_of(handle_), data, call_size(size), MSG_NOSIGNAL));
+    return stream_result(::send(fd_of(handle_), data, call_size(size), MSG_NOSIGNAL));
 }
 
 int Socket_Datagram::read_datagram(char* buffer, unsigned size, Socket_Address* from)

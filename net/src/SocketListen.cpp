@@ -1,8 +1,19 @@
 #include "KivnSocketListen.h"
 
+#include "KivnLogger.h"
+#include "SocketLibrary.h"
+
 namespace kivn {
 
-Socket_Listen::Socket_Listen() : incoming_(nullptr) {}
+namespace {
+
+// Connections shed in one read event at most: the rest wait for the next
+// round, so a flood of connects cannot hold the loop here.
+const unsigned shed_per_round = 256;
+
+} // namespace
+
+Socket_Listen::Socket_Listen() : incoming_(nullptr), reserve_(-1), shed_(0), out_of_descriptors_(false) {}
 
 Socket_Listen::~Socket_Listen() { close(); }
 
@@ -26,13 +37,43 @@ bool Socket_Listen::open(const Socket_Address& local)
         return false;
     }
     address_ = local;
-    if (socket.bind(address_) && socket.listen(50))
+    if (socket.bind(address_) && socket.listen(50)) {
+        take_reserve();
         return true;
+    }
     socket.close();
     return false;
 }
 
-void Socket_Listen::close() { get_socket().close(); }
+void Socket_Listen::close()
+{
+    get_socket().close();
+    release_reserve_descriptor(reserve_);
+    reserve_ = -1;
+}
+
+// One descriptor kept aside: when the process runs out, it is given up for
+// a moment to accept and at once close a pending connection. Without that
+// the connection would stay pending, the poll would report the listener
+// readable again at once, and the loop would spin without end.
+void Socket_Listen::take_reserve()
+{
+    if (reserve_ < 0)
+        reserve_ = take_reserve_descriptor();
+}
+
+bool Socket_Listen::shed_one()
+{
+    if (reserve_ < 0)
+        return false;
+    release_reserve_descriptor(reserve_);
+    reserve_ = -1;
+    Socket doomed = get_socket().accept(nullptr);
+    const bool got = doomed.is_valid();
+    doomed.close();
+    take_reserve();
+    return got;
+}
 
 bool Socket_Listen::is_open() const { return get_socket().is_valid(); }
 
@@ -45,8 +86,23 @@ bool Socket_Listen::event_read()
     for (;;) {
         Socket_Address peer;
         Socket accepted = get_socket().accept(&peer);
-        if (!accepted.is_valid())
+        if (!accepted.is_valid()) {
+            const Call_Failure why = last_call_failure();
+            if (why == Call_Failure::gone_before_taken)
+                continue; // that one went before it was taken; others may wait
+            if (why == Call_Failure::out_of_descriptors) {
+                // Out of descriptors: refuse what is pending, keep serving
+                // the connections already held.
+                if (!out_of_descriptors_)
+                    log_error("Socket_Listen: out of file descriptors on port %u; refusing new "
+                              "connections until some are free", get_port());
+                out_of_descriptors_ = true;
+                for (unsigned n = 0; n < shed_per_round && shed_one(); ++n)
+                    ++shed_;
+            }
             break;
+        }
+        out_of_descriptors_ = false;
         if (incoming_)
             (*incoming_)(accepted, peer);
         else

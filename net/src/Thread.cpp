@@ -1,7 +1,11 @@
 #include "KivnThread.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -9,11 +13,37 @@
 namespace kivn {
 
 Thread::Thread()
-    : status_(status_idle), thread_id_(0), handle_(), has_handle_(false), active_(false)
+    : status_(status_idle), thread_id_(0), handle_(), has_handle_(false), joinable_(false), active_(false)
 {
 }
 
-Thread::~Thread() {}
+// The worker runs on this object: it must be gone before the object is.
+// A derived class whose run uses its own members calls stop() and join()
+// in its own destructor, since by the time this one runs they are gone.
+Thread::~Thread()
+{
+    stop(0);
+    join();
+}
+
+bool Thread::join()
+{
+    pthread_t worker;
+    {
+        std::lock_guard<std::mutex> lock(start_lock_);
+        if (!joinable_)
+            return false;
+        worker = handle_;
+        joinable_ = false;
+    }
+    if (pthread_equal(worker, pthread_self())) {
+        // The worker ending its own object: nothing to wait for, and
+        // waiting for itself would never return.
+        pthread_detach(worker);
+        return false;
+    }
+    return pthread_join(worker, nullptr) == 0;
+}
 
 bool Thread::start()
 {
@@ -21,18 +51,15 @@ bool Thread::start()
     if (status_.load() != status_idle || has_handle_)
         return false;
     active_.store(true);
-    // Detached: a worker whose exit never lets go of its handle still
-    // returns its resources to the system when it ends.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    const int failed = pthread_create(&handle_, &attributes, &Thread::thread_entry, this);
-    pthread_attr_destroy(&attributes);
+    // Joinable: join() and the destructor wait for the worker, whether or
+    // not its exit let go of the handle.
+    const int failed = pthread_create(&handle_, nullptr, &Thread::thread_entry, this);
     if (failed) {
         active_.store(false);
         return false;
     }
     has_handle_ = true;
+    joinable_ = true;
     started_.wait(lock, [this] { return status_.load() != status_idle; });
     return true;
 }
@@ -55,7 +82,7 @@ bool Thread::run()
 bool Thread::exit(void*)
 {
     std::lock_guard<std::mutex> lock(start_lock_);
-    has_handle_ = false; // detached at creation: nothing left to close
+    has_handle_ = false; // the system thread itself is joined by join()
     return true;
 }
 
@@ -64,7 +91,11 @@ void* Thread::thread_entry(void* object)
     Thread* thread = static_cast<Thread*>(object);
     {
         std::lock_guard<std::mutex> lock(thread->start_lock_);
+#ifdef _WIN32
+        thread->thread_id_.store(static_cast<unsigned>(GetCurrentThreadId()));
+#else
         thread->thread_id_.store(static_cast<unsigned>(::syscall(SYS_gettid)));
+#endif
         thread->status_.store(status_entering);
         thread->started_.notify_all();
     }

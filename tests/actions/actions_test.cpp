@@ -5,11 +5,15 @@
 #include <cmath>
 #include <vector>
 
+#include "KiveActionAnimation.h"
 #include "KiveActionComposite.h"
 #include "KiveActionEase.h"
 #include "KiveActionInstant.h"
 #include "KiveActionInterval.h"
+#include "KiveAnimationResource.h"
 #include "KiveNode.h"
+#include "KiveSprite.h"
+#include "KiveSpriteResource.h"
 
 using namespace kive;
 
@@ -17,6 +21,16 @@ namespace {
 
 // Steps a node's actions (and deferred calls) once by delta.
 void frame(Node& node, float delta) { node.update(0.0f, delta); }
+
+// An arch from the start over (0, 50) and (100, 50) to (100, 0).
+Bezier_Config arch()
+{
+    Bezier_Config cfg;
+    cfg.first_control = Point(0, 50);
+    cfg.second_control = Point(100, 50);
+    cfg.end_point = Point(100, 0);
+    return cfg;
+}
 
 } // namespace
 
@@ -202,10 +216,7 @@ TEST(Action_Rotate, TakesTheShorterWayRound)
 
 TEST(Action_Bezier, EndsAtTheEndPointAndToIsAbsolute)
 {
-    Bezier_Config cfg;
-    cfg.first_control = Point(0, 50);
-    cfg.second_control = Point(100, 50);
-    cfg.end_point = Point(100, 0);
+    const Bezier_Config cfg = arch();
     Node by_node;
     by_node.set_position(Point(10, 10));
     by_node.run_action(new Action_Bezier_By(1, cfg), false);
@@ -223,6 +234,28 @@ TEST(Action_Bezier, EndsAtTheEndPointAndToIsAbsolute)
     EXPECT_FLOAT_EQ(to_node.get_position().y, 0);
 }
 
+// Restarted by a repeat, the absolute path ends at the same absolute point
+// every time (a node moved back between the runs follows it again).
+TEST(Action_Bezier, ToRepeatedKeepsItsAbsolutePoints)
+{
+    const Bezier_Config cfg = arch();
+    Node node;
+    node.set_position(Point(10, 10));
+    node.run_action(new Action_Repeat_Forever(new Action_Sequence(
+                        new Action_Bezier_To(1, cfg), new Action_Delay(1),
+                        new Action_Place(Point(10, 10)), nullptr)),
+                    false);
+    for (int run = 0; run < 3; ++run) {
+        frame(node, 0.5f);
+        // Halfway: start + B(0.5) of the path from (10, 10).
+        EXPECT_FLOAT_EQ(node.get_position().x, 10 + 0.375f * 90 + 0.375f * -10 + 0.125f * 90) << run;
+        frame(node, 0.5f);
+        EXPECT_FLOAT_EQ(node.get_position().x, 100) << run;
+        EXPECT_FLOAT_EQ(node.get_position().y, 0) << run;
+        frame(node, 1.0f); // the delay, then back to the start
+    }
+}
+
 TEST(Action_Repeat_Forever, RestartsAndIsDeletedOnlyAfterStop)
 {
     Node node;
@@ -236,6 +269,61 @@ TEST(Action_Repeat_Forever, RestartsAndIsDeletedOnlyAfterStop)
     frame(node, 1.0f);
     EXPECT_EQ(node.get_action_count(), 0);
     EXPECT_FLOAT_EQ(node.get_position().x, 30);
+}
+
+// A repeated sequence runs its members in order on every pass, and the
+// leftover time of one pass flows into the next.
+TEST(Action_Repeat_Forever, ARepeatedSequenceRunsItsMembersOnEveryPass)
+{
+    Node node;
+    std::vector<int> calls;
+    node.run_action(new Action_Repeat_Forever(new Action_Sequence(
+                        new Action_Move_By(1, Point(10, 0)), new Action_Move_By(1, Point(0, 10)),
+                        new Action_Place(Point(0, 0)), nullptr)),
+                    false);
+    const struct {
+        float delta, x, y;
+    } steps[] = {
+        {0.5f, 5, 0}, {0.5f, 10, 0}, {0.5f, 10, 5}, {0.5f, 0, 0}, // back to the start
+        {0.5f, 5, 0}, {1.0f, 10, 5}, {0.5f, 0, 0},
+    };
+    for (const auto& s : steps) {
+        frame(node, s.delta);
+        EXPECT_FLOAT_EQ(node.get_position().x, s.x);
+        EXPECT_FLOAT_EQ(node.get_position().y, s.y);
+    }
+    EXPECT_EQ(node.get_action_count(), 1);
+}
+
+// Key frames shown at their times, and from the first again when a repeat
+// restarts the animation.
+TEST(Action_Animation, SwitchesFramesAtTheirTimesAndRestartsInARepeat)
+{
+    Sprite_Resource frames[3] = {Sprite_Resource("F0"), Sprite_Resource("F1"), Sprite_Resource("F2")};
+    Animation_Resource animation("Blink");
+    animation.set_duration(1.5f);
+    for (int i = 0; i < 3; ++i) {
+        frames[i].set_texture_pos(Point(static_cast<float>(10 * i), 0));
+        frames[i].set_texture_size(Size(10, 10));
+        animation.insert_keyframe(new Animation_Keyframe(&frames[i], 0.5f * static_cast<float>(i)));
+    }
+    Sprite sprite;
+    sprite.run_action(new Action_Repeat_Forever(new Action_Animation(&animation, false)), false);
+    const struct {
+        float delta;
+        int frame;
+    } steps[] = {
+        {0.1f, 0}, {0.3f, 0}, {0.2f, 1}, {0.5f, 2}, {0.3f, 2}, // 1.4 s
+        {0.2f, 2}, // the end of the pass; the repeat drops the leftover time
+        {0.2f, 0}, // the second pass starts from the first frame
+        {0.4f, 1}, {0.5f, 2}, {0.5f, 2}, {0.1f, 0},
+    };
+    int n = 0;
+    for (const auto& s : steps) {
+        frame(sprite, s.delta);
+        EXPECT_FLOAT_EQ(sprite.get_texture_pos().x, static_cast<float>(10 * s.frame)) << "step " << n;
+        ++n;
+    }
 }
 
 TEST(Action_Spawn, MembersRunSideBySideAndTheShorterHoldsItsEnd)

@@ -26,6 +26,23 @@ TEST(Count_Timer, FiresAndRestartsFromThePollTime)
     EXPECT_FLOAT_EQ(timer.get_tick_old_time(), 16.5f);
 }
 
+// Driven by milliseconds of a clock that has run for days, the timer still
+// fires on the millisecond (a float of 10 days' milliseconds steps by 64).
+TEST(Count_Timer, FiresOnTimeAfterDaysOfMilliseconds)
+{
+    for (double days : {10.0, 50.0}) {
+        SCOPED_TRACE(days);
+        const double start = days * 24 * 3600 * 1000;
+        Count_Timer timer;
+        timer.begin_timer(100, start);
+        EXPECT_FALSE(timer.counting_timer(start + 99));
+        EXPECT_TRUE(timer.counting_timer(start + 100));
+        EXPECT_FALSE(timer.counting_timer(start + 150));
+        EXPECT_DOUBLE_EQ(timer.get_leave_time(start + 170), 30);
+        EXPECT_TRUE(timer.counting_timer(start + 201));
+    }
+}
+
 TEST(Count_Timer, LeaveTime)
 {
     Count_Timer timer;

@@ -2,6 +2,13 @@
 // that are missing or cannot be written.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+#include <unistd.h>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -208,6 +215,39 @@ TEST(Ini, MissingFileIsEmptyAndSaveCreatesIt)
     ini.write_int("Root", "Fps", 25);
     ASSERT_TRUE(ini.save_file(path));
     EXPECT_EQ(read_file(path), "\n[Root]\nFps=25\n");
+}
+
+// A disk that fills up part way (a file size limit stands in for it) fails
+// the save and leaves the old file as it was, with no temporary file left.
+TEST(Ini, AFailedSaveLeavesTheOldFileWhole)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit to stand in for a full disk";
+#else
+    const std::string path = write_file("full.ini", "[Sound]\nValue=0.5\n");
+    Ini ini(path);
+    for (int i = 0; i < 200; ++i)
+        ini.write_int("Many", "Key" + std::to_string(i), i);
+    struct sigaction ignore {}, old_action {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old_action);
+    rlimit old_limit {};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    const bool saved = ini.save_file(path, &error);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    sigaction(SIGXFSZ, &old_action, nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(error.find(path + ": cannot write: "), std::string::npos) << error;
+    EXPECT_EQ(read_file(path), "[Sound]\nValue=0.5\n");
+    EXPECT_NE(::access((path + ".tmp-" + std::to_string(::getpid())).c_str(), F_OK), 0);
+    // With room again the whole file is written.
+    ASSERT_TRUE(ini.save_file(path));
+    EXPECT_EQ(Ini(path).read_int("Many", "Key199", -1), 199);
+#endif
 }
 
 TEST(Ini, ParseAppendsAndUnwritablePathFails)

@@ -2,10 +2,14 @@
 // phases and the listener list.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
 #include "KiveFrameListener.h"
+#include "KiveCheck.h"
 #include "KiveRoot.h"
 #include "KiveSceneManager.h"
 #include "KiveTimer.h"
@@ -204,11 +208,30 @@ TEST(Root_Config, SaveKeepsOtherLinesAndAddsSoundKeys)
               "[Root]\nFps=30\n\n[Sound]\nValue=0.5\nEnable=0\n\n[Music]\nValue=1\nEnable=1\n");
 }
 
-TEST(Root_Config, SaveToUnwritablePathFailsQuietly)
+std::vector<std::string> reported_checks;
+void record_check(const char* condition, const char* source)
 {
-    Root root(core_test::scratch_file("no/such/dir/Kive.cfg"));
+    reported_checks.push_back(std::string(source) + ": " + condition);
+}
+
+// Settings that cannot be kept are not lost in silence: a line on standard
+// error and a check report (which the game logs).
+TEST(Root_Config, SaveToUnwritablePathFailsAndSaysSo)
+{
+    const std::string path = core_test::scratch_file("no/such/dir/Kive.cfg");
+    Root root(path);
     root.restore_config();
+    reported_checks.clear();
+    const Check_Report_Handler old = set_check_report_handler(&record_check);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(root.save_config());
+    const std::string err = testing::internal::GetCapturedStderr();
+    set_check_report_handler(old);
+    const std::string expected = "settings not saved: " + path + ": cannot create the new file: " +
+                                 std::strerror(ENOENT);
+    EXPECT_EQ(err, "kive: " + expected + "\n");
+    ASSERT_EQ(reported_checks.size(), 1u);
+    EXPECT_EQ(reported_checks[0], "KiveRoot: " + expected);
 }
 
 TEST(Root, FpsAndInterval)
@@ -366,14 +389,45 @@ TEST_F(Root_Loop, PhaseTimeAndDeltaInSeconds)
     const Call& r = recorder_.calls[7];
     const Call& e = recorder_.calls[8];
     EXPECT_EQ(s.phase, 's');
-    EXPECT_FLOAT_EQ(s.time, static_cast<float>((7000000.0 + s.at) / 1000.0));
+    // Time counts from when the clock was installed (at 1000).
+    EXPECT_FLOAT_EQ(s.time, static_cast<float>((s.at - 1000.0) / 1000.0));
     EXPECT_FLOAT_EQ(s.delta, 0.030f);
     EXPECT_FLOAT_EQ(r.delta, 0.030f);
     EXPECT_FLOAT_EQ(e.delta, 0.030f);
-    EXPECT_FLOAT_EQ(e.time, static_cast<float>((7000000.0 + e.at) / 1000.0));
+    EXPECT_FLOAT_EQ(e.time, static_cast<float>((e.at - 1000.0) / 1000.0));
     // First frame: deltas measured from when the clock was installed.
     EXPECT_FLOAT_EQ(recorder_.calls[0].delta, 0.025f);
 }
+
+// After days of system uptime the frame times still step by the real frame
+// interval, and the 32-bit uptime counter wrapping (49.7 days) does not send
+// them back.
+class Root_Loop_Days : public Root_Loop, public testing::WithParamInterface<int> {};
+
+TEST_P(Root_Loop_Days, FrameTimesStayExactAfterDaysOfUptimeAndAcrossTheWrap)
+{
+    const std::uint64_t day = 24ull * 3600 * 1000;
+    const std::uint64_t days = static_cast<std::uint64_t>(GetParam());
+    // 50 days have wrapped the counter: start just before the wrap and cross
+    // it during the frames.
+    const std::uint64_t at = days * day >= 0x100000000ull ? 0xFFFFFFFFull - 40 : days * day;
+    clock_.uptime_base = static_cast<std::uint32_t>(at - clock_.now);
+    root_.set_frame_clock(&clock_);
+    root_.set_fps(60);
+    recorder_.stop_after_frames = 6;
+    root_.start_rendering();
+    std::vector<float> times;
+    for (const Call& c : recorder_.calls)
+        if (c.phase == 's')
+            times.push_back(c.time);
+    ASSERT_EQ(times.size(), 6u);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GT(times[i], times[i - 1]);
+        EXPECT_NEAR(times[i] - times[i - 1], 0.016f, 0.0015f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TenAndFiftyDays, Root_Loop_Days, testing::Values(10, 50));
 
 TEST_F(Root_Loop, FalseFromStartedStillRunsTheRestOfTheFrame)
 {

@@ -166,3 +166,24 @@ TEST(Utf8Decode, ValidAndMalformedSequences)
     for (const auto& c : cases)
         EXPECT_EQ(utf8_to_utf16(c.text), c.expected) << c.text;
 }
+
+// A child someone else added (a marker, an icon) is theirs: the label neither
+// lays it out, hides it nor deletes it.
+TEST_F(LabelTest, ChildrenOthersAddedAreLeftAlone)
+{
+    Node marker;
+    marker.set_visible(true);
+    {
+        Label label;
+        label.set_font(&font);
+        label.insert_child(&marker, 0);
+        label.set_text("Hi");
+        label.set_text("Hello");
+        EXPECT_TRUE(marker.is_visible());
+        EXPECT_EQ(marker.get_parent(), &label);
+        EXPECT_FLOAT_EQ(label.get_size().width, 9 + 7 + 4 + 4 + 7);
+        label.set_text("");
+        EXPECT_TRUE(marker.is_visible());
+    } // the label's destructor must not delete the marker
+    EXPECT_EQ(marker.get_parent(), nullptr);
+}

@@ -2,10 +2,15 @@
 // blank letters, the cache's upload paths and its full-cache refusal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "Hall_Text.h"
 #include "KiveFont.h"
 #include "KiveFontManager.h"
 #include "KiveError.h"
@@ -13,6 +18,7 @@
 #include "KiveRenderTexture.h"
 #include "KiveLabel.h"
 #include "KiveRoot.h"
+#include "KiveSprite.h"
 #include "RenderModules/KiveRenderSystemGl.h"
 
 using namespace kive;
@@ -56,6 +62,23 @@ protected:
     Root root;
 };
 
+// Saves pixels read back from the frame as <name>.png in the working folder
+// (the stage), for a human look.
+void save_shot(Render_System_Gl* rs, const std::vector<std::uint32_t>& rows, int w, int h,
+               const std::string& name)
+{
+    Render_Texture* shot = rs->create_texture(name, w, h);
+    shot->ckeck_loaded();
+    if (unsigned* p = shot->lock(false, 0, 0, w, h)) {
+        const unsigned pitch = shot->get_pitch() / sizeof(unsigned);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(p + static_cast<std::size_t>(y) * pitch, &rows[static_cast<std::size_t>(y) * w],
+                        static_cast<std::size_t>(w) * sizeof(unsigned));
+        shot->unlock();
+        shot->save_to_file(name + ".png");
+    }
+}
+
 } // namespace
 
 TEST_F(TtfFontTest, SpaceIsABlankHalfCellAndLettersHaveAdvanceByLineHeight)
@@ -90,8 +113,69 @@ TEST_F(TtfFontTest, ChineseLettersGetBitmapsAndPunctuationBlankCells)
         for (int x = 0; x < static_cast<int>(zhong->size.x); ++x)
             covered += f->cache_alpha(static_cast<int>(zhong->pos.x) + x, static_cast<int>(zhong->pos.y) + y) > 128;
     EXPECT_GT(covered, 20);
-    Font_Letter* comma = f->get_letter(0xFF0C); // full-width comma lies above the ideographs
-    EXPECT_FLOAT_EQ(comma->size.x, 8);
+}
+
+// Ink in a letter's cell (alpha above half).
+int ink_of(Ttf_Font* f, const Font_Letter* l)
+{
+    int covered = 0;
+    for (int y = 0; y < static_cast<int>(l->size.y); ++y)
+        for (int x = 0; x < static_cast<int>(l->size.x); ++x)
+            covered += f->cache_alpha(static_cast<int>(l->pos.x) + x, static_cast<int>(l->pos.y) + y) > 128;
+    return covered;
+}
+
+// A letter is blank only when the face has no glyph for it: full-width
+// punctuation and CJK symbols are drawn like the ideographs.
+TEST_F(TtfFontTest, PunctuationAndSymbolsAreDrawnAndOnlyMissingGlyphsAreBlank)
+{
+    Ttf_Font* f = font("Cjk16");
+    const std::u16string drawn = u"\uFF0C\uFF01\uFF1A\uFF08\uFF09\u3010\u3011\u2026\u00E9\u00B7";
+    for (char16_t c : drawn) {
+        Font_Letter* l = f->get_letter(c);
+        EXPECT_GT(l->size.x, 0) << std::hex << c;
+        EXPECT_FLOAT_EQ(l->size.y, 16) << std::hex << c;
+        EXPECT_GT(ink_of(f, l), 0) << std::hex << c;
+    }
+    // Unassigned code points have no glyph in the face.
+    Font_Letter* missing = f->get_letter(0x0378);
+    EXPECT_FLOAT_EQ(missing->size.x, 8);
+    EXPECT_FLOAT_EQ(missing->size.y, 8);
+    EXPECT_EQ(ink_of(f, missing), 0);
+}
+
+// A letter asked for before load() is answered blank but not kept: once the
+// font is loaded it is drawn.
+TEST_F(TtfFontTest, ALetterAskedForBeforeLoadIsDrawnAfterIt)
+{
+    auto* f = static_cast<Ttf_Font*>(
+        Font_Manager::singleton()->create_resource("Early", Font_Manager::ttf_font));
+    f->set_font_file(font("Cjk16")->get_font_file());
+    f->set_pixel_size(Point(16, 16));
+    f->set_max_width(16);
+    f->set_max_height(16);
+    f->set_bearing_y(896);
+    Font_Letter* early = f->get_letter(0x4E2D);
+    ASSERT_NE(early, nullptr);
+    EXPECT_FALSE(f->has_letter(0x4E2D));
+    f->load();
+    Font_Letter* late = f->get_letter(0x4E2D);
+    EXPECT_GT(late->size.x, 10);
+    EXPECT_GT(ink_of(f, late), 20);
+}
+
+// Every cell lies inside the 1024-pixel cache width, whatever the order of
+// narrow and wide letters.
+TEST_F(TtfFontTest, AWideLetterAfterANarrowOneStartsANewRow)
+{
+    Ttf_Font* f = font("Huge");
+    const std::u16string text = u"\u4E00\u4E01\u4E03\u4E07.\u4E08\u4E09i\u4E0A\u4E0B.\u4E0D";
+    for (char16_t c : text) {
+        Font_Letter* l = f->get_letter(c);
+        if (l->size.y != 200)
+            continue; // refused by a full cache
+        EXPECT_LE(l->pos.x + l->size.x, 1024) << std::hex << c;
+    }
 }
 
 TEST_F(TtfFontTest, PartialUploadDrawsTheSamePixelsAsWholeUpload)
@@ -141,11 +225,90 @@ TEST_F(TtfFontTest, UnloadRemovesTheCacheTextureAndReloadWorks)
     const std::string cache = f->get_cache_name();
     f->unload();
     EXPECT_EQ(f->get_texture(), nullptr);
-    EXPECT_EQ(f->get_max_height(), 0);
     EXPECT_THROW(root.render_system()->get_texture(cache), render_error);
-    f->set_max_height(44);
     f->load();
-    EXPECT_NE(f->get_letter('K'), nullptr);
+    // The metrics are the script's: the font measures as it did.
+    EXPECT_EQ(f->get_max_height(), 44);
+    EXPECT_EQ(f->get_max_width(), 40);
+    EXPECT_EQ(f->get_bearing_y(), 2240);
+    EXPECT_FLOAT_EQ(f->get_letter('K')->size.y, 44);
+}
+
+// Yellow pixels of a frame with the label drawn at (100, 300).
+int yellow_pixels_of(Render_System_Gl* rs, Label& label, int w, int h)
+{
+    if (!rs->begin_scene())
+        return -1;
+    rs->clear(0xFF202040u);
+    label.draw();
+    const std::vector<std::uint32_t> rows = rs->read_pixels(0, 0, w, h);
+    rs->end_scene();
+    int yellow = 0;
+    for (std::uint32_t p : rows)
+        yellow += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 170 && (p & 0xFF) < 80;
+    return yellow;
+}
+
+// A label laid out before its font is unloaded never draws from the freed
+// cache texture: it lays out again with the font's letters once reloaded.
+TEST_F(TtfFontTest, ALabelFollowsItsFontThroughUnloadAndReload)
+{
+    auto* rs = dynamic_cast<Render_System_Gl*>(root.render_system());
+    ASSERT_NE(rs, nullptr);
+    const int w = root.config_options()->width;
+    const int h = root.config_options()->height;
+    Ttf_Font* f = font("Title");
+    Label label("Thump", "Title", Point(0, 0));
+    label.set_position(Point(100, 300));
+    label.set_color(Color(255, 220, 0));
+    const int before = yellow_pixels_of(rs, label, w, h);
+    EXPECT_GT(before, 100);
+    f->unload();
+    EXPECT_EQ(yellow_pixels_of(rs, label, w, h), 0);
+    f->load();
+    EXPECT_EQ(yellow_pixels_of(rs, label, w, h), before);
+    auto* glyph = dynamic_cast<Sprite*>(label.get_child(0));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->get_texture(), f->get_texture());
+}
+
+// A face whose glyphs are one-bit bitmaps (a BDF font written here): the
+// cache gets exactly the glyph's pixels.
+TEST_F(TtfFontTest, MonochromeBitmapGlyphsAreCopiedBitByBit)
+{
+    const char* rows[8] = {"F0", "0F", "AA", "55", "81", "42", "3C", "FF"};
+    const std::string path = ::testing::TempDir() + "/mono-" + std::to_string(::getpid()) + ".bdf";
+    {
+        std::ofstream bdf(path);
+        bdf << "STARTFONT 2.1\nFONT -kive-mono-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+               "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 5\nPIXEL_SIZE 8\n"
+               "FONT_ASCENT 8\nFONT_DESCENT 0\nCHARSET_REGISTRY \"ISO10646\"\n"
+               "CHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+               "SWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n";
+        for (const char* r : rows)
+            bdf << r << "\n";
+        bdf << "ENDCHAR\nENDFONT\n";
+    }
+    auto* f = static_cast<Ttf_Font*>(
+        Font_Manager::singleton()->create_resource("Mono", Font_Manager::ttf_font));
+    f->set_font_file(path);
+    f->set_pixel_size(Point(8, 8));
+    f->set_max_width(8);
+    f->set_max_height(8);
+    f->set_bearing_y(8 * 64);
+    f->load();
+    Font_Letter* a = f->get_letter('A');
+    ASSERT_FLOAT_EQ(a->size.x, 8);
+    for (int y = 0; y < 8; ++y) {
+        const unsigned bits = static_cast<unsigned>(std::stoul(rows[y], nullptr, 16));
+        for (int x = 0; x < 8; ++x) {
+            const int expected = (bits & (0x80u >> x)) ? 255 : 0;
+            EXPECT_EQ(f->cache_alpha(static_cast<int>(a->pos.x) + x, static_cast<int>(a->pos.y) + y),
+                      expected)
+                << "row " << y << " column " << x;
+        }
+    }
+    std::remove(path.c_str());
 }
 
 TEST_F(TtfFontTest, ChineseLabelIsDrawnOnScreen)
@@ -179,14 +342,49 @@ TEST_F(TtfFontTest, ChineseLabelIsDrawnOnScreen)
     EXPECT_EQ(outside, 0);
 
     // Keep the picture for a human look.
-    Render_Texture* shot = rs->create_texture("label-shot", w, h);
-    shot->ckeck_loaded();
-    if (unsigned* p = shot->lock(false, 0, 0, w, h)) {
-        const unsigned pitch = shot->get_pitch() / sizeof(unsigned);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(p + static_cast<std::size_t>(y) * pitch, &rows[static_cast<std::size_t>(y) * w],
-                        static_cast<std::size_t>(w) * sizeof(unsigned));
-        shot->unlock();
-        shot->save_to_file("label-shot.png");
+    save_shot(rs, rows, w, h, "label-shot");
+}
+
+// The texts players read: the hall's system texts as they travel (UTF-8 to
+// the hall's GBK and back, as the game converts them for the screen) and the
+// game's full-width punctuation. Every character but the blank has ink, and
+// the picture is kept for a look.
+TEST_F(TtfFontTest, EveryCharacterOfTheHallsTextsIsDrawn)
+{
+    auto* rs = dynamic_cast<Render_System_Gl*>(root.render_system());
+    ASSERT_NE(rs, nullptr);
+    const std::string texts[] = {
+        "\xE4\xB8\x8E\xE6\xB8\xB8\xE6\x88\x8F\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8\xE7\x9A\x84\xE8\xBF\x9E"
+        "\xE6\x8E\xA5\xE5\xB7\xB2\xE6\x96\xAD\xE5\xBC\x80\xEF\xBC\x8C\xE8\xAF\xB7\xE9\x87\x8D\xE6\x96\xB0"
+        "\xE8\xBF\x9B\xE5\x85\xA5\xE6\xB8\xB8\xE6\x88\x8F",             // the lost-server notice
+        "\xE6\x81\xAD\xE5\x96\x9C Bot1 \xE4\xB8\x80\xE9\x94\xA4\xE8\xB5\xA2\xE5\xBE\x97 "
+        "1200 \xE9\x87\x91\xE5\xB8\x81\xEF\xBC\x81",                    // a big win
+        "\xE3\x80\x90\xE7\xB3\xBB\xE7\xBB\x9F\xE3\x80\x91\xEF\xBC\x88\xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x89"
+        "\xEF\xBC\x9A\xE8\xAF\xB7\xE7\xA8\x8D\xE5\x80\x99\xE2\x80\xA6", // brackets, colon, ellipsis
+    };
+    Ttf_Font* f = font("Title");
+    const int w = root.config_options()->width;
+    const int h = root.config_options()->height;
+    ASSERT_TRUE(rs->begin_scene());
+    rs->clear(0xFF202040u);
+    std::vector<std::unique_ptr<Label>> labels;
+    float y = static_cast<float>(h) - 40;
+    for (const std::string& original : texts) {
+        const std::string shown = hall::gbk_to_utf8(hall::utf8_to_gbk(original));
+        EXPECT_EQ(shown, original);
+        for (char16_t c : utf8_to_utf16(shown)) {
+            if (c == u' ')
+                continue;
+            Font_Letter* l = f->get_letter(c);
+            EXPECT_GT(ink_of(f, l), 0) << "U+" << std::hex << static_cast<unsigned>(c);
+        }
+        labels.push_back(std::make_unique<Label>(shown, "Title", Point(0, 1)));
+        labels.back()->set_position(Point(20, y));
+        labels.back()->set_color(Color(255, 220, 0));
+        labels.back()->draw();
+        y -= 60;
     }
+    const std::vector<std::uint32_t> pixels = rs->read_pixels(0, 0, w, h);
+    rs->end_scene();
+    save_shot(rs, pixels, w, h, "hall-texts-shot");
 }

@@ -211,5 +211,16 @@ TEST_F(Events, ListenerAddedDuringDeliveryIsSafe)
     };
     manager.fire(UNIT_NAME, "bob");
     manager.process();
-    EXPECT_GE(recorder.seen.size(), 2u);
+    // Each listener registers the next one while the list grows under the
+    // walk; every one of them hears this very event, exactly once.
+    ASSERT_EQ(bindings.size(), 20u);
+    ASSERT_EQ(recorder.seen.size(), 20u);
+    for (const Seen& seen : recorder.seen)
+        EXPECT_EQ(seen.args, (std::vector<std::string>{"bob"}));
+
+    // The next event reaches all twenty, once each.
+    recorder.seen.clear();
+    manager.fire(UNIT_NAME, "eve");
+    manager.process();
+    EXPECT_EQ(recorder.seen.size(), 20u);
 }

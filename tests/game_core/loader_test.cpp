@@ -123,7 +123,14 @@ TEST_F(Loading, StartingAgainWaitsForTheRunningLoader)
     write_whole(dir_.file("Game.res"), pack_fixture("moles.sprite") + "\n");
     Game_Loader loader(dir_.file("Game.res"), dir_.file("client.log"));
     loader.start();
+    // The second start waits for the first run to end: by the time it
+    // returns, the first run's resources are all there and loaded.
     loader.start();
+    for (const char* name : {"Mole0_0", "Mole2_0"}) {
+        kive::Resource* r = kive::Sprite_Resource_Manager::singleton()->get_resource(name);
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_TRUE(r->is_loaded()) << name;
+    }
     frames_until_finished(loader);
     EXPECT_TRUE(loader.finished());
     EXPECT_LE(loader.progress(), 1.0f);
@@ -149,5 +156,13 @@ TEST_F(Loading, DestroyingARunningLoaderWaitsForIt)
         Game_Loader loader(dir_.file("Game.res"), dir_.file("client.log"));
         loader.start();
     }
-    SUCCEED();
+    // The destructor returned only after the loading thread's last step:
+    // everything the pack list names exists and is loaded, and nothing went
+    // wrong on the way.
+    for (const char* name : {"Mole0_0", "Mole2_0"}) {
+        kive::Resource* r = kive::Sprite_Resource_Manager::singleton()->get_resource(name);
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_TRUE(r->is_loaded()) << name;
+    }
+    EXPECT_EQ(log_text(), "");
 }

@@ -1,6 +1,7 @@
 // The game's log: one line per record with the local time, emptied at start,
 // and the exception records of the fault handlers appended exactly as written.
 #include "core/Game_Logger.h"
+#include "KiveCheck.h"
 #include "test_dir.h"
 #include "text_match.h"
 
@@ -48,6 +49,24 @@ TEST(GameLogger, RecordsAreOneLineEachAndTheFileStartsEmpty)
     const std::string text = read_whole(log);
     EXPECT_TRUE(text_matches(text, std::string(LOG_TIME) + " Error: disk full\n" + LOG_TIME +
                                        " Debug: value 7 of 2.5\n"))
+        << text;
+}
+
+// The engine's and the channel's check reports land in the log as Debug
+// records once the game's handler is installed.
+TEST(GameLogger, CheckReportsBecomeDebugRecords)
+{
+    Scratch_Dir dir;
+    const std::string log = dir.file("client.log");
+    {
+        Game_Logger logger(log);
+        const kive::Check_Report_Handler old = kive::set_check_report_handler(&log_check_report);
+        KIVE_CHECK(sizeof(int) == 3, "ClientKernel");
+        kive::set_check_report_handler(old);
+    }
+    const std::string text = read_whole(log);
+    EXPECT_TRUE(text_matches(text, std::string(LOG_TIME) +
+                                       " Debug: check failed: sizeof(int) == 3 (ClientKernel)\n"))
         << text;
 }
 

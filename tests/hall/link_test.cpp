@@ -7,6 +7,9 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,6 +130,8 @@ TEST_F(Link_Test, AStrikeReachesTheServerAndTheGoldComesBack)
         return false;
     }));
     sink.messages.clear();
+    // No person strikes the instant a mole shows; the server pays nobody who does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(hall::Table_Rules().min_reaction_ms + 50));
     CMD_C_Strike strike{};
     strike.cbCount = 1;
     strike.nHoles[0] = 4;
@@ -249,4 +255,114 @@ TEST_F(Link_Test, ALostServerIsToldToThePlayerAsASystemText)
                 return true;
         return false;
     }));
+}
+
+// A game that stops reading: its window's socket exists but nobody reads
+// it. The hall must go on without waiting on it, keep what it can, drop
+// (and say it dropped) the rest, and tell the game once it has caught up.
+TEST(Stalled_Game, TheHallQueuesDropsHonestlyAndTellsTheGameWhenItCatchesUp)
+{
+    hall::Hall_Config config;
+    config.bots = 0;
+    config.rules.moles = false;
+    config.rules.act_period_ms = 0;
+    config.token = "hall-stall-" + std::to_string(::getpid());
+    hall::Hall_Session session(config);
+    std::string error;
+    ASSERT_TRUE(session.start(error)) << error;
+
+    // The stalled game's window: a handle of this process no registry uses.
+    const Window_Handle game = ((static_cast<Window_Handle>(::getpid()) & 0xFFFFFF) << 8) | 0xFE;
+    const std::string path = kive::platform::message_window_path(game);
+    ::unlink(path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+
+    IPC_Header hello{IPC_VERSION, 0, static_cast<WORD>(IPC_HEADER_SIZE), IPC_MAIN_CONTROL, IPC_SUB_START};
+    ASSERT_TRUE(kive::platform::send_copy_data(session.window(), game, IPC_COPY_DATA_KIND, &hello, sizeof hello));
+    for (int i = 0; i < 200 && !(session.game_known() && session.own_chair() >= 0); ++i)
+        session.run_once(10000);
+    ASSERT_TRUE(session.game_known());
+    ASSERT_GE(session.own_chair(), 0);
+
+    // Far more than the game's queue and the hall's bound hold.
+    const int moles = static_cast<int>(hall::Game_Link::Max_Queued) + 600;
+    for (int i = 0; i < moles; ++i) {
+        session.server()->table().raise_mole(session.own_chair(), i % 9, 0, session.now());
+        if (i % 50 == 49)
+            session.run_once(0);
+    }
+    for (int i = 0; i < 50; ++i)
+        session.run_once(1000);
+    EXPECT_EQ(session.link().queued(), hall::Game_Link::Max_Queued);
+    EXPECT_GT(session.link().dropped(), 0u);
+
+    // The game wakes up and reads everything the hall still has for it.
+    int mole_ups = 0;
+    bool told = false;
+    std::vector<std::uint8_t> datagram(8192);
+    for (int round = 0; round < 5000 && !(told && session.link().queued() == 0); ++round) {
+        for (;;) {
+            const ssize_t n = ::recv(fd, datagram.data(), datagram.size(), 0);
+            if (n <= 0)
+                break;
+            const std::size_t at = 16 + IPC_HEADER_SIZE; // copy-data head, then the packet head
+            if (static_cast<std::size_t>(n) < at + 4)
+                continue;
+            CMD_Command cmd;
+            std::memcpy(&cmd, datagram.data() + at, sizeof cmd);
+            mole_ups += cmd.wMainCmdID == MDM_GAME && cmd.wSubCmdID == SUB_S_MOLE_UP;
+            told = told || (cmd.wMainCmdID == MDM_GF_FRAME && cmd.wSubCmdID == SUB_GF_MESSAGE);
+        }
+        session.run_once(1000);
+    }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(session.link().queued(), 0u);
+    // Every mole either reached the game or was counted as dropped.
+    EXPECT_EQ(static_cast<std::uint64_t>(mole_ups) + session.link().dropped(), static_cast<std::uint64_t>(moles));
+    ::close(fd);
+    ::unlink(path.c_str());
+}
+
+TEST(Stale_Files, AKilledHallsBlockAndWindowSocketGoAtTheNextStart)
+{
+    // A process that is gone for sure: a child that has ended.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string block = "/thumpit-" + std::to_string(child) + "-1";
+    const int shm = ::shm_open(block.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(shm, 0);
+    ::close(shm);
+    ASSERT_TRUE(kive::platform::message_window_directory_ok(true));
+    const Window_Handle dead = ((static_cast<Window_Handle>(child) & 0xFFFFFF) << 8) | 0x01;
+    const std::string path = kive::platform::message_window_path(dead);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ::close(fd); // killed: the file stays
+
+    hall::Hall_Config config;
+    config.bots = 0;
+    config.token = "hall-stale-" + std::to_string(::getpid());
+    hall::Hall_Session session(config);
+    std::string error;
+    ASSERT_TRUE(session.start(error)) << error;
+    EXPECT_NE(0, ::access(path.c_str(), F_OK)) << "the stale window socket is still there";
+    const int again = ::shm_open(block.c_str(), O_RDWR, 0);
+    EXPECT_LT(again, 0) << "the stale block is still there";
+    if (again >= 0) {
+        ::close(again);
+        ::shm_unlink(block.c_str());
+    }
+    // The live hall's own files are kept.
+    EXPECT_TRUE(kive::platform::is_window(session.window()));
 }

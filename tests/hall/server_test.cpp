@@ -1,7 +1,6 @@
 // The game server on loopback: seating, relaying, and clients that break
 // the rules, none of which may disturb the others.
-#include "Table_Server.h"
-#include "table_fixture.h"
+#include "server_fixture.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,114 +15,6 @@
 #include <memory>
 
 using namespace hall_test;
-
-namespace {
-
-// A hall as the server sees it, with a plain socket.
-struct Raw_Client
-{
-    int fd = -1;
-    hall::Frame_Reader reader;
-    std::vector<Sent> frames;
-    bool closed = false;
-
-    explicit Raw_Client(WORD port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ::fcntl(fd, F_SETFL, O_NONBLOCK);
-    }
-    ~Raw_Client()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    void send_bytes(const std::vector<std::uint8_t>& b) { ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(b.size())); }
-    void send_frame(WORD main, WORD sub, const void* data, std::size_t size)
-    {
-        std::vector<std::uint8_t> b;
-        ASSERT_TRUE(hall::append_frame(b, main, sub, data, size));
-        send_bytes(b);
-    }
-    void join(const char* nick)
-    {
-        hall::Tbl_Join j{};
-        std::strncpy(j.szNickName, nick, sizeof j.szNickName - 1);
-        send_frame(hall::MDM_TABLE, hall::SUB_T_JOIN, &j, sizeof j);
-    }
-    void read()
-    {
-        std::uint8_t buf[8192];
-        for (;;) {
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n == 0)
-                closed = true;
-            if (n <= 0)
-                break;
-            reader.feed(buf, static_cast<std::size_t>(n));
-        }
-        hall::Frame_Reader::Frame f;
-        while (reader.next(f) == hall::Frame_Reader::Result::frame)
-            frames.push_back({-1, f.main, f.sub, std::vector<std::uint8_t>(f.data, f.data + f.size)});
-    }
-    std::size_t count(WORD main, WORD sub) const
-    {
-        std::size_t n = 0;
-        for (const Sent& s : frames)
-            n += s.main == main && s.sub == sub;
-        return n;
-    }
-};
-
-struct Server_Test : ::testing::Test
-{
-    std::unique_ptr<hall::Table_Server> server;
-    std::uint64_t now = 0;
-    std::vector<Raw_Client*> clients;
-
-    void make(int bots, bool moles = false)
-    {
-        hall::Table_Rules rules = quiet_rules();
-        rules.moles = moles;
-        server = std::make_unique<hall::Table_Server>(rules, bots);
-        ASSERT_TRUE(server->listen("127.0.0.1", 0));
-    }
-    // Runs the server for a while (or until done() holds), reading every
-    // client as it goes. The table's clock follows the real one.
-    template <class Done>
-    bool run_until(int ms, Done done)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const std::uint64_t base = now;
-        while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(ms)) {
-            now = base + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          std::chrono::steady_clock::now() - start)
-                                                          .count());
-            server->run_once(2000, now);
-            for (Raw_Client* c : clients)
-                c->read();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-    void run(int ms)
-    {
-        run_until(ms, [] { return false; });
-    }
-    std::unique_ptr<Raw_Client> connect()
-    {
-        auto c = std::make_unique<Raw_Client>(server->port());
-        clients.push_back(c.get());
-        return c;
-    }
-};
-
-} // namespace
 
 TEST_F(Server_Test, AJoiningHallLearnsItsSeatTheTableAndTheGame)
 {
@@ -266,4 +157,65 @@ TEST_F(Server_Test, BotsPlayAFullTableThroughActsAndThunder)
         // After the last act change every bot answered before the longest wait.
         EXPECT_FALSE(server->table().seat_at(chair).waiting_act_end) << chair;
     }
+}
+
+TEST_F(Server_Test, IdleConnectionsThatNeverJoinAreClosedAndCannotLockPlayersOut)
+{
+    hall::Server_Limits limits;
+    limits.join_timeout_ms = 300;
+    make_with(quiet_rules(), 0, 1, limits);
+    ASSERT_EQ(server->max_connections(), 4u + 64u);
+    // More idle connections than the server takes: the surplus is closed
+    // at once, the rest when their time to join runs out.
+    std::vector<std::unique_ptr<Raw_Client>> idle;
+    for (int i = 0; i < 80; ++i) {
+        idle.push_back(connect());
+        if (i % 20 == 19)
+            run(20); // within the listen backlog
+    }
+    run(100);
+    EXPECT_LE(server->connections(), 64u);
+    EXPECT_TRUE(run_until(3000, [&] { return server->connections() == 0; }));
+    for (auto& c : idle)
+        EXPECT_TRUE(c->closed);
+    clients.clear();
+
+    // A real player still gets in.
+    auto player = connect();
+    player->join("late");
+    EXPECT_TRUE(run_until(2000, [&] { return player->count(hall::MDM_TABLE, hall::SUB_T_SEAT) == 1; }));
+    run(400);
+    EXPECT_FALSE(player->closed); // seated: the join deadline no longer applies
+    EXPECT_EQ(server->humans(), 1);
+}
+
+TEST_F(Server_Test, PlayersFillTablesInTurnAndEachTableKeepsItsOwnTraffic)
+{
+    make_with(quiet_rules(), 0, 3);
+    EXPECT_EQ(server->tables(), 3);
+    EXPECT_EQ(server->max_connections(), 12u + 64u);
+    std::vector<std::unique_ptr<Raw_Client>> halls;
+    for (int i = 0; i < 9; ++i) {
+        halls.push_back(connect());
+        halls.back()->join("p");
+    }
+    ASSERT_TRUE(run_until(3000, [&] { return server->humans() == 9; }));
+    run(50);
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_FALSE(halls[i]->frames.empty());
+        hall::Tbl_Seat seat;
+        std::memcpy(&seat, halls[i]->frames[0].bytes.data(), sizeof seat);
+        EXPECT_EQ(seat.wTableID, i / 4) << i;
+        EXPECT_EQ(seat.wChairID, i % 4) << i;
+        // Each learns only its own table's users.
+        EXPECT_EQ(halls[i]->count(hall::MDM_TABLE, hall::SUB_T_ENTER), i < 8 ? 4u : 1u)
+            << i;
+    }
+    // A mole on table 1 reaches table 1's chair only.
+    for (auto& h : halls)
+        h->frames.clear();
+    ASSERT_TRUE(server->table_at(1).raise_mole(2, 4, 0, now));
+    run(50);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(halls[i]->count(MDM_GAME, SUB_S_MOLE_UP), i == 6 ? 1u : 0u) << i;
 }

@@ -71,6 +71,10 @@ inline hall::Table_Rules quiet_rules()
     r.seed = 42;
     r.moles = false;
     r.act_period_ms = 0;
+    // Strikes come at whatever time a test says; the reaction checks have
+    // tests of their own.
+    r.min_reaction_ms = 0;
+    r.second_hit_ms = 0;
     return r;
 }
 

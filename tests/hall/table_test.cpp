@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace hall_test;
 using hall::Game_Table;
 
@@ -299,4 +301,58 @@ TEST(Game_Table, MalformedMessagesAreRefusedWithoutAnAnswer)
     EXPECT_EQ(table.stats().refused, cases.size());
     EXPECT_TRUE(out.sent.empty());
     EXPECT_TRUE(table.seat_at(0).holes[0].up);
+}
+
+TEST(Game_Table, StrikesQuickerThanAPersonAreNotPaidAndTwoHitMolesNeedTheSecondSwing)
+{
+    struct Case
+    {
+        int kind;
+        std::uint64_t after_ms; // strike this long after the rise
+        bool paid;
+    };
+    const Case cases[] = {
+        {0, 0, false},   {0, 149, false}, {0, 150, true}, {2, 150, true},
+        {3, 150, false}, {5, 249, false}, {4, 250, true}, {5, 900, true},
+    };
+    for (const Case& c : cases) {
+        Recording_Output out;
+        hall::Table_Rules rules = quiet_rules();
+        rules.min_reaction_ms = 150;
+        rules.second_hit_ms = 100;
+        Game_Table table(rules, out);
+        table.seat(0, "me", 0);
+        table.raise_mole(0, 3, c.kind, 1000);
+        out.sent.clear();
+        play(table, 0, SUB_C_STRIKE, strike_at(3), 1000 + c.after_ms);
+        EXPECT_EQ(out.to(0, SUB_S_STRIKE_RESULT).size(), c.paid ? 1u : 0u) << c.kind << " after " << c.after_ms;
+        EXPECT_EQ(table.seat_at(0).gold > 10000u, c.paid) << c.kind << " after " << c.after_ms;
+        EXPECT_EQ(table.stats().unpaid, c.paid ? 0u : 1u);
+        if (!c.paid) {
+            EXPECT_EQ(out.last<CMD_S_Error>(0, SUB_S_ERROR).nErrorCode, GAME_ERROR_SILENT);
+        }
+    }
+}
+
+TEST(Game_Table, RefusedStrikesAndMalformedRecordsAreReportedWithAReason)
+{
+    struct Noting_Output : Recording_Output
+    {
+        std::vector<std::string> why;
+        void table_refused(int, const char* reason) override { why.push_back(reason); }
+    } out;
+    Game_Table table(quiet_rules(), out);
+    table.seat(0, "me", 0);
+    play(table, 0, SUB_C_STRIKE, strike_at(2), 10); // no mole there
+    CMD_C_Strike thunder{};
+    thunder.nKind = STRIKE_KIND_THUNDER;
+    play(table, 0, SUB_C_STRIKE, thunder, 20); // no rage
+    EXPECT_FALSE(table.on_message(0, MDM_GAME, SUB_C_STRIKE, "abc", 3, 30));
+    ASSERT_EQ(out.why.size(), 3u);
+    EXPECT_EQ(out.why[0], "strike on an empty hole");
+    EXPECT_EQ(out.why[1], "thunder without a full rage");
+    EXPECT_EQ(out.why[2], "malformed strike record");
+    EXPECT_EQ(table.stats().unpaid, 2u);
+    EXPECT_EQ(table.stats().malformed, 1u);
+    EXPECT_EQ(table.seat_at(0).gold, 10000u);
 }

@@ -1,6 +1,8 @@
 // The channel's start-up, packet intake, sends, hall control and close.
 #include "channel_fixture.h"
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include <fcntl.h>
@@ -109,8 +111,12 @@ TEST_F(Channel_Test, InitWithoutAHallOrWithABadBlock)
     EXPECT_EQ(kernel.hall_window(), 0u);
     Fake_Hall really_short(unique_token(), 1, 10, 20);
     ASSERT_TRUE(really_short.ok());
+#ifndef _WIN32
+    // A Windows file mapping is seen in whole pages: a 10-byte block cannot
+    // be told from a 20-byte one there (its declared size still is).
     EXPECT_FALSE(kernel.init(("/RoomToken:" + really_short.token()).c_str()));
     EXPECT_EQ(kernel.hall_window(), 0u);
+#endif
     pump_all();
     EXPECT_TRUE(declared_short.received.empty());
     EXPECT_TRUE(really_short.received.empty());
@@ -162,6 +168,35 @@ TEST_F(Channel_Test, UnacceptableCopyDataIsDiscardedBeforeTheQueue)
     EXPECT_EQ(kernel.queued_packets(), 2u);
     kernel.drain_packets();
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"ipc 3/7 size=4096 own", "ipc 3/7 size=4 own"}));
+}
+
+// A hall that floods the game before anything drains the queue: the queue
+// stops at its bound, the excess is counted and reported once, and the
+// queue takes packets again once drained.
+TEST_F(Channel_Test, AFloodingHallFillsTheQueueOnlyToItsBound)
+{
+    connect();
+    Bytes good;
+    append(good, IPC_Header{5, 0, 14, 3, 7});
+    good.insert(good.end(), {1, 2, 3, 4});
+    const std::size_t extra = 25;
+    for (std::size_t i = 0; i < CClientKernel::MAX_QUEUED_PACKETS + extra; ++i) {
+        ASSERT_TRUE(hall->send_raw(1, good));
+        if (i % 8 == 7)
+            pump_all(); // the socket's own queue is far shorter than the flood
+    }
+    pump_all();
+    EXPECT_EQ(kernel.queued_packets(), CClientKernel::MAX_QUEUED_PACKETS);
+    EXPECT_EQ(kernel.dropped_packets(), extra);
+    EXPECT_EQ(std::count(check_reports().begin(), check_reports().end(),
+                         "m_PacketQueue.size()<MAX_QUEUED_PACKETS (ClientKernel)"),
+              1);
+    sink.calls.clear();
+    kernel.drain_packets();
+    EXPECT_EQ(sink.calls.size(), CClientKernel::MAX_QUEUED_PACKETS);
+    ASSERT_TRUE(hall->send_raw(1, good));
+    pump_all();
+    EXPECT_EQ(kernel.queued_packets(), 1u);
 }
 
 TEST_F(Channel_Test, PacketsOfOneFrameAreHandledInArrivalOrder)
@@ -331,14 +366,20 @@ TEST_F(Channel_Test, RoomDataSetsTheSeatAndTheCaption)
     deliver(2, 1, Fake_Hall::server_info(77, 2, 3, 4, 1, room));
     EXPECT_EQ(captions.back(), Version_Caption);
 
-    // Invalid GBK in the name is replaced, and a long name is cut whole.
+    // Invalid GBK in the name is replaced, and the longest name the record
+    // holds (15 double-byte characters) reaches the caption whole: the
+    // caption's 127-byte cut (tested with utf8_truncate) is never needed.
     deliver(2, 1, Fake_Hall::server_info(77, 2, 3, 4, 0, "\xFF\x41"));
     EXPECT_EQ(captions.back(), "Bonkaroo \xEF\xBC\xBB \xEF\xBF\xBD" "A - \xE7\xAC\xAC 3 \xE6\xA1\x8C \xEF\xBC\xBD");
     std::string long_room;
     for (int i = 0; i < 15; ++i)
         long_room += room[0], long_room += room[1];
     deliver(2, 1, Fake_Hall::server_info(77, 2, 3, 4, 0, long_room.c_str()));
-    EXPECT_LE(captions.back().size(), 127u);
+    std::string long_caption = "Bonkaroo \xEF\xBC\xBB ";
+    for (int i = 0; i < 15; ++i)
+        long_caption += "\xE6\xB8\xB8";
+    long_caption += " - \xE7\xAC\xAC 3 \xE6\xA1\x8C \xEF\xBC\xBD";
+    EXPECT_EQ(captions.back(), long_caption);
 
     // More chairs than the table keeps.
     deliver(2, 1, Fake_Hall::server_info(77, 2, 3, 500, 0, room));
@@ -372,6 +413,9 @@ TEST_F(Channel_Test, UnknownMainIdsAreRefused)
 
 TEST_F(Channel_Test, AWindowDirectoryOpenToOthersLeavesTheChannelWithoutAHall)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the message windows' socket directory exists only on Linux; Windows has real windows";
+#endif
     hall = std::make_unique<Fake_Hall>(unique_token());
     ASSERT_TRUE(hall->ok());
     std::string open_dir = Private_Runtime_Dir::path() + "/open";

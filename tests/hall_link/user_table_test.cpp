@@ -292,3 +292,31 @@ TEST_F(Channel_Test, StatusScoreFaceAndRounds)
     deliver(3, 2, Bytes{1, 2, 3, 4, 5, 6, 7});
     EXPECT_TRUE(reported("wDataSize>=sizeof(IPC_UserStatus)"));
 }
+
+// A second record with an id already at the table replaces the first: its
+// old seat is cleared, and later updates reach the new record.
+TEST_F(Channel_Test, ASecondRecordForAUserReplacesTheFirst)
+{
+    connect();
+    seat_own_user();
+    deliver(3, 1, Fake_Hall::user_record(2, 4, 2, 2, "bob"));
+    sink.calls.clear();
+    check_reports().clear();
+    deliver(3, 1, Fake_Hall::user_record(2, 4, 3, 2, "bob2"));
+    EXPECT_TRUE(reported("find_user(pUserData->dwUserID)==0"));
+    EXPECT_EQ(sink.calls, (Calls{"ipc 3/1 size=233 own", "leave 2 bob chair=2 lookon=0",
+                                 "enter 2 bob2 chair=3 lookon=0"}));
+    EXPECT_EQ(kernel.user_by_chair(2), nullptr);
+    ASSERT_NE(kernel.user_by_chair(3), nullptr);
+    EXPECT_EQ(kernel.find_user(2), kernel.user_by_chair(3));
+    sink.calls.clear();
+    deliver(3, 2, Fake_Hall::user_status(2, 4));
+    EXPECT_EQ(sink.calls, (Calls{"ipc 3/2 size=8 own", "status 2 bob2 chair=3 lookon=1 value=4"}));
+
+    // The own user sent again stays the own user, in its new record.
+    deliver(3, 1, Fake_Hall::user_record(1, 4, 1, 2, "me again"));
+    ASSERT_NE(kernel.own_user(), nullptr);
+    EXPECT_EQ(kernel.own_user(), kernel.user_by_chair(1));
+    EXPECT_EQ(kernel.user_by_chair(0), nullptr);
+    EXPECT_EQ(kernel.own_chair(), 1);
+}

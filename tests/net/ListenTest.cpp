@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +129,70 @@ TEST(SocketListen, ACallbackClosingTheListenerEndsTheLoop)
     EXPECT_FALSE(listener.is_open());
 }
 
+// Out of descriptors, the listener refuses what is pending instead of
+// leaving it queued (which would make the poll report it ready for ever),
+// and serves again once descriptors are free.
+TEST(SocketListen, OutOfDescriptorsShedsPendingConnectionsAndRecovers)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no descriptor limit to lower (RLIMIT_NOFILE); Winsock keeps no reserve";
+#else
+    Socket_Listen listener;
+    ASSERT_TRUE(net_test::open_loopback_listener(listener));
+    Collector incoming;
+    listener.slot_incoming(&incoming);
+    // The clients are made before the shortage: they need descriptors too.
+    std::vector<std::unique_ptr<Fd>> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.emplace_back(new Fd(net_test::connect_loopback(listener.get_port())));
+
+    rlimit saved;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
+    // The capture needs a file of its own: opened before the shortage.
+    testing::internal::CaptureStderr();
+    std::vector<std::unique_ptr<Fd>> hog;
+    for (;;) {
+        const int fd = ::dup(0 <= clients[0]->get() ? clients[0]->get() : 0);
+        if (fd < 0)
+            break;
+        hog.emplace_back(new Fd(fd));
+        if (hog.size() > 100000)
+            break;
+        if (fd >= 4096) {
+            // A high limit: lower it to just above what is open now.
+            rlimit low = saved;
+            low.rlim_cur = static_cast<rlim_t>(fd + 1);
+            ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &low));
+        }
+    }
+    const int hog_error = errno;
+    const bool pending = net_test::wait_readable(static_cast<int>(listener.get_handle()));
+    const bool answered = listener.event_read();
+    const bool still_pending = net_test::wait_readable(static_cast<int>(listener.get_handle()), 50);
+    hog.clear();
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &saved));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(EMFILE, hog_error);
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(answered);
+    EXPECT_NE(std::string::npos, said.find("out of file descriptors")) << said;
+    EXPECT_TRUE(incoming.sockets.empty());
+    EXPECT_EQ(3u, listener.shed());
+    // Nothing is left pending: the listener is not ready again.
+    EXPECT_FALSE(still_pending);
+    for (auto& client : clients) {
+        char byte;
+        ASSERT_TRUE(net_test::wait_readable(client->get()));
+        EXPECT_LE(::recv(client->get(), &byte, 1, 0), 0); // closed by the server
+    }
+
+    Fd late(net_test::connect_loopback(listener.get_port()));
+    ASSERT_TRUE(net_test::wait_readable(static_cast<int>(listener.get_handle())));
+    EXPECT_TRUE(listener.event_read());
+    EXPECT_EQ(1u, incoming.sockets.size());
+#endif
+}
+
 // An echo server on the poll: every connection fills its buffer and flushes
 // it straight back.
 class Echo_Server : public kive::function_base2<void, Socket, Socket_Address&> {
@@ -207,7 +276,9 @@ TEST(SocketListen, EchoesSeveralStreamsThroughStreamBuffers)
             for (int round = 0; round < 200 && echoed.size() < sent[i].size(); ++round) {
                 poll.perform(false, 0, 10000);
                 char chunk[512];
-                const ssize_t n = ::recv(fds[i]->get(), chunk, sizeof(chunk), MSG_DONTWAIT);
+                if (!net_test::wait_readable(fds[i]->get(), 0))
+                    continue;
+                const ssize_t n = ::recv(fds[i]->get(), chunk, sizeof(chunk), 0);
                 if (n > 0)
                     echoed.append(chunk, static_cast<std::size_t>(n));
             }

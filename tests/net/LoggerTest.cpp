@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,12 +46,8 @@ bool parse_record(const std::string& line, const std::string& kind, std::string*
     return true;
 }
 
-TEST(KivLogger, RecordFormatForAKnownTime)
+std::time_t known_time()
 {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
     std::tm when = {};
     when.tm_year = 2017 - 1900;
     when.tm_mon = 1;
@@ -58,15 +55,35 @@ TEST(KivLogger, RecordFormatForAKnownTime)
     when.tm_hour = 9;
     when.tm_min = 5;
     when.tm_sec = 3;
-    const std::time_t stamp = ::timegm(&when);
-    EXPECT_EQ("2017-02-20,09:05:03 Error: disk full\n",
-              Kiv_Logger::format_record(stamp, "Error", "disk full"));
+    when.tm_isdst = -1;
+    return std::mktime(&when); // the local time the record shows
+}
+
+// Records show the local time: the same wall-clock moment in any zone.
+TEST(KivLogger, RecordFormatForAKnownTime)
+{
+    const std::time_t stamp = known_time();
+    EXPECT_EQ("2017-02-20,09:05:03 Error: disk full\n", Kiv_Logger::format_record(stamp, "Error", "disk full"));
     EXPECT_EQ("2017-02-20,09:05:03 Debug: x\n", Kiv_Logger::format_record(stamp, "Debug", "x"));
-    if (old)
-        ::setenv("TZ", saved.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
+}
+
+
+TEST(KivLogger, TheWritePathRecordsAKnownTimeExactly)
+{
+    const std::string path = temp_path("known.log");
+    std::remove(path.c_str());
+    {
+        Kiv_Logger logger(path);
+        logger.set_clock(&known_time);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(logger.WriteErrorLogger("disk %s", "full"));
+        EXPECT_TRUE(logger.WriteDebugLogger("x"));
+        EXPECT_EQ("2017-02-20,09:05:03 Error: disk full\n", testing::internal::GetCapturedStdout());
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("2017-02-20,09:05:03 Error: disk full\n2017-02-20,09:05:03 Debug: x\n", file);
+    std::remove(path.c_str());
 }
 
 TEST(KivLogger, WritesRecordsAndEchoesOnlyErrors)

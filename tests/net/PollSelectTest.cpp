@@ -1,16 +1,33 @@
+// The poll back ends: registration, the dispatch order and the changes made
+// from inside a callback, run over select() and epoll() alike; then what
+// each back end does at its own limits.
+#ifndef _WIN32
+#include "KivnPollEpoll.h"
+#endif
 #include "KivnPollSelect.h"
 
 #include "NetTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "KivnSocketSystem.h"
+#else
 #include <sys/select.h>
+#endif
+
+#include <fcntl.h>
 
 #include <functional>
+#include <string>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
 using kivn::Event;
+#ifndef _WIN32
+using kivn::Poll_Epoll;
+#endif
 using kivn::Poll_Select;
 using net_test::Fd;
 
@@ -65,13 +82,33 @@ struct Readable_Ends {
     std::vector<std::unique_ptr<Fd>> ends, peers;
 };
 
-TEST(PollSelect, RegistrationRefusesIdsAtOrAboveMaxAndDuplicates)
+template <class P>
+class PollBackEnd : public testing::Test {};
+
+// epoll is Linux's; Windows runs the select back end alone.
+#ifdef _WIN32
+using Back_Ends = testing::Types<Poll_Select>;
+#else
+using Back_Ends = testing::Types<Poll_Select, Poll_Epoll>;
+#endif
+struct Back_End_Names {
+    template <class P>
+    static std::string GetName(int)
+    {
+        return std::is_same<P, Poll_Select>::value ? "Select" : "Epoll";
+    }
+};
+TYPED_TEST_SUITE(PollBackEnd, Back_Ends, Back_End_Names);
+
+const unsigned no_handle = kivn::Socket::invalid_handle;
+
+TYPED_TEST(PollBackEnd, RegistrationRefusesIdsAtOrAboveMaxAndDuplicates)
 {
-    Poll_Select poll(5);
+    TypeParam poll(5);
     EXPECT_EQ(5u, poll.open_max());
     std::vector<unsigned> log;
-    Recording_Event five(5, 0, &log), four(4, 0, &log), other_four(4, 0, &log);
-    Recording_Event none(Event::invalid_id, 0, &log);
+    Recording_Event five(5, no_handle, &log), four(4, no_handle, &log), other_four(4, no_handle, &log);
+    Recording_Event none(Event::invalid_id, no_handle, &log);
 
     EXPECT_FALSE(poll.insert_read(&five));
     EXPECT_FALSE(poll.insert_write(&five));
@@ -88,11 +125,11 @@ TEST(PollSelect, RegistrationRefusesIdsAtOrAboveMaxAndDuplicates)
     EXPECT_FALSE(poll.in_error(&four));
 }
 
-TEST(PollSelect, OpenAndCloseAnswerWhetherTheEventIsUnregisteredAndUsable)
+TYPED_TEST(PollBackEnd, OpenAndCloseAnswerWhetherTheEventIsUnregisteredAndUsable)
 {
-    Poll_Select poll(4);
+    TypeParam poll(4);
     std::vector<unsigned> log;
-    Recording_Event event(2, 0, &log), too_high(4, 0, &log);
+    Recording_Event event(2, no_handle, &log), too_high(4, no_handle, &log);
     EXPECT_TRUE(poll.open(&event));
     EXPECT_TRUE(poll.close(&event));
     EXPECT_FALSE(poll.open(&too_high));
@@ -109,47 +146,118 @@ TEST(PollSelect, OpenAndCloseAnswerWhetherTheEventIsUnregisteredAndUsable)
     poll.remove_read(&too_high);  // as is removing what was never there
 }
 
-TEST(PollSelect, PerformWithNothingRegisteredReturnsAtOnceEvenWhenBlocking)
+TYPED_TEST(PollBackEnd, PerformWithNothingRegisteredReturnsAtOnceEvenWhenBlocking)
 {
-    Poll_Select poll(8);
+    TypeParam poll(8);
     EXPECT_TRUE(poll.perform(true, 0, 0));
 }
 
-TEST(PollSelect, PerformWithOnlyUnwatchableHandlesDoesNotWait)
+TYPED_TEST(PollBackEnd, PerformWithOnlyHandlelessEventsDoesNotWait)
 {
-    // Handle -1, and handles select() cannot hold: a blocking perform must
-    // come back rather than sleep on empty sets.
-    Poll_Select poll(8);
+    // Events without a handle yet are registered but skipped: a blocking
+    // perform must come back rather than sleep on nothing.
+    TypeParam poll(8);
     std::vector<unsigned> log;
-    Recording_Event no_handle(0, kivn::Socket::invalid_handle, &log);
-    Recording_Event beyond(1, FD_SETSIZE, &log), far_beyond(2, 50000, &log);
-    ASSERT_TRUE(poll.insert_read(&no_handle));
-    ASSERT_TRUE(poll.insert_read(&beyond));
-    ASSERT_TRUE(poll.insert_write(&far_beyond));
-    ASSERT_TRUE(poll.insert_error(&far_beyond));
+    Recording_Event a(0, no_handle, &log), b(1, no_handle, &log);
+    ASSERT_TRUE(poll.insert_read(&a));
+    ASSERT_TRUE(poll.insert_write(&b));
+    ASSERT_TRUE(poll.insert_error(&b));
     EXPECT_TRUE(poll.perform(true, 0, 0));
     EXPECT_TRUE(log.empty());
 }
 
-TEST(PollSelect, HandlesBeyondTheSetSizeAreNeverReported)
+// select() cannot hold a descriptor at or above FD_SETSIZE: registering one
+// is refused, said once on the log, and the rest of the loop goes on.
+TEST(PollSelect, HandlesBeyondTheSetSizeAreRefusedLoudlyOnce)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' select sets are lists of handles, not bitmaps indexed by descriptor number: "
+                    "no handle lies beyond FD_SETSIZE";
+#endif
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' select sets are lists of handles, not bitmaps indexed by descriptor number: "
+                    "no handle lies beyond FD_SETSIZE";
+#endif
     Poll_Select poll(8);
     Readable_Ends ends(1);
     ends.make_readable(0);
     std::vector<unsigned> log;
     Recording_Event real(0, ends.handle(0), &log);
-    Recording_Event beyond(1, FD_SETSIZE + 5, &log);
-    ASSERT_TRUE(poll.insert_read(&beyond));
+    Recording_Event beyond(1, FD_SETSIZE, &log), far_beyond(2, 50000, &log);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(poll.insert_read(&beyond));
+    EXPECT_FALSE(poll.insert_write(&far_beyond));
+    EXPECT_FALSE(poll.insert_error(&far_beyond));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("FD_SETSIZE")) << said;
+    EXPECT_EQ(said.find("FD_SETSIZE"), said.rfind("FD_SETSIZE")) << "said once: " << said;
+    EXPECT_FALSE(poll.in_read(&beyond));
+    EXPECT_FALSE(poll.in_write(&far_beyond));
     ASSERT_TRUE(poll.insert_read(&real));
-    ASSERT_TRUE(poll.insert_write(&beyond));
     EXPECT_TRUE(poll.perform(false, 1, 0));
     EXPECT_EQ(std::vector<unsigned>({0}), log);
-    EXPECT_TRUE(poll.in_read(&beyond)); // still registered, just never watched
 }
 
-TEST(PollSelect, DispatchesErrorsThenReadsThenWrites)
+#ifndef _WIN32  // epoll is Linux's
+// epoll() has no such limit: a descriptor far above 1024 is watched.
+TEST(PollEpoll, WatchesDescriptorsAboveTheSelectLimit)
 {
-    Poll_Select poll(8);
+    Readable_Ends ends(1);
+    const int high = ::fcntl(ends.ends[0]->get(), F_DUPFD_CLOEXEC, FD_SETSIZE + 100);
+    if (high < 0)
+        GTEST_SKIP() << "descriptor limit too low for a descriptor above " << FD_SETSIZE;
+    Fd high_guard(high);
+    Poll_Epoll poll(4);
+    std::vector<unsigned> log;
+    Recording_Event event(3, high_guard.handle(), &log);
+    ASSERT_TRUE(poll.insert_read(&event));
+    ends.make_readable(0);
+    EXPECT_TRUE(poll.perform(false, 1, 0));
+    EXPECT_EQ(std::vector<unsigned>({3}), log);
+}
+
+TEST(PollEpoll, AHandleTheKernelWillNotWatchIsRefused)
+{
+    // A regular file is always ready; epoll refuses it, and so must insert.
+    char path[] = "/tmp/kivn_epoll_XXXXXX";
+    Fd file(::mkstemp(path));
+    ASSERT_GE(file.get(), 0);
+    ::unlink(path);
+    Poll_Epoll poll(4);
+    std::vector<unsigned> log;
+    Recording_Event event(1, file.handle(), &log);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(poll.insert_read(&event));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(poll.in_read(&event));
+    EXPECT_TRUE(poll.open(&event));
+    EXPECT_TRUE(poll.perform(true, 0, 0)); // nothing watched: no wait
+}
+
+TEST(PollEpoll, ASocketClosedWhileRegisteredAndItsNumberReusedIsWatchedAgain)
+{
+    Poll_Epoll poll(4);
+    std::vector<unsigned> log;
+    auto old_ends = std::make_unique<Readable_Ends>(1);
+    const unsigned number = old_ends->handle(0);
+    Recording_Event stale(0, number, &log);
+    ASSERT_TRUE(poll.insert_read(&stale));
+    old_ends.reset(); // closed under the poll's feet
+    stale.clear();
+    Readable_Ends ends(1);
+    ASSERT_EQ(number, ends.handle(0)) << "the lowest free number is reused";
+    Recording_Event fresh(1, ends.handle(0), &log);
+    ASSERT_TRUE(poll.insert_read(&fresh));
+    poll.remove_read(&stale);
+    ends.make_readable(0);
+    EXPECT_TRUE(poll.perform(false, 1, 0));
+    EXPECT_EQ(std::vector<unsigned>({1}), log);
+}
+#endif
+
+TYPED_TEST(PollBackEnd, DispatchesErrorsThenReadsThenWrites)
+{
+    TypeParam poll(8);
     Readable_Ends ends(2);
     ends.make_readable(0);
     ends.make_readable(1);
@@ -163,9 +271,9 @@ TEST(PollSelect, DispatchesErrorsThenReadsThenWrites)
     EXPECT_EQ(std::vector<unsigned>({1, 0, 100}), log);
 }
 
-TEST(PollSelect, PerformTimesOutWhenNothingIsReady)
+TYPED_TEST(PollBackEnd, PerformTimesOutWhenNothingIsReady)
 {
-    Poll_Select poll(8);
+    TypeParam poll(8);
     Readable_Ends ends(1);
     std::vector<unsigned> log;
     Recording_Event idle(0, ends.handle(0), &log);
@@ -174,9 +282,9 @@ TEST(PollSelect, PerformTimesOutWhenNothingIsReady)
     EXPECT_TRUE(log.empty()); // nothing was readable
 }
 
-TEST(PollSelect, CompactionMovesTheLastEventIntoTheHole)
+TYPED_TEST(PollBackEnd, CompactionMovesTheLastEventIntoTheHole)
 {
-    Poll_Select poll(8);
+    TypeParam poll(8);
     Readable_Ends ends(3);
     std::vector<unsigned> log;
     Recording_Event first(0, ends.handle(0), &log), second(1, ends.handle(1), &log),
@@ -197,9 +305,9 @@ TEST(PollSelect, CompactionMovesTheLastEventIntoTheHole)
     EXPECT_EQ(std::vector<unsigned>({2, 1, 0}), log);
 }
 
-TEST(PollSelect, RemovalDuringDispatchSkipsTheRemovedEvent)
+TYPED_TEST(PollBackEnd, RemovalDuringDispatchSkipsTheRemovedEvent)
 {
-    Poll_Select poll(8);
+    TypeParam poll(8);
     Readable_Ends ends(3);
     std::vector<unsigned> log;
     Recording_Event a(0, ends.handle(0), &log), b(1, ends.handle(1), &log),
@@ -222,9 +330,9 @@ TEST(PollSelect, RemovalDuringDispatchSkipsTheRemovedEvent)
     EXPECT_FALSE(poll.in_write(&a));
 }
 
-TEST(PollSelect, EventsInsertedDuringDispatchRunOnlyWhenReported)
+TYPED_TEST(PollBackEnd, EventsInsertedDuringDispatchRunOnlyWhenReported)
 {
-    Poll_Select poll(8);
+    TypeParam poll(8);
     Readable_Ends ends(3);
     std::vector<unsigned> log;
     Recording_Event a(0, ends.handle(0), &log);
@@ -241,9 +349,9 @@ TEST(PollSelect, EventsInsertedDuringDispatchRunOnlyWhenReported)
     EXPECT_EQ(std::vector<unsigned>({0, 1}), log);
 }
 
-TEST(PollSelect, AnEventRemovingAndDeletingItselfIsSafe)
+TYPED_TEST(PollBackEnd, AnEventRemovingAndDeletingItselfIsSafe)
 {
-    Poll_Select poll(8);
+    TypeParam poll(8);
     Readable_Ends ends(2);
     std::vector<unsigned> log;
     Recording_Event* doomed = new Recording_Event(0, ends.handle(0), &log);
@@ -262,7 +370,7 @@ TEST(PollSelect, AnEventRemovingAndDeletingItselfIsSafe)
     EXPECT_EQ(std::vector<unsigned>({0, 1}), log);
 }
 
-TEST(PollSelect, ErrorSetReportsOutOfBandData)
+TYPED_TEST(PollBackEnd, ErrorSetReportsOutOfBandData)
 {
     kivn::Socket_Listen listener;
     ASSERT_TRUE(net_test::open_loopback_listener(listener));
@@ -272,7 +380,7 @@ TEST(PollSelect, ErrorSetReportsOutOfBandData)
     Fd accepted(listener.get_socket().accept(nullptr));
     ASSERT_GE(accepted.get(), 0);
 
-    Poll_Select poll(4);
+    TypeParam poll(4);
     std::vector<unsigned> log;
     Recording_Event event(3, accepted.handle(), &log);
     ASSERT_TRUE(poll.insert_error(&event));
@@ -282,9 +390,9 @@ TEST(PollSelect, ErrorSetReportsOutOfBandData)
     EXPECT_EQ(std::vector<unsigned>({203}), log);
 }
 
-TEST(PollSelect, PollCallsTheEventsOwnOperations)
+TYPED_TEST(PollBackEnd, PollCallsTheEventsOwnOperations)
 {
-    Poll_Select poll(2);
+    TypeParam poll(2);
     std::vector<unsigned> log;
     Recording_Event event(1, 0, &log);
     EXPECT_TRUE(poll.event_read(&event));

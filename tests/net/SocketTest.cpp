@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
+#endif
+
+#include <cerrno>
 
 #include <cstring>
 #include <string>
@@ -17,7 +22,16 @@ using net_test::loopback;
 
 namespace {
 
+#ifdef _WIN32
+bool is_open_fd(int fd)
+{
+    int type = 0;
+    int length = sizeof(type);
+    return ::getsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
+}
+#else
 bool is_open_fd(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+#endif
 
 class Plain_Base : public kivn::Socket_Base {
 public:
@@ -105,8 +119,10 @@ TEST(Socket, ConnectAcceptAndCountPendingBytes)
     Fd accepted_guard(accepted);
     EXPECT_EQ("127.0.0.1", peer.get_address());
     EXPECT_NE(0, peer.get_port());
-    // Taken over from the non-blocking listener.
+    // Taken over from the non-blocking listener (Windows cannot be asked).
+#ifndef _WIN32
     EXPECT_TRUE(::fcntl(accepted_guard.get(), F_GETFL) & O_NONBLOCK);
+#endif
 
     ASSERT_TRUE(net_test::send_all(client_guard.get(), "hello"));
     ASSERT_TRUE(net_test::wait_pending(accepted_guard.get(), 5));
@@ -151,6 +167,98 @@ TEST(SocketBase, TakingOverANewSocketClosesTheOldOne)
     EXPECT_TRUE(is_open_fd(first_fd));
     base.set_socket(second);
     EXPECT_FALSE(is_open_fd(first_fd));
+}
+
+TEST(SocketBase, ASocketHandedToAnotherBaseStaysOpenWhenTheGiverDetaches)
+{
+    Socket raw;
+    ASSERT_TRUE(raw.open_stream());
+    const int fd = static_cast<int>(raw.get_handle());
+    Plain_Base taker;
+    {
+        Plain_Base giver;
+        giver.set_socket(raw);
+        taker.set_socket(giver.get_socket());
+        giver.set_socket(Socket()); // detach: must not close the taker's socket
+        EXPECT_FALSE(giver.get_socket().is_valid());
+        EXPECT_TRUE(is_open_fd(fd));
+    } // the giver's end closes nothing either
+    EXPECT_TRUE(is_open_fd(fd));
+    EXPECT_EQ(static_cast<unsigned>(fd), taker.get_handle());
+}
+
+TEST(SocketStream, NothingNowIsWouldBlockAndRealErrorsStayErrors)
+{
+    Fd mine, peer;
+    ASSERT_TRUE(net_test::local_pair(mine, peer));
+    net_test::Nonblocking_Stream stream;
+    stream.set_socket(Socket(mine.handle()));
+    ASSERT_TRUE(stream.get_socket().set_nonblock());
+    char buffer[64];
+    EXPECT_EQ(kivn::Socket_Stream::would_block, stream.read_stream(buffer, sizeof buffer));
+    // Fill the socket until it takes no more: that is would-block as well.
+    const std::string chunk(65536, 'x');
+    int sent = 0;
+    for (int round = 0; round < 1000 && sent >= 0; ++round)
+        sent = stream.write_stream(chunk.data(), static_cast<unsigned>(chunk.size()));
+    EXPECT_EQ(kivn::Socket_Stream::would_block, sent);
+    peer.reset();
+    // The peer's end: readable bytes are gone with it, a write now fails.
+    int result = 0;
+    for (int round = 0; round < 100 && result != -1; ++round)
+        result = stream.write_stream("y", 1);
+    EXPECT_EQ(-1, result);
+    stream.get_socket().clear(); // mine closes it
+}
+
+TEST(SocketStream, ARefusedNonBlockingConnectIsAFailureAndItsErrorCanBeRead)
+{
+    const kivn::WORD port = net_test::free_loopback_port(); // nobody listens there
+    ASSERT_NE(0, port);
+    net_test::Nonblocking_Stream stream;
+    ASSERT_TRUE(stream.get_socket().open_stream());
+    ASSERT_TRUE(stream.get_socket().set_nonblock());
+    EXPECT_EQ(0, stream.get_socket().get_error());
+    if (stream.get_socket().connect(loopback(port)))
+        GTEST_SKIP() << "something listens on the free port";
+    // The attempt ends (writable) with the refusal as the pending error.
+    pollfd entry = {};
+    entry.fd = static_cast<int>(stream.get_handle());
+    entry.events = POLLOUT;
+    ASSERT_EQ(1, net_test::poll_sockets(&entry, 1, 5000));
+    // The stream calls report the refusal as a failure, never as "later".
+    char byte = 0;
+#ifdef _WIN32
+    // Wine answers a read on the refused socket with 0 (the end of the
+    // stream): a failure to the caller as well, told apart from "later".
+    EXPECT_GE(0, stream.read_stream(&byte, 1));
+#else
+    EXPECT_EQ(-1, stream.read_stream(&byte, 1));
+#endif
+    EXPECT_EQ(-1, stream.write_stream("x", 1));
+    EXPECT_EQ(-1, Socket().get_error());
+}
+
+TEST(SocketStream, SoErrorReportsTheRefusalBeforeAnyCall)
+{
+    const kivn::WORD port = net_test::free_loopback_port();
+    ASSERT_NE(0, port);
+    Socket socket;
+    ASSERT_TRUE(socket.open_stream());
+    Fd guard(socket);
+    ASSERT_TRUE(socket.set_nonblock());
+    if (socket.connect(loopback(port)))
+        GTEST_SKIP() << "something listens on the free port";
+    pollfd entry = {};
+    entry.fd = guard.get();
+    entry.events = POLLOUT;
+    ASSERT_EQ(1, net_test::poll_sockets(&entry, 1, 5000));
+    EXPECT_EQ(ECONNREFUSED, socket.get_error());
+#ifndef _WIN32
+    // Winsock keeps the error until another call fails (Wine will not
+    // have it cleared through setsockopt either).
+    EXPECT_EQ(0, socket.get_error()); // reading it clears it
+#endif
 }
 
 TEST(SocketBase, OutOfBandByteOverLoopback)

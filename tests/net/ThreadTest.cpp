@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +50,61 @@ public:
     std::atomic<bool> hold{false}, ran{false}, finished{false};
 };
 
+// The worker keeps running a little after the flag is cleared and then
+// touches the outside world; deleting the object must wait for it.
+class Lingering_Thread : public Thread {
+public:
+    explicit Lingering_Thread(std::atomic<bool>* done) : done_(done) {}
+    ~Lingering_Thread() override
+    {
+        stop(0);
+        join();
+    }
+    bool run() override
+    {
+        while (is_active())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        done_->store(true);
+        return true;
+    }
+
+private:
+    std::atomic<bool>* done_;
+};
+
+TEST(Thread, DeletingAStartedThreadWaitsForItsWorker)
+{
+    std::atomic<bool> done{false};
+    Lingering_Thread* thread = new Lingering_Thread(&done);
+    ASSERT_TRUE(thread->start());
+    delete thread;
+    EXPECT_TRUE(done.load());
+}
+
+TEST(Thread, JoinWaitsForTheEndAndAnswersOnce)
+{
+    Thread never;
+    EXPECT_FALSE(never.join()); // nothing to wait for
+    Scripted_Thread thread;
+    ASSERT_TRUE(thread.start());
+    thread.stop(0);
+    EXPECT_TRUE(thread.join());
+    EXPECT_TRUE(thread.finished.load());
+    EXPECT_EQ(Thread::status_exiting, thread.get_status());
+    EXPECT_FALSE(thread.join());
+}
+
+TEST(Thread, ABaseThreadDestroyedWhileRunningEndsItsWorker)
+{
+    // The default run sleeps while active: the destructor clears the flag
+    // and waits, so nothing runs on the freed object afterwards.
+    auto* thread = new Thread;
+    ASSERT_TRUE(thread->start());
+    delete thread;
+    SUCCEED();
+}
+
 TEST(Thread, StartsIdleAndInactive)
 {
     Thread thread;
@@ -66,7 +125,11 @@ TEST(Thread, RunsOnceOnItsOwnThread)
     EXPECT_TRUE(thread.is_active());
     EXPECT_NE(Thread::status_idle, thread.get_status());
     EXPECT_NE(0u, thread.get_thread_id());
+#ifdef _WIN32
+    EXPECT_NE(static_cast<unsigned>(GetCurrentThreadId()), thread.get_thread_id());
+#else
     EXPECT_NE(static_cast<unsigned>(::syscall(SYS_gettid)), thread.get_thread_id());
+#endif
     EXPECT_FALSE(thread.start()); // already running
     ASSERT_TRUE(wait_status(thread, Thread::status_running));
     thread.hold.store(false);

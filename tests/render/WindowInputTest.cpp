@@ -180,12 +180,20 @@ TEST_F(Window_Input_Test, DoubleClicksAndButtons)
         {SDL_BUTTON_LEFT, 2, kive::MOUSE_LEFT, 2},
         {SDL_BUTTON_RIGHT, 2, kive::MOUSE_RIGHT, 2},
         {SDL_BUTTON_RIGHT, 3, kive::MOUSE_RIGHT, 1},   // a third click starts anew
-        {SDL_BUTTON_MIDDLE, 2, kive::MOUSE_MIDDLE, 1}, // no middle double click
+        {SDL_BUTTON_MIDDLE, 1, kive::MOUSE_MIDDLE, 1},
+        {SDL_BUTTON_MIDDLE, 2, kive::MOUSE_MIDDLE, 0}, // no middle double click: nothing
+        {SDL_BUTTON_MIDDLE, 3, kive::MOUSE_MIDDLE, 1},
     };
     for (const Case& c : cases) {
         input_.log.clear();
         button(SDL_MOUSEBUTTONDOWN, c.button, 10, 10, c.clicks);
         pump();
+        if (c.expected_clicks == 0) {
+            EXPECT_TRUE(input_.log.empty()) << int(c.button) << " x" << int(c.clicks);
+            button(SDL_MOUSEBUTTONUP, c.button, 10, 10, c.clicks);
+            pump();
+            continue;
+        }
         ASSERT_EQ(input_.log.size(), 1u);
         EXPECT_EQ(input_.log[0].what, "mouse_down");
         EXPECT_EQ(input_.log[0].a, c.expected_button);
@@ -343,6 +351,17 @@ TEST_F(Window_Input_Test, WindowEventsReachTheListeners)
     window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     pump();
     EXPECT_TRUE(window_->active());
+}
+
+TEST_F(Window_Input_Test, MinimiseAndRestoreTellTheListeners)
+{
+    kive::Window_Event_Utilities::add_event_listener(&window_listener_);
+    window_event(SDL_WINDOWEVENT_MINIMIZED);
+    window_event(SDL_WINDOWEVENT_RESTORED);
+    pump();
+    ASSERT_EQ(window_listener_.log.size(), 2u);
+    EXPECT_EQ(window_listener_.log[0].what, "resized");
+    EXPECT_EQ(window_listener_.log[1].what, "resized");
 }
 
 TEST_F(Window_Input_Test, EventsOfOtherWindowsAreIgnored)

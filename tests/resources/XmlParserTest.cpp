@@ -107,6 +107,37 @@ TEST(Tiny_Xml_Document, RefusesWhatDoesNotParse)
     }
 }
 
+// Files that parse but would lose data or time: a second top-level element,
+// an element with more attributes than any definition has (the library's
+// duplicate check makes 100,000 of them take minutes). Each is refused with
+// the file's name before any callback.
+TEST(Tiny_Xml_Document, RefusesASecondTopLevelElementAndEndlessAttributes)
+{
+    std::string many = "<e";
+    for (int i = 0; i < 100000; ++i)
+        many += " a" + std::to_string(i) + "=\"1\"";
+    many += "/>";
+    std::string enough = "<e";
+    for (int i = 0; i < 1000; ++i)
+        enough += " a" + std::to_string(i) + "='x=y'";
+    enough += "><!-- a=1 b=2 --></e>";
+    const struct {
+        std::string text;
+        const char* error;
+        std::size_t calls;
+    } cases[] = {
+        {"<a/><b/>", ": a second top-level element <b> after <a> (a file has one).", 0},
+        {"<?xml version=\"1.0\"?><!-- x --><a><c/></a>\n<!-- y -->", "", 4},
+        {many, ": an element has more than 1000 attributes.", 0},
+        {enough, "", 2},
+    };
+    for (const auto& c : cases) {
+        const Parse_Result r = parse_text(c.text);
+        EXPECT_EQ(r.error, c.error) << c.text.substr(0, 40);
+        EXPECT_EQ(r.calls.size(), c.calls) << c.text.substr(0, 40);
+    }
+}
+
 TEST(Tiny_Xml_Document, HandlerExceptionsPassThroughAfterTheBytesGoBack)
 {
     test_files::Scratch_Dir dir;

@@ -3,6 +3,8 @@
 // build part way.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "KiveError.h"
@@ -138,7 +140,9 @@ TEST_F(Builder_Test, ABadValueStopsTheBuildBeforeTheWidgetExists)
         UI_Builder{fixture("bad_bool.ui")};
         ADD_FAILURE() << "no error";
     } catch (const xml_error& e) {
-        EXPECT_STREQ(e.what(), "failed to convert attribute with value to bool.");
+        EXPECT_EQ(std::string(e.what()), fixture("bad_bool.ui") + ": Button \"Bad\" in \"Outer\": "
+                                         "attribute Visible: failed to convert attribute with "
+                                         "value to bool.");
     }
     EXPECT_EQ(get<Button>("Good")->get_parent(), manager_->get_widget("Outer"));
     EXPECT_EQ(manager_->find_widget("Bad"), nullptr);
@@ -153,7 +157,9 @@ TEST_F(Builder_Test, AnUnknownImageLeavesTheWidgetRegisteredButUnattached)
         UI_Builder{fixture("bad_image.ui")};
         ADD_FAILURE() << "no error";
     } catch (const scene_error& e) {
-        EXPECT_STREQ(e.what(), "NoSuchSprite sprite resource not find");
+        EXPECT_EQ(std::string(e.what()), fixture("bad_image.ui") + ": Button \"Broken\" in "
+                                         "\"Outer\": attribute NormalImage: NoSuchSprite sprite "
+                                         "resource not find");
     }
     EXPECT_EQ(get<Button>("Broken")->get_parent(), nullptr);
     EXPECT_EQ(manager_->get_widget("Outer")->get_child_count(), 0);
@@ -166,11 +172,76 @@ TEST_F(Builder_Test, DuplicateNamesMissingAndBrokenFiles)
         UI_Builder{fixture("duplicate.ui")};
         ADD_FAILURE() << "no error";
     } catch (const scene_error& e) {
-        EXPECT_STREQ(e.what(), "Twice widget already exists.");
+        EXPECT_EQ(std::string(e.what()), fixture("duplicate.ui") + ": Button \"Twice\" in "
+                                         "\"Twice\": attribute Name: Twice widget already "
+                                         "exists.");
     }
     EXPECT_EQ(manager_->get_widget("Twice")->get_child_count(), 0);
     EXPECT_THROW(UI_Builder{fixture("no_such_file.ui")}, resource_error);
     EXPECT_THROW(UI_Builder{fixture("truncated.ui")}, xml_error);
+}
+
+// Every refusal says where: the file, the element and the widget's name (and
+// the widget it sits in, which tells unnamed widgets apart), the attribute.
+TEST_F(Builder_Test, ErrorsNameTheFileTheWidgetAndTheAttribute)
+{
+    const std::string dir = ::testing::TempDir();
+    const struct {
+        const char* text;
+        const char* message; // after the file name
+    } cases[] = {
+        {"<Window Name=\"W\"><Static/><Static/></Window>",
+         ": Static \"\" in \"W\": attribute Name:  widget already exists."},
+        {"<Window Name=\"W\" Font=\"NoSuchFont\"/>",
+         ": Window \"W\": attribute Font: no font named NoSuchFont."},
+        {"<Static Name=\"S\" Color=\"#FF00FF00A\"/>",
+         ": Static \"S\": attribute Color: colour #FF00FF00A has more than 8 hexadecimal digits."},
+        {"<Edit Name=\"E\" LimitText=\"many\"/>",
+         ": Edit \"E\": attribute LimitText: failed to convert attribute LimitText with value "
+         "many to integer."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string file = dir + "/builder-error-" + std::to_string(n++) + ".ui";
+        {
+            std::ofstream out(file);
+            out << c.text;
+        }
+        try {
+            UI_Builder{file};
+            ADD_FAILURE() << c.text << ": no error";
+        } catch (const base_error& e) {
+            EXPECT_EQ(std::string(e.what()), file + c.message) << c.text;
+        }
+        manager_->destroy_all_widgets();
+        std::remove(file.c_str());
+    }
+}
+
+// Colour text is "#" and up to 8 hexadecimal digits; nothing else counts as
+// part of the number.
+TEST_F(Builder_Test, ColourTextReadsOnlyPlainHexadecimalDigits)
+{
+    const struct {
+        const char* text;
+        std::uint32_t argb;
+        bool whole;
+    } cases[] = {
+        {"#80FF0000", 0x80FF0000u, true},
+        {"#00FF0000", 0xFFFF0000u, true}, // alpha 0 reads as opaque
+        {"FF0000FF", 0x0F0000FFu, true},  // the first character is always dropped
+        {"#FF0000zz", 0xFFFF0000u, true}, // stops at the first other character
+        {"#-1", 0xFF000000u, true},       // no sign
+        {"# FF", 0xFF000000u, true},      // no blank
+        {"#0xFF", 0xFF000000u, true},     // no "0x": reading stops at the x
+        {"#", 0xFF000000u, true},
+        {"#FFFFFFFF1", 0xFFFFFFFFu, false}, // a ninth digit does not fit
+    };
+    for (const auto& c : cases) {
+        Color color;
+        EXPECT_EQ(read_color_text(c.text, color), c.whole) << c.text;
+        EXPECT_EQ(color.toint(), c.argb) << c.text;
+    }
 }
 
 } // namespace

@@ -412,6 +412,116 @@ TEST_F(Edit_Test, BackspaceAndArrowsStepOverWholeCharacters)
     EXPECT_EQ(edit_->get_text(), "xb");
 }
 
+// What users of any text field expect: Home, End and Delete at the caret,
+// the mark drawn where the caret is, and a text longer than the box
+// scrolling with the caret and cut to the box.
+TEST_F(Edit_Test, HomeEndDeleteAndACaretMarkThatFollowsTheCaret)
+{
+    type("abcd");
+    const struct {
+        int key;
+        const char* text;
+        int byte;
+        float mark; // the caret mark's x, relative to the edit's centre
+    } steps[] = {
+        {KEY_HOME, "abcd", 0, -50},  {KEY_RIGHT, "abcd", 1, -40}, {KEY_DELETE, "acd", 1, -40},
+        {KEY_END, "acd", 3, -20},    {KEY_DELETE, "acd", 3, -20}, {KEY_LEFT, "acd", 2, -30},
+        {KEY_DELETE, "ac", 2, -30},
+    };
+    for (const auto& s : steps) {
+        manager_->handle_key_down(static_cast<Key_Code>(s.key));
+        manager_->handle_key_up(static_cast<Key_Code>(s.key));
+        EXPECT_EQ(edit_->get_text(), s.text) << s.key;
+        EXPECT_EQ(edit_->get_caret_byte_index(), s.byte) << s.key;
+        EXPECT_FLOAT_EQ(edit_->get_caret_label()->get_position().x, s.mark) << s.key;
+    }
+    manager_->handle_key_down(KEY_HOME);
+    type("x");
+    EXPECT_EQ(edit_->get_text(), "xac");
+}
+
+// Visible glyphs of the text label, as (left, right) relative to the box's
+// left edge.
+std::vector<std::pair<float, float>> shown_glyphs(Edit* edit)
+{
+    std::vector<std::pair<float, float>> out;
+    Label* label = edit->get_text_label();
+    const float origin = label->get_position().x + edit->get_size().width / 2;
+    for (int i = 0; i < label->get_child_count(); ++i) {
+        Node* glyph = label->get_child(i);
+        if (glyph->is_visible())
+            out.push_back({origin + glyph->get_position().x,
+                           origin + glyph->get_position().x + glyph->get_size().width});
+    }
+    return out;
+}
+
+TEST_F(Edit_Test, ALongTextScrollsWithTheCaretAndIsCutToTheBox)
+{
+    type("abcdefghijklmno"); // 150 wide in a 100-wide box
+    auto shown = shown_glyphs(edit_);
+    ASSERT_EQ(shown.size(), 10u);
+    for (const auto& g : shown) {
+        EXPECT_GE(g.first, 0);
+        EXPECT_LE(g.second, 100);
+    }
+    EXPECT_FLOAT_EQ(edit_->get_caret_label()->get_position().x, 50); // at the right edge
+    manager_->handle_key_down(KEY_HOME);
+    shown = shown_glyphs(edit_);
+    ASSERT_EQ(shown.size(), 10u);
+    EXPECT_FLOAT_EQ(shown.front().first, 0); // "a" at the left edge again
+    EXPECT_FLOAT_EQ(edit_->get_caret_label()->get_position().x, -50);
+    // Erasing from the end brings the text back into the box.
+    manager_->handle_key_down(KEY_END);
+    type("\b\b\b\b\b\b\b\b");
+    EXPECT_EQ(edit_->get_text(), "abcdefg");
+    EXPECT_EQ(shown_glyphs(edit_).size(), 7u);
+    EXPECT_FLOAT_EQ(shown_glyphs(edit_).front().first, 0);
+}
+
+TEST_F(Edit_Test, CtrlVPastesAtTheCaretAndCtrlCCopies)
+{
+    edit_->set_limit_text(12);
+    type("ab");
+    manager_->handle_key_down(KEY_CONTROL);
+    manager_->handle_key_down(static_cast<Key_Code>(KEY_A + ('C' - 'A')));
+    manager_->handle_key_up(static_cast<Key_Code>(KEY_A + ('C' - 'A')));
+    manager_->handle_key_up(KEY_CONTROL);
+    manager_->handle_key_down(KEY_HOME);
+    auto paste = [this] {
+        manager_->handle_key_down(KEY_CONTROL);
+        manager_->handle_key_down(static_cast<Key_Code>(KEY_A + ('V' - 'A')));
+        manager_->handle_key_up(static_cast<Key_Code>(KEY_A + ('V' - 'A')));
+        manager_->handle_key_up(KEY_CONTROL);
+    };
+    paste();
+    EXPECT_EQ(edit_->get_text(), "abab");
+    EXPECT_EQ(edit_->get_caret_byte_index(), 2);
+    // A V without Ctrl is only a key; pasting stops at the limit, and line
+    // ends and other control characters are left out.
+    manager_->handle_key_down(static_cast<Key_Code>(KEY_A + ('V' - 'A')));
+    EXPECT_EQ(edit_->get_text(), "abab");
+    edit_->set_text("");
+    type("x\tyz");
+    EXPECT_EQ(edit_->get_text(), "xyz");
+    manager_->handle_key_down(KEY_CONTROL);
+    manager_->handle_key_down(static_cast<Key_Code>(KEY_A + ('C' - 'A')));
+    manager_->handle_key_up(KEY_CONTROL);
+    for (int i = 0; i < 5; ++i)
+        paste();
+    EXPECT_EQ(edit_->get_text(), "xyzxyzxyzxyz"); // 12 bytes: the limit
+    // A masked text is not copied.
+    edit_->set_format(edit_->get_format() | Edit::ES_MASK_CHARACTER);
+    edit_->set_text("secret");
+    manager_->handle_key_down(KEY_CONTROL);
+    manager_->handle_key_down(static_cast<Key_Code>(KEY_A + ('C' - 'A')));
+    manager_->handle_key_up(KEY_CONTROL);
+    edit_->set_format(edit_->get_format() & ~Edit::ES_MASK_CHARACTER);
+    edit_->set_text("");
+    paste();
+    EXPECT_EQ(edit_->get_text(), "xyz"); // still the earlier copy
+}
+
 TEST_F(Edit_Test, MaskShowsOneStarPerByte)
 {
     edit_->set_format(edit_->get_format() | Edit::ES_MASK_CHARACTER);

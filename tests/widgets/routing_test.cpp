@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "KiveError.h"
 #include "KiveFocusHandler.h"
 #include "KiveWidgetButton.h"
+#include "KiveRoot.h"
 #include "KiveWidgetManager.h"
 #include "KiveWidgetWindow.h"
 #include "widget_support.h"
@@ -18,6 +20,28 @@ using namespace kive;
 using widget_test::mouse_event;
 
 namespace {
+
+// Widgets are not the manager's unless handed over: one held by value in an
+// object that outlives the root is destroyed once, by its holder.
+TEST(Widget_Ownership, AWidgetHeldByValueOutlivesTheRoot)
+{
+    struct Panel {
+        Window window{"Held"};
+        Button button{"Held/Ok"};
+    };
+    std::unique_ptr<Panel> panel;
+    {
+        Root root("/nonexistent/widget-test/Kive.cfg");
+        panel = std::make_unique<Panel>();
+        panel->window.insert_child(&panel->button);
+        Widget_Manager::singleton()->set_root_widget(&panel->window);
+        Widget* adopted = new Window("Adopted");
+        Widget_Manager::singleton()->adopt_widget(adopted); // freed with the manager
+    }
+    EXPECT_EQ(panel->window.get_child_count(), 1);
+    panel->window.remove_child(&panel->button);
+    panel.reset();
+}
 
 // Logs every callback it receives as "name:callback".
 class Probe : public Widget {
@@ -150,7 +174,7 @@ TEST_F(Routing_Test, ModalWindowWithChildAndGrandchild)
         float x, y;
         const char* expected;
     } cases[] = {
-        {300, 300, "M"}, // over the grandchild D: to the modal window
+        {300, 300, "D"}, // over the grandchild D: a descendant keeps it
         {260, 260, "C"}, // over the direct child: to it
         {700, 300, "M"}, // outside the modal window
         {210, 210, "M"}, // on the modal window itself
@@ -178,6 +202,29 @@ TEST_F(Routing_Test, ModalWindowWithChildAndGrandchild)
     }
     m->release_modal_focus();
     EXPECT_NO_THROW(other->request_modal_focus());
+}
+
+TEST_F(Routing_Test, AButtonInAPanelOfAModalDialogIsClickable)
+{
+    Window* dialog = new Window("Dialog");
+    dialog->set_position(Point(500, 400));
+    dialog->set_size(Size(300, 200));
+    frame_->insert_child(dialog);
+    Window* panel = new Window("Dialog/Panel");
+    panel->set_size(Size(200, 100));
+    dialog->insert_child(panel);
+    Button* ok = new Button("Dialog/Panel/Ok");
+    ok->set_size(Size(60, 20));
+    panel->insert_child(ok);
+    dialog->request_modal_focus();
+    manager_->handle_mouse_move(500, 400);
+    down(500, 400);
+    up(500, 400);
+    draw();
+    ASSERT_EQ(recorder_.log.size(), 1u);
+    EXPECT_EQ(recorder_.log[0].event, "click");
+    EXPECT_EQ(recorder_.log[0].widget, "Dialog/Panel/Ok");
+    EXPECT_EQ(manager_->get_mouse_event_source(500, 400), ok);
 }
 
 TEST_F(Routing_Test, ModalRequestDropsAFocusOutsideTheModalTree)
@@ -405,6 +452,61 @@ TEST_F(Routing_Test, NotificationsRaisedDuringDeliveryWaitForTheFollowingDraw)
     draw();
     EXPECT_EQ(echo.log.size(), 2u);
     manager_->remove_widget_listener(&echo);
+}
+
+// A listener that, on its first message, removes and deletes another one
+// (as a dialog closing a sibling panel does), or removes itself.
+struct Victim final : widget_test::Recorder {};
+
+struct Remover : widget_test::Recorder {
+    Widget_Manager* manager = nullptr;
+    widget_test::Recorder* victim = nullptr;
+    bool delete_victim = true;
+    void on_widget_message(Widget_Massage& m) override
+    {
+        Recorder::on_widget_message(m);
+        if (!victim)
+            return;
+        manager->remove_widget_listener(victim);
+        if (delete_victim)
+            delete static_cast<Victim*>(victim);
+        victim = nullptr;
+    }
+};
+
+TEST_F(Routing_Test, ListenersRemovedDuringDeliveryAreSkipped)
+{
+    manager_->remove_widget_listener(&recorder_);
+    Remover remover;
+    remover.manager = manager_;
+    remover.victim = new Victim; // after the remover: not yet called
+    widget_test::Recorder last;
+    manager_->add_widget_listener(&remover);
+    manager_->add_widget_listener(remover.victim);
+    manager_->add_widget_listener(&last);
+    for (bool immediate : {true, false}) {
+        manager_->send_notify(frame_, "click", 0, 0, immediate);
+        draw();
+    }
+    // The deleted listener was never called; the ones after it still were,
+    // once per message.
+    EXPECT_EQ(remover.log.size(), 2u);
+    EXPECT_EQ(last.log.size(), 2u);
+
+    // Removing oneself: called for this message, not for the next.
+    manager_->remove_widget_listener(&remover);
+    manager_->remove_widget_listener(&last);
+    Remover self;
+    self.manager = manager_;
+    self.victim = &self;
+    self.delete_victim = false;
+    manager_->add_widget_listener(&self);
+    manager_->add_widget_listener(&last);
+    manager_->send_notify(frame_, "click", 0, 0, true);
+    manager_->send_notify(frame_, "click", 0, 0, true);
+    EXPECT_EQ(self.log.size(), 1u);
+    EXPECT_EQ(last.log.size(), 4u);
+    manager_->remove_widget_listener(&last);
 }
 
 TEST_F(Routing_Test, QueuedWindowEventsAreConvertedAndDispatchedInOrder)

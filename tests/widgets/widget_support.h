@@ -62,8 +62,14 @@ protected:
         manager_->add_widget_listener(&recorder_);
     }
 
-    // The sprite registry leaves its definitions to whoever made them.
-    ~Widget_Fixture() override { kive::Sprite_Resource_Manager::singleton()->destroy_all_resource(); }
+    // The tests made their widgets, so they destroy them (the manager only
+    // deletes what it was given to own); the sprite registry leaves its
+    // definitions to whoever made them.
+    ~Widget_Fixture() override
+    {
+        manager_->destroy_all_widgets();
+        kive::Sprite_Resource_Manager::singleton()->destroy_all_resource();
+    }
 
     // A sprite definition of a w x h picture.
     void define_sprite(const std::string& name, float w, float h)

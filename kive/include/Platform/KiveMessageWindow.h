@@ -15,6 +15,10 @@
 // sent or received.
 //
 // Procedures run on the thread that calls pump_message_windows().
+//
+// On Windows the same interface is made of real hidden Win32 windows
+// (WM_COPYDATA, SendMessageA, PostMessageA, IsWindow); the socket directory
+// below exists only on Linux.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +33,7 @@ using Window_Handle = std::uint32_t;
 // The copy-data message; its lparam points at a Copy_Data.
 constexpr std::uint32_t Msg_Copy_Data = 0x004A;
 
+/// The payload of a copy-data message between processes: a number and a block of bytes.
 // The payload of a copy-data message as its procedure sees it. lpData stays
 // valid only for the duration of the procedure call.
 struct Copy_Data
@@ -52,8 +57,11 @@ constexpr std::size_t Max_Copy_Data = 65536;
 constexpr int Send_Timeout_Ms = 2000;
 
 // Creates a window in this process. Returns 0 when the directory is refused,
-// when all 255 handles are in use or when the socket cannot be bound.
-Window_Handle create_message_window(Window_Procedure procedure, void* user_data);
+// when all 255 handles are in use or when the socket cannot be bound. The
+// class name names the Win32 window class ("ClientKernelWND" when null); it
+// has no meaning on Linux.
+Window_Handle create_message_window(Window_Procedure procedure, void* user_data,
+                                    const char* class_name = nullptr);
 
 // Closes the window's socket and removes its file. Safe from inside the
 // window's own procedure. False for a handle that is not a live local window.
@@ -68,6 +76,16 @@ void* message_window_user_data(Window_Handle window);
 bool send_copy_data(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
                     const void* data, std::uint32_t size);
 
+// The same datagram without waiting: a server-like sender (the hall) must
+// not stall when one peer stops reading. full: the peer's queue has no room
+// now (nothing was sent; try again later); failed: it never will.
+// (On Windows, where copy-data is handled synchronously, "now" means an
+// answer within Send_Now_Timeout_Ms.)
+enum class Send_Status { sent, full, failed };
+constexpr unsigned Send_Now_Timeout_Ms = 50;
+Send_Status send_copy_data_now(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
+                               const void* data, std::uint32_t size);
+
 // Posts a plain message (not copy-data) to a window. True when accepted.
 bool post_message(Window_Handle target, std::uint32_t msg, std::uint32_t wparam,
                   std::uint32_t lparam);
@@ -79,6 +97,7 @@ bool is_window(Window_Handle window);
 // Returns whether anything was dispatched.
 bool pump_message_windows();
 
+#ifndef _WIN32
 // The directory of the window sockets (not checked).
 std::string message_window_directory();
 
@@ -88,6 +107,7 @@ std::string message_window_path(Window_Handle window);
 // True when the directory exists (creating it when `create` is set) and is
 // private: a directory, owned by the user, no access for group or others.
 bool message_window_directory_ok(bool create);
+#endif
 
 } // namespace platform
 } // namespace kive

@@ -3,7 +3,8 @@
 // A block is the POSIX shared-memory object "/" + token. A token is 1 to 64
 // characters of [A-Za-z0-9._-]; any other token is refused as if the block
 // could not be opened. The hall creates the block (mode 0600); the game opens
-// it read-write and maps all of it.
+// it read-write and maps all of it. On Windows the block is the named file
+// mapping of the token (CreateFileMappingA / OpenFileMappingA, MapViewOfFile).
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,8 @@ namespace platform {
 // True for a token of 1 to 64 characters of [A-Za-z0-9._-].
 bool valid_shared_token(const char* token);
 
+/// A named shared-memory block between two processes (the hall and the game), mapped whole and
+/// unmapped when destroyed.
 class Shared_Memory
 {
 public:
@@ -40,12 +43,20 @@ public:
     // Unmaps, closes the object and, for the creator, removes its name.
     void close();
 
+#ifdef _WIN32
+    bool is_open() const { return mapping_ != nullptr; }
+#else
     bool is_open() const { return fd_ >= 0; }
+#endif
     void* data() const { return view_; }
     std::size_t size() const { return size_; }
 
 private:
+#ifdef _WIN32
+    void* mapping_ = nullptr; // the file-mapping handle
+#else
     int fd_ = -1;
+#endif
     void* view_ = nullptr;
     std::size_t size_ = 0;
     std::string created_name_;

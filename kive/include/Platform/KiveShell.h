@@ -2,6 +2,7 @@
 //
 // Hands an http:// or https:// address to xdg-open as its only argument (no
 // shell in between) and returns at once; the browser is never waited for.
+// On Windows the address goes to ShellExecuteA with the verb "open".
 #pragma once
 
 namespace kive {
@@ -12,7 +13,7 @@ namespace platform {
 // characters.
 bool shell_open_allowed(const char* url);
 
-// Starts xdg-open for the address. False when the address is refused or the
+// Starts xdg-open (ShellExecuteA on Windows) for the address. False when the address is refused or the
 // program could not be started.
 bool shell_open(const char* url);
 

@@ -131,18 +131,18 @@ std::shared_ptr<Window_Entry> find_entry(Window_Handle window)
     return found->second;
 }
 
-bool send_datagram(Window_Handle target, const void* head, std::size_t head_size,
-                   const void* body, std::size_t body_size)
+Send_Status send_datagram_status(Window_Handle target, const void* head, std::size_t head_size,
+                                 const void* body, std::size_t body_size, bool wait)
 {
     if (target == 0 || !message_window_directory_ok(false))
-        return false;
+        return Send_Status::failed;
     sockaddr_un address;
     socklen_t address_length = 0;
     if (!make_address(target, address, address_length))
-        return false;
+        return Send_Status::failed;
     int fd = send_socket();
     if (fd < 0)
-        return false;
+        return Send_Status::failed;
 
     iovec parts[2];
     parts[0].iov_base = const_cast<void*>(head);
@@ -156,12 +156,20 @@ bool send_datagram(Window_Handle target, const void* head, std::size_t head_size
     message.msg_iovlen = body_size > 0 ? 2 : 1;
 
     for (;;) {
-        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT));
         if (sent >= 0)
-            return static_cast<std::size_t>(sent) == head_size + body_size;
+            return static_cast<std::size_t>(sent) == head_size + body_size ? Send_Status::sent : Send_Status::failed;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return Send_Status::full;
         if (errno != EINTR)
-            return false;
+            return Send_Status::failed;
     }
+}
+
+bool send_datagram(Window_Handle target, const void* head, std::size_t head_size,
+                   const void* body, std::size_t body_size)
+{
+    return send_datagram_status(target, head, head_size, body, body_size, true) == Send_Status::sent;
 }
 
 // Hands one datagram to its window's procedure; malformed ones are dropped.
@@ -219,7 +227,7 @@ bool message_window_directory_ok(bool create)
     return (info.st_mode & 077) == 0;
 }
 
-Window_Handle create_message_window(Window_Procedure procedure, void* user_data)
+Window_Handle create_message_window(Window_Procedure procedure, void* user_data, const char*)
 {
     if (!procedure || !message_window_directory_ok(true))
         return 0;
@@ -297,6 +305,19 @@ bool send_copy_data(Window_Handle target, Window_Handle sender, std::uint32_t dw
     put_u32(head + 8, dwData);
     put_u32(head + 12, size);
     return send_datagram(target, head, sizeof head, data, size);
+}
+
+Send_Status send_copy_data_now(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
+                               const void* data, std::uint32_t size)
+{
+    if (size > Max_Copy_Data || (size > 0 && !data))
+        return Send_Status::failed;
+    unsigned char head[Copy_Header_Size];
+    put_u32(head, Msg_Copy_Data);
+    put_u32(head + 4, sender);
+    put_u32(head + 8, dwData);
+    put_u32(head + 12, size);
+    return send_datagram_status(target, head, sizeof head, data, size, false);
 }
 
 bool post_message(Window_Handle target, std::uint32_t msg, std::uint32_t wparam,

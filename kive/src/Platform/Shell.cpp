@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 #include <thread>
 
 #include <spawn.h>
@@ -12,27 +11,6 @@ extern char** environ;
 
 namespace kive {
 namespace platform {
-
-bool shell_open_allowed(const char* url)
-{
-    if (!url)
-        return false;
-    std::size_t prefix = 0;
-    if (strncasecmp(url, "http://", 7) == 0)
-        prefix = 7;
-    else if (strncasecmp(url, "https://", 8) == 0)
-        prefix = 8;
-    else
-        return false;
-    if (url[prefix] == '\0')
-        return false;
-    for (const char* c = url; *c; ++c) {
-        unsigned char byte = static_cast<unsigned char>(*c);
-        if (byte <= 0x20 || byte == 0x7F)
-            return false;
-    }
-    return true;
-}
 
 bool shell_open(const char* url)
 {

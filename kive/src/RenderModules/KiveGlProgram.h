@@ -12,7 +12,7 @@
 // a shader that only samples.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "KiveGl.h"
 
 namespace kive {
 

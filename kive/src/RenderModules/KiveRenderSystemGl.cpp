@@ -353,8 +353,8 @@ void Render_System_Gl::apply_texture_filter()
     // Edge texels are never blended with the opposite edge of the texture.
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+    if (gl_has_extension("GL_EXT_texture_filter_anisotropic") ||
+        gl_has_extension("GL_ARB_texture_filter_anisotropic"))
         glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
 }
 

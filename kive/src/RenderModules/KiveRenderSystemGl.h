@@ -15,7 +15,7 @@
 // opaque are drawn without blending. Either way the picture is the same.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "KiveGl.h"
 
 #include <map>
 #include <memory>

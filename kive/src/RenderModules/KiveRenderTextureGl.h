@@ -4,7 +4,7 @@
 // lock() hands out that copy and unlock() sends the changed rows to the GL.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "KiveGl.h"
 
 #include <array>
 #include <map>

@@ -1,7 +1,7 @@
 #include "RenderModules/KiveRenderWindowSdl.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "KiveGl.h"
 
 #include <algorithm>
 
@@ -128,8 +128,9 @@ void* Render_Window_Sdl::create_context(bool& robust)
         return nullptr;
     }
     SDL_GL_MakeCurrent(window_, context);
-    const int version = epoxy_gl_version();
-    if (version < 33) {
+    const bool loaded = gl_load_functions();
+    const int version = gl_version();
+    if (!loaded || version < 33) {
         SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "GL %d.%d is below 3.3", version / 10, version % 10);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context);

@@ -188,6 +188,10 @@ void Window_Event_Utilities::dispatch(const void* native_event)
         } else if (ev.button.button == SDL_BUTTON_RIGHT) {
             event.type = double_click ? EVENT_RIGHT_DOUBLE : EVENT_RIGHT_DOWN;
         } else if (ev.button.button == SDL_BUTTON_MIDDLE) {
+            // There is no middle double click: the second press of a pair
+            // gives nothing (its release still arrives).
+            if (double_click)
+                break;
             event.type = EVENT_MIDDLE_DOWN;
         } else {
             break;
@@ -238,6 +242,13 @@ void Window_Event_Utilities::dispatch(const void* native_event)
             for_each_listener(event_listeners_,
                               [](Window_Event_Listener* l) { l->window_resized(nullptr); });
             break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            // A size change all the same, but the client size is not a new
+            // one: only the listeners hear of it.
+            for_each_listener(event_listeners_,
+                              [](Window_Event_Listener* l) { l->window_resized(nullptr); });
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             window->set_active(true);
             for_each_listener(event_listeners_,
@@ -248,6 +259,15 @@ void Window_Event_Utilities::dispatch(const void* native_event)
                 window->set_active(false);
             for_each_listener(event_listeners_,
                               [](Window_Event_Listener* l) { l->window_focus_change(nullptr); });
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            // The pointer left the window: a move to a point outside it, so
+            // the widget under the pointer is left too (a button drops its
+            // "over" picture) instead of keeping the last one.
+            event.type = EVENT_MOUSE_MOVE;
+            event.x = -1.0f;
+            event.y = -1.0f;
+            deliver_input(event);
             break;
         case SDL_WINDOWEVENT_CLOSE:
             // Only the listeners decide; the window stays.

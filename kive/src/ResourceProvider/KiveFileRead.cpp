@@ -12,6 +12,13 @@ namespace kive_utility {
 
 namespace {
 
+// Bytes as they are on disk; Windows would otherwise translate line ends.
+#ifdef _WIN32
+constexpr int Read_Flags = O_RDONLY | O_BINARY;
+#else
+constexpr int Read_Flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+#endif
+
 struct Fd_Guard {
     int fd;
     ~Fd_Guard()
@@ -27,7 +34,7 @@ File_Read_Result read_whole_file(const std::string& file_name, kive::Raw_Data_Co
 {
     // Only regular files: a directory has no bytes to give and a FIFO or
     // device could block the loading thread for ever.
-    Fd_Guard file{::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    Fd_Guard file{::open(file_name.c_str(), Read_Flags)};
     if (file.fd < 0)
         return File_Read_Result::cannot_open;
     struct stat st;

@@ -1,6 +1,8 @@
 #include "KiveUIBuilder.h"
 
 #include "KiveError.h"
+#include "KiveFontManager.h"
+#include "KiveWidgetManager.h"
 #include "KiveRoot.h"
 #include "KiveWidgetButton.h"
 #include "KiveWidgetCheckbox.h"
@@ -53,31 +55,102 @@ struct Common_Attributes {
     std::string font;
 };
 
-void read_position(const Xml_Attributes& a, Common_Attributes& c)
+// Rethrows an engine error with the place it came from in front of its
+// message, keeping its kind, line and source file.
+[[noreturn]] void rethrow_with(const std::string& where)
 {
-    c.x = a.get_value_as_integer(UI_Builder::posx_attribute_, 0);
-    c.y = a.get_value_as_integer(UI_Builder::posy_attribute_, 0);
-    c.width = a.get_value_as_integer(UI_Builder::width_attribute_, 0);
-    c.height = a.get_value_as_integer(UI_Builder::height_attribute_, 0);
-    c.xhot = a.get_value_as_float(UI_Builder::xhot_attribute_, 0.5f);
-    c.yhot = a.get_value_as_float(UI_Builder::yhot_attribute_, 0.5f);
-    c.visible = a.get_value_as_bool(UI_Builder::visible_attribute_, true);
-    c.movable = a.get_value_as_bool(UI_Builder::movable_attribute_, false);
-    c.enabled = a.get_value_as_bool(UI_Builder::enabled_attribute_, true);
+    try {
+        throw;
+    } catch (const xml_error& e) {
+        throw xml_error(where + e.what(), e.line(), e.file());
+    } catch (const scene_error& e) {
+        throw scene_error(where + e.what(), e.line(), e.file());
+    } catch (const resource_error& e) {
+        throw resource_error(where + e.what(), e.line(), e.file());
+    } catch (const font_error& e) {
+        throw font_error(where + e.what(), e.line(), e.file());
+    } catch (const render_error& e) {
+        throw render_error(where + e.what(), e.line(), e.file());
+    } catch (const ui_error& e) {
+        throw ui_error(where + e.what(), e.line(), e.file());
+    }
 }
 
-void read_names(const Xml_Attributes& a, Common_Attributes& c)
+// Typed attribute reads that name the attribute when its value is refused.
+class Reader {
+public:
+    explicit Reader(const Xml_Attributes& a) : a_(a) {}
+
+    template <typename Read>
+    auto read(const std::string& attribute, Read read) const -> decltype(read())
+    {
+        try {
+            return read();
+        } catch (const base_error&) {
+            rethrow_with("attribute " + attribute + ": ");
+        }
+    }
+    int integer(const std::string& n, int def) const
+    {
+        return read(n, [&] { return a_.get_value_as_integer(n, def); });
+    }
+    float real(const std::string& n, float def) const
+    {
+        return read(n, [&] { return a_.get_value_as_float(n, def); });
+    }
+    bool boolean(const std::string& n, bool def) const
+    {
+        return read(n, [&] { return a_.get_value_as_bool(n, def); });
+    }
+    std::string string(const std::string& n) const { return a_.get_value_as_string(n); }
+    Color color(const std::string& n) const
+    {
+        const std::string& text = a_.get_value_as_string(n, white_text);
+        Color color;
+        if (!read_color_text(text, color))
+            KIVE_THROW(xml_error, "attribute " + n + ": colour " + text +
+                                      " has more than 8 hexadecimal digits.");
+        return color;
+    }
+    // A font the manager does not know would make the text invisible.
+    std::string font(const std::string& n) const
+    {
+        std::string name = a_.get_value_as_string(n);
+        Font_Manager* fonts = Font_Manager::singleton();
+        if (!name.empty() && (!fonts || !fonts->get_resource(name)))
+            KIVE_THROW(ui_error, "attribute " + n + ": no font named " + name + ".");
+        return name;
+    }
+
+private:
+    const Xml_Attributes& a_;
+};
+
+void read_position(const Reader& r, Common_Attributes& c)
 {
-    c.name = a.get_value_as_string(UI_Builder::name_attribute_);
-    c.text = a.get_value_as_string(UI_Builder::text_attribute_);
-    c.font = a.get_value_as_string(UI_Builder::font_attribute_);
+    c.x = r.integer(UI_Builder::posx_attribute_, 0);
+    c.y = r.integer(UI_Builder::posy_attribute_, 0);
+    c.width = r.integer(UI_Builder::width_attribute_, 0);
+    c.height = r.integer(UI_Builder::height_attribute_, 0);
+    c.xhot = r.real(UI_Builder::xhot_attribute_, 0.5f);
+    c.yhot = r.real(UI_Builder::yhot_attribute_, 0.5f);
+    c.visible = r.boolean(UI_Builder::visible_attribute_, true);
+    c.movable = r.boolean(UI_Builder::movable_attribute_, false);
+    c.enabled = r.boolean(UI_Builder::enabled_attribute_, true);
 }
 
-Common_Attributes read_common(const Xml_Attributes& a)
+void read_names(const Reader& r, Common_Attributes& c)
+{
+    c.name = r.string(UI_Builder::name_attribute_);
+    c.text = r.string(UI_Builder::text_attribute_);
+    c.font = r.font(UI_Builder::font_attribute_);
+}
+
+Common_Attributes read_common(const Reader& r)
 {
     Common_Attributes c;
-    read_position(a, c);
-    read_names(a, c);
+    read_position(r, c);
+    read_names(r, c);
     return c;
 }
 
@@ -93,14 +166,20 @@ void apply_common(Widget* w, const Common_Attributes& c)
     w->set_hot(Point(c.xhot, c.yhot));
 }
 
-std::string image(const Xml_Attributes& a, const char* name)
+// A new widget of the kind, owned by the widget manager from the start (the
+// builder keeps nothing, and a build that fails half way leaks nothing).
+template <typename Kind>
+Kind* make(const std::string& name)
 {
-    return a.get_value_as_string(name);
+    Kind* widget = new Kind(name);
+    if (Widget_Manager* manager = Widget_Manager::singleton())
+        manager->adopt_widget(widget);
+    return widget;
 }
 
 } // namespace
 
-UI_Builder::UI_Builder(const std::string& file_name)
+UI_Builder::UI_Builder(const std::string& file_name) : file_name_(file_name)
 {
     Root* root = Root::singleton();
     if (!root || !root->xml_parser())
@@ -111,6 +190,21 @@ UI_Builder::UI_Builder(const std::string& file_name)
 UI_Builder::~UI_Builder() = default;
 
 void UI_Builder::element_start(const std::string& element, const Xml_Attributes& attributes)
+{
+    try {
+        start_widget(element, attributes);
+    } catch (const base_error&) {
+        // Which file, which element and which widget: an unnamed widget is
+        // still found by its element and the widget it sits in.
+        std::string where = file_name_ + ": " + element + " \"" +
+                            attributes.get_value_as_string(name_attribute_) + "\"";
+        if (!stack_.empty())
+            where += " in \"" + stack_.back()->get_name() + "\"";
+        rethrow_with(where + ": ");
+    }
+}
+
+void UI_Builder::start_widget(const std::string& element, const Xml_Attributes& attributes)
 {
     if (element == window_element_)
         element_window_start(attributes);
@@ -181,37 +275,40 @@ void UI_Builder::pop()
 
 void UI_Builder::element_window_start(const Xml_Attributes& a)
 {
-    const Common_Attributes c = read_common(a);
-    const std::string background = image(a, "BkImage");
-    Window* w = new Window(c.name);
+    const Reader r(a);
+    const Common_Attributes c = read_common(r);
+    const std::string background = r.string("BkImage");
+    Window* w = r.read(name_attribute_, [&] { return make<Window>(c.name); });
     apply_common(w, c);
-    w->set_bk_image(background);
+    r.read("BkImage", [&] { w->set_bk_image(background); });
     attach(w);
     stack_.push_back(w);
 }
 
 void UI_Builder::element_button_start(const Xml_Attributes& a)
 {
-    const Common_Attributes c = read_common(a);
-    const std::string normal = image(a, "NormalImage");
-    const std::string over = image(a, "OverImage");
-    const std::string push = image(a, "PushImage");
-    const std::string disabled = image(a, "DisabledImage");
-    Button* w = new Button(c.name);
+    const Reader r(a);
+    const Common_Attributes c = read_common(r);
+    const std::string normal = r.string("NormalImage");
+    const std::string over = r.string("OverImage");
+    const std::string push = r.string("PushImage");
+    const std::string disabled = r.string("DisabledImage");
+    Button* w = r.read(name_attribute_, [&] { return make<Button>(c.name); });
     apply_common(w, c);
-    w->set_normal_image(normal);
-    w->set_over_image(over);
-    w->set_push_image(push);
-    w->set_disabled_image(disabled);
+    r.read("NormalImage", [&] { w->set_normal_image(normal); });
+    r.read("OverImage", [&] { w->set_over_image(over); });
+    r.read("PushImage", [&] { w->set_push_image(push); });
+    r.read("DisabledImage", [&] { w->set_disabled_image(disabled); });
     attach(w);
     stack_.push_back(w);
 }
 
 void UI_Builder::element_static_start(const Xml_Attributes& a)
 {
-    const Common_Attributes c = read_common(a);
-    const Color color = color_from_text(a.get_value_as_string("Color", white_text));
-    Static* w = new Static(c.name);
+    const Reader r(a);
+    const Common_Attributes c = read_common(r);
+    const Color color = r.color("Color");
+    Static* w = r.read(name_attribute_, [&] { return make<Static>(c.name); });
     // A static joins its parent before its text gives it a size.
     attach(w);
     apply_common(w, c);
@@ -221,41 +318,44 @@ void UI_Builder::element_static_start(const Xml_Attributes& a)
 
 void UI_Builder::element_progress_start(const Xml_Attributes& a)
 {
-    const Common_Attributes c = read_common(a);
-    const float value = a.get_value_as_float("Value", 0.0f);
-    const std::string track = image(a, "TrackImage");
-    const std::string step = image(a, "StepImage");
-    Progress* w = new Progress(c.name);
+    const Reader r(a);
+    const Common_Attributes c = read_common(r);
+    const float value = r.real("Value", 0.0f);
+    const std::string track = r.string("TrackImage");
+    const std::string step = r.string("StepImage");
+    Progress* w = r.read(name_attribute_, [&] { return make<Progress>(c.name); });
     apply_common(w, c);
     w->set_value(value);
-    w->set_track_image(track);
-    w->set_step_image(step);
+    r.read("TrackImage", [&] { w->set_track_image(track); });
+    r.read("StepImage", [&] { w->set_step_image(step); });
     attach(w);
     stack_.push_back(w);
 }
 
 void UI_Builder::element_slider_start(const Xml_Attributes& a)
 {
-    const Common_Attributes c = read_common(a);
-    const float value = a.get_value_as_float("Value", 0.0f);
-    const std::string track = image(a, "TrackImage");
-    const std::string thumb = image(a, "ThumbImage");
-    Slider* w = new Slider(c.name);
+    const Reader r(a);
+    const Common_Attributes c = read_common(r);
+    const float value = r.real("Value", 0.0f);
+    const std::string track = r.string("TrackImage");
+    const std::string thumb = r.string("ThumbImage");
+    Slider* w = r.read(name_attribute_, [&] { return make<Slider>(c.name); });
     apply_common(w, c);
     w->set_value(value);
-    w->set_track_image(track);
-    w->set_thumb_image(thumb);
+    r.read("TrackImage", [&] { w->set_track_image(track); });
+    r.read("ThumbImage", [&] { w->set_thumb_image(thumb); });
     attach(w);
     stack_.push_back(w);
 }
 
 void UI_Builder::element_edit_start(const Xml_Attributes& a)
 {
-    const Common_Attributes c = read_common(a);
-    const int limit = a.get_value_as_integer("LimitText", 0);
-    const int format = parse_format(a.get_value_as_string("Format"));
-    const Color color = color_from_text(a.get_value_as_string("Color", white_text));
-    Edit* w = new Edit(c.name);
+    const Reader r(a);
+    const Common_Attributes c = read_common(r);
+    const int limit = r.integer("LimitText", 0);
+    const int format = parse_format(r.string("Format"));
+    const Color color = r.color("Color");
+    Edit* w = r.read(name_attribute_, [&] { return make<Edit>(c.name); });
     apply_common(w, c);
     w->set_limit_text(limit);
     w->set_format(format);
@@ -268,16 +368,17 @@ void UI_Builder::element_edit_start(const Xml_Attributes& a)
 
 void UI_Builder::element_checkbox_start(const Xml_Attributes& a)
 {
+    const Reader r(a);
     Common_Attributes c;
-    read_position(a, c);
-    const bool checked = a.get_value_as_bool("Checked", false);
-    read_names(a, c);
-    const std::string checked_image = image(a, "CheckedImage");
-    const std::string unchecked_image = image(a, "UncheckedImage");
-    Checkbox* w = new Checkbox(c.name);
+    read_position(r, c);
+    const bool checked = r.boolean("Checked", false);
+    read_names(r, c);
+    const std::string checked_image = r.string("CheckedImage");
+    const std::string unchecked_image = r.string("UncheckedImage");
+    Checkbox* w = r.read(name_attribute_, [&] { return make<Checkbox>(c.name); });
     apply_common(w, c);
-    w->set_checked_image(checked_image);
-    w->set_unchecked_image(unchecked_image);
+    r.read("CheckedImage", [&] { w->set_checked_image(checked_image); });
+    r.read("UncheckedImage", [&] { w->set_unchecked_image(unchecked_image); });
     w->set_checked(checked);
     attach(w);
     stack_.push_back(w);

@@ -1,9 +1,52 @@
 #include "KiveWidgetEdit.h"
 
+#include <SDL.h>
+
+#include "KiveFont.h"
 #include "KiveLabel.h"
+#include "KiveWidgetManager.h"
 #include "Widgets/KiveUtf8.h"
 
 namespace kive {
+
+namespace {
+
+// The desktop's clipboard while there is a display; without one (tests, a
+// headless run) a clipboard of this process, so copy and paste still pair.
+std::string& local_clipboard()
+{
+    static std::string text;
+    return text;
+}
+
+std::string clipboard_text()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        std::string text;
+        if (char* raw = SDL_GetClipboardText()) {
+            text = raw;
+            SDL_free(raw);
+        }
+        return text;
+    }
+    return local_clipboard();
+}
+
+void set_clipboard_text(const std::string& text)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_SetClipboardText(text.c_str());
+    else
+        local_clipboard() = text;
+}
+
+bool control_held()
+{
+    Widget_Manager* manager = Widget_Manager::singleton();
+    return manager && manager->is_key_down(KEY_CONTROL);
+}
+
+} // namespace
 
 using kive_utility::utf8_cut;
 using kive_utility::utf8_is_continuation;
@@ -40,7 +83,6 @@ void Edit::draw()
 void Edit::set_size(const Size& size)
 {
     Node::set_size(size);
-    text_label_->set_position(Point(-size.width / 2.0f, 0.0f));
     place_caret();
 }
 
@@ -74,6 +116,26 @@ void Edit::on_got_focus()
 {
     format_ |= ES_HAS_FOCUS;
     caret_label_->set_visible(true);
+    place_text_input();
+}
+
+void Edit::place_text_input()
+{
+    // An input method shows its composition at the box, not at a corner of
+    // the screen.
+    Widget_Manager* manager = Widget_Manager::singleton();
+    if (!manager || !SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    Point at;
+    get_absolute_position(at);
+    const Point top_left = manager->pt_scene_to_screen(
+        Point(at.x - hot_.x * size_.width, at.y + (1.0f - hot_.y) * size_.height));
+    const Point bottom_right = manager->pt_scene_to_screen(
+        Point(at.x + (1.0f - hot_.x) * size_.width, at.y - hot_.y * size_.height));
+    SDL_Rect rect{static_cast<int>(top_left.x), static_cast<int>(top_left.y),
+                  static_cast<int>(bottom_right.x - top_left.x),
+                  static_cast<int>(bottom_right.y - top_left.y)};
+    SDL_SetTextInputRect(&rect);
 }
 
 void Edit::on_lost_focus()
@@ -175,7 +237,32 @@ void Edit::erase_before_caret()
 void Edit::on_key_down(Key_Code key)
 {
     const std::size_t at = static_cast<std::size_t>(caret_byte_);
-    if (key == KEY_LEFT) {
+    if (control_held() && (key == KEY_A + ('V' - 'A') || key == KEY_A + ('C' - 'A'))) {
+        if (key == KEY_A + ('C' - 'A')) {
+            // A masked text (a password) is not handed out.
+            if (!(format_ & ES_MASK_CHARACTER))
+                set_clipboard_text(text_);
+            return;
+        }
+        if ((format_ & ES_HAS_FOCUS) && is_enabled()) {
+            paste(clipboard_text());
+            refresh();
+        }
+        return;
+    }
+    if (key == KEY_HOME || key == KEY_END) {
+        caret_byte_ = key == KEY_HOME ? 0 : static_cast<int>(text_.size());
+        caret_char_ = 0;
+        if (key == KEY_END)
+            for (unsigned char c : text_)
+                caret_char_ += utf8_is_continuation(c) ? 0 : 1;
+        refresh();
+    } else if (key == KEY_DELETE) {
+        if (at < text_.size() && (format_ & ES_HAS_FOCUS) && is_enabled()) {
+            text_.erase(at, utf8_next_length(text_, at));
+            refresh();
+        }
+    } else if (key == KEY_LEFT) {
         if (caret_byte_ > 0) {
             caret_byte_ -= static_cast<int>(utf8_previous_length(text_, at));
             caret_char_ -= 1;
@@ -192,6 +279,45 @@ void Edit::on_key_down(Key_Code key)
 
 void Edit::on_mouse_down(const Point&, Mouse_ButtonID, int) {}
 
+void Edit::paste(const std::string& text)
+{
+    // Character by character, as if typed: line ends, tabs and other control
+    // characters are left out, multi-byte ones only when allowed, and the
+    // limit applies.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : utf8_sequence_length(c);
+        if (n == 0 || i + n > text.size()) {
+            ++i;
+            continue;
+        }
+        const std::string character = text.substr(i, n);
+        i += n;
+        if (n == 1) {
+            if (c >= 32 && c <= 126)
+                insert_character(character);
+        } else if ((format_ & ES_IME_AVAILABLE) && kive_utility::utf8_is_one_character(character)) {
+            insert_character(character);
+        }
+    }
+}
+
+float Edit::shown_width(std::size_t bytes) const
+{
+    // The width the text label gives the first bytes of the shown text, by
+    // the same rule (whole pixels at each letter).
+    if (!font_)
+        return 0.0f;
+    const std::string shown = (format_ & ES_MASK_CHARACTER) ? std::string(bytes, '*')
+                                                            : text_.substr(0, bytes);
+    float width = 0.0f;
+    for (char16_t code : utf8_to_utf16(shown))
+        if (Font_Letter* letter = font_->get_letter(static_cast<unsigned short>(code)))
+            width = static_cast<float>(static_cast<int>(width + letter->size.x));
+    return width;
+}
+
 void Edit::refresh()
 {
     if (format_ & ES_MASK_CHARACTER) {
@@ -206,8 +332,30 @@ void Edit::refresh()
 
 void Edit::place_caret()
 {
-    caret_label_->set_position(
-        Point(text_label_->get_size().width - size_.width / 2.0f, 0.0f));
+    // The caret mark stands where the caret is; a text wider than the box
+    // scrolls so the caret stays inside, and what lies outside is not drawn.
+    const float box = size_.width;
+    const float caret = shown_width(static_cast<std::size_t>(caret_byte_));
+    if (caret - scroll_ > box)
+        scroll_ = caret - box;
+    if (caret < scroll_)
+        scroll_ = caret;
+    const float text_width = text_label_->get_size().width;
+    if (scroll_ > 0.0f && text_width - scroll_ < box)
+        scroll_ = text_width > box ? text_width - box : 0.0f;
+    if (scroll_ < 0.0f)
+        scroll_ = 0.0f;
+    text_label_->set_position(Point(-box / 2.0f - scroll_, 0.0f));
+    for (int i = 0; i < text_label_->get_child_count(); ++i) {
+        Node* glyph = text_label_->get_child(i);
+        if (!glyph->is_visible())
+            continue;
+        const float left = glyph->get_position().x;
+        const float right = left + glyph->get_size().width;
+        if (left < scroll_ - 0.5f || right > scroll_ + box + 0.5f)
+            glyph->set_visible(false);
+    }
+    caret_label_->set_position(Point(caret - scroll_ - box / 2.0f, 0.0f));
 }
 
 } // namespace kive

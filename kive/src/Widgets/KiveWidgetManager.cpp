@@ -45,8 +45,20 @@ Widget_Manager::Widget_Manager() : focus_handler_(new Focus_Handler) {}
 
 Widget_Manager::~Widget_Manager()
 {
-    destroy_all_widgets();
+    // Only what the manager was given to own: a widget the caller made
+    // (perhaps held by value) is the caller's to destroy.
+    while (!owned_.empty()) {
+        Widget* widget = *owned_.begin();
+        owned_.erase(owned_.begin());
+        delete widget;
+    }
     clear_widget();
+}
+
+void Widget_Manager::adopt_widget(Widget* widget)
+{
+    if (widget)
+        owned_.insert(widget);
 }
 
 void Widget_Manager::regist_widget(Widget* widget)
@@ -94,6 +106,7 @@ void Widget_Manager::destroy_all_widgets()
     while (!registry_.empty()) {
         Widget* widget = registry_.begin()->second;
         registry_.erase(registry_.begin());
+        owned_.erase(widget);
         delete widget;
     }
 }
@@ -108,6 +121,7 @@ void Widget_Manager::widget_destroyed(Widget* widget)
     }
     if (it != registry_.end())
         registry_.erase(it);
+    owned_.erase(widget);
     if (focus_handler_ && widget->get_focus_handler() == focus_handler_) {
         focus_handler_->release_modal_focus(widget);
         focus_handler_->remove(widget);
@@ -146,22 +160,27 @@ Widget* Widget_Manager::get_widget_at(int x, int y)
     return current;
 }
 
-Widget* Widget_Manager::get_mouse_event_source(int x, int y)
+Widget* Widget_Manager::modal_source(Widget* widget) const
 {
-    Widget* widget = get_widget_at(x, y);
     Widget* modal = focus_handler_ ? focus_handler_->get_modal_focused() : nullptr;
     if (!modal)
         return widget;
-    return (widget && widget->get_parent() == modal) ? widget : modal;
+    // Anything inside the modal widget, at any depth, keeps the event: a
+    // button in a panel of a modal dialog must be clickable.
+    for (Node* node = widget; node; node = node->get_parent())
+        if (node == modal)
+            return widget;
+    return modal;
+}
+
+Widget* Widget_Manager::get_mouse_event_source(int x, int y)
+{
+    return modal_source(get_widget_at(x, y));
 }
 
 Widget* Widget_Manager::get_key_event_source()
 {
-    Widget* widget = focus_handler_ ? focus_handler_->get_focused() : nullptr;
-    Widget* modal = focus_handler_ ? focus_handler_->get_modal_focused() : nullptr;
-    if (!modal)
-        return widget;
-    return (widget && widget->get_parent() == modal) ? widget : modal;
+    return modal_source(focus_handler_ ? focus_handler_->get_focused() : nullptr);
 }
 
 bool Widget_Manager::is_key_down(Key_Code key) const
@@ -387,8 +406,17 @@ void Widget_Manager::add_widget_listener(Widget_Listener* listener)
 
 void Widget_Manager::remove_widget_listener(Widget_Listener* listener)
 {
+    if (!listener)
+        return;
     const auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-    if (it != listeners_.end())
+    if (it == listeners_.end())
+        return;
+    // During a delivery the slot is only emptied, so the pass in progress
+    // skips it (the listener may be deleted right after) and keeps its
+    // place in the list; the gaps close when the outermost pass ends.
+    if (delivering_ > 0)
+        *it = nullptr;
+    else
         listeners_.erase(it);
 }
 
@@ -413,10 +441,23 @@ void Widget_Manager::send_notify(Widget* sender, const std::string& event, std::
 
 void Widget_Manager::deliver(Widget_Massage& message)
 {
-    // Listeners may remove themselves while being called.
-    const std::vector<Widget_Listener*> listeners = listeners_;
-    for (Widget_Listener* listener : listeners)
-        if (listener)
+    // Listeners may add or remove listeners (themselves or others) while
+    // being called: the ones removed are skipped, the ones added wait for
+    // the next message.
+    struct Pass {
+        Widget_Manager& manager;
+        explicit Pass(Widget_Manager& m) : manager(m) { ++manager.delivering_; }
+        ~Pass()
+        {
+            if (--manager.delivering_ == 0)
+                manager.listeners_.erase(
+                    std::remove(manager.listeners_.begin(), manager.listeners_.end(), nullptr),
+                    manager.listeners_.end());
+        }
+    } pass(*this);
+    const std::size_t count = listeners_.size();
+    for (std::size_t i = 0; i < count && i < listeners_.size(); ++i)
+        if (Widget_Listener* listener = listeners_[i])
             listener->on_widget_message(message);
 }
 
@@ -445,6 +486,16 @@ Point Widget_Manager::pt_screen_to_scene(const Point& pt) const
         }
     }
     return Point(ratio(gw, cw) * pt.x, gh - ratio(gh, ch) * pt.y);
+}
+
+Point Widget_Manager::pt_scene_to_screen(const Point& pt) const
+{
+    // The conversion is affine: its origin and unit steps invert it.
+    const Point origin = pt_screen_to_scene(Point(0.0f, 0.0f));
+    const Point unit = pt_screen_to_scene(Point(1.0f, 1.0f));
+    const float sx = unit.x - origin.x;
+    const float sy = unit.y - origin.y;
+    return Point(sx != 0.0f ? (pt.x - origin.x) / sx : pt.x, sy != 0.0f ? (pt.y - origin.y) / sy : pt.y);
 }
 
 } // namespace kive

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "KiveError.h"
 #include "KiveRootAccess.h"
@@ -25,6 +26,57 @@ private:
     Resource_Provider& provider_;
     Raw_Data_Container data_;
 };
+
+// No definition file has more than a few dozen attributes on an element;
+// the XML library checks each new attribute against all the earlier ones, so
+// a hostile file with 100,000 of them would take minutes.
+constexpr std::size_t max_attributes = 1000;
+
+std::size_t skip_past(const char* text, std::size_t size, std::size_t at, const char* end)
+{
+    const std::size_t n = std::strlen(end);
+    for (; at + n <= size; ++at)
+        if (std::memcmp(text + at, end, n) == 0)
+            return at + n;
+    return size;
+}
+
+// The most attributes any one start tag has (an equals sign outside the
+// quoted values in a tag), found before the library sees the text.
+std::size_t most_attributes(const char* text, std::size_t size)
+{
+    std::size_t most = 0;
+    std::size_t i = 0;
+    while (i < size) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (size - i >= 4 && std::memcmp(text + i, "<!--", 4) == 0) {
+            i = skip_past(text, size, i + 4, "-->");
+        } else if (size - i >= 9 && std::memcmp(text + i, "<![CDATA[", 9) == 0) {
+            i = skip_past(text, size, i + 9, "]]>");
+        } else if (size - i >= 2 && (text[i + 1] == '?' || text[i + 1] == '!')) {
+            i = skip_past(text, size, i + 2, ">");
+        } else {
+            std::size_t count = 0;
+            char quote = 0;
+            for (++i; i < size && (quote || text[i] != '>'); ++i) {
+                if (quote) {
+                    if (text[i] == quote)
+                        quote = 0;
+                } else if (text[i] == '"' || text[i] == '\'') {
+                    quote = text[i];
+                } else if (text[i] == '=') {
+                    ++count;
+                }
+            }
+            if (count > most)
+                most = count;
+        }
+    }
+    return most;
+}
 
 } // namespace
 
@@ -55,13 +107,21 @@ void Tiny_Xml_Document::read(Resource_Provider& provider, const std::string& fil
     buffer[size] = '\n';
     buffer[size + 1] = '\0';
 
+    if (most_attributes(buffer.get(), size) > max_attributes)
+        KIVE_THROW(xml_error, file_name + ": an element has more than " +
+                                  std::to_string(max_attributes) + " attributes.");
     if (Parse(buffer.get()) != tinyxml2::XML_SUCCESS)
         KIVE_THROW(xml_error, file_name + " an error occurred while parsing the xml document ");
 
     // A document of comments or a declaration only has no root element and
-    // makes no callback.
-    if (const tinyxml2::XMLElement* root = RootElement())
+    // makes no callback. A second top-level element would be lost unseen.
+    if (const tinyxml2::XMLElement* root = RootElement()) {
+        if (const tinyxml2::XMLElement* second = root->NextSiblingElement())
+            KIVE_THROW(xml_error, file_name + ": a second top-level element <" +
+                                      std::string(second->Name()) + "> after <" + root->Name() +
+                                      "> (a file has one).");
         walk_element(*root);
+    }
 }
 
 void Tiny_Xml_Document::walk_element(const tinyxml2::XMLElement& element)

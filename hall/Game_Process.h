@@ -1,0 +1,54 @@
+// Game_Process: what the hall program needs from the desktop to run the
+// game beside it: the game's process (started in the stage folder with the
+// room token, watched without blocking, asked to end and, if it will not,
+// ended), the hall's own folder, and the stop requests from the terminal
+// (Ctrl-C and polite kills, or the console's Ctrl-C and close on Windows).
+#pragma once
+
+#include <string>
+
+namespace hall {
+
+// Counts stop requests from now on.
+void install_stop_requests();
+int stop_requests();
+
+// The folder of the running program, and the folder above a folder.
+std::string program_folder();
+std::string parent_folder(const std::string& folder);
+bool folder_exists(const std::string& folder);
+
+// The game program's file name beside the hall ("thumpit", "thumpit.exe").
+const char* game_program_name();
+
+class Game_Process
+{
+public:
+    Game_Process() = default;
+    ~Game_Process();
+    Game_Process(const Game_Process&) = delete;
+    Game_Process& operator=(const Game_Process&) = delete;
+
+    // Enters the stage folder and starts the program with "/RoomToken:"
+    // followed by the token. The game gets its own process group (its own
+    // console group on Windows), so a Ctrl-C reaches only the hall, which
+    // then ends the game the hall's way.
+    bool start(const std::string& program, const std::string& stage, const std::string& token);
+
+    bool started() const { return id_ > 0; }
+    int id() const { return id_; }
+
+    // True once the game has ended; `code` is its exit status (128 + the
+    // signal for a game a signal ended).
+    bool ended(int& code);
+
+    // Asks the game to end (SIGTERM; WM_CLOSE to its windows on Windows), or
+    // ends it at once when `force` is set.
+    void stop(bool force);
+
+private:
+    int id_ = -1;
+    void* handle_ = nullptr; // the process handle on Windows
+};
+
+} // namespace hall
