@@ -139,6 +139,42 @@ inline Refusal decode(const void* data, std::size_t size, CMD_S_StrikeResult& ou
     return Refusal::none;
 }
 
+// The receiver's reading of a strike result: the size, chair and count are
+// checked as above, but an entry whose hole or hammer level lies outside the
+// tables is dropped rather than refusing the record, so a thunder result for
+// a chair always arrives (the entries left are moved to the front and
+// counted). `dropped` tells how many went. A hammer result whose only entry
+// is bad has nothing to show and is refused as before.
+inline Refusal decode_keeping_good_entries(const void* data, std::size_t size, CMD_S_StrikeResult& out,
+                                           int& dropped)
+{
+    dropped = 0;
+    if (data == nullptr || size < detail::strike_result_head || size > sizeof(CMD_S_StrikeResult))
+        return Refusal::wrong_size;
+    CMD_S_StrikeResult rec;
+    std::memset(&rec, 0, sizeof(rec));
+    std::memcpy(&rec, data, detail::strike_result_head);
+    if (rec.nKind != STRIKE_KIND_THUNDER)
+        return decode(data, size, out);
+    if (rec.cbCount > MAX_HOLE) return Refusal::bad_count;
+    const std::size_t used = rec.cbCount;
+    if (size < detail::strike_result_head + used * sizeof(tagStrikeEntry)) return Refusal::wrong_size;
+    if (!detail::chair_ok(rec.wChairID)) return Refusal::bad_chair;
+    tagStrikeEntry entries[MAX_HOLE];
+    std::memcpy(entries, static_cast<const uint8_t*>(data) + detail::strike_result_head,
+                used * sizeof(tagStrikeEntry));
+    uint8_t kept = 0;
+    for (std::size_t i = 0; i < used; ++i) {
+        if (detail::hole_ok(entries[i].nHole) && detail::level_ok(entries[i].cbHammerLevel))
+            rec.Entries[kept++] = entries[i];
+        else
+            ++dropped;
+    }
+    rec.cbCount = kept;
+    out = rec;
+    return Refusal::none;
+}
+
 inline Refusal decode(const void* data, std::size_t size, CMD_S_Error& out)
 {
     return detail::copy_exact(data, size, out) ? Refusal::none : Refusal::wrong_size;
@@ -175,6 +211,25 @@ inline Refusal decode(const void* data, std::size_t size, CMD_S_GameScene& out)
     if (!detail::act_ok(rec.cbAct)) return Refusal::bad_act;
     for (uint8_t level : rec.cbHammerLevel)
         if (!detail::seat_level_ok(level)) return Refusal::bad_level;
+    out = rec;
+    return Refusal::none;
+}
+
+// The receiver's reading of the game scene: a seat whose hammer level lies
+// outside the tables gets "no hammer" (255) instead of refusing the whole
+// record; `dropped` tells how many seats. Size and act are checked as above.
+inline Refusal decode_keeping_good_seats(const void* data, std::size_t size, CMD_S_GameScene& out, int& dropped)
+{
+    dropped = 0;
+    CMD_S_GameScene rec;
+    if (!detail::copy_exact(data, size, rec)) return Refusal::wrong_size;
+    if (!detail::act_ok(rec.cbAct)) return Refusal::bad_act;
+    for (uint8_t& level : rec.cbHammerLevel) {
+        if (!detail::seat_level_ok(level)) {
+            level = HAMMER_LEVEL_NONE;
+            ++dropped;
+        }
+    }
     out = rec;
     return Refusal::none;
 }

@@ -28,8 +28,6 @@ if(KIVE_WIN_DEPS)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()
 
-# Programs run on the build machine through Wine (gtest discovery, tests).
-find_program(KIVE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
-if(KIVE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KIVE_WINE})
-endif()
+# Programs of this build run on the build machine through Wine (CTest, the
+# build's tool steps): the top-level CMakeLists.txt sets the emulator once it
+# knows where the DLLs are.

@@ -4,6 +4,14 @@
 // log format: "<local time> Debug: <text>".
 #pragma once
 
+// The notes are formatted by the C99 printf on every desktop (MinGW's, not
+// the Microsoft one, on Windows), so %zu and friends are checked as such.
+#if defined(__MINGW32__)
+#define PACKET_LOG_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#else
+#define PACKET_LOG_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,7 +41,7 @@ public:
     void ipc(Hop hop, WORD main, WORD sub, const void* data, std::size_t size);
     // A frame between hall and server.
     void frame(Hop hop, WORD main, WORD sub, const void* data, std::size_t size);
-    void note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void note(const char* format, ...) PACKET_LOG_PRINTF(2, 3);
 
     // "100/105 chair=0 gold=10012 rage=8" and the like; raw hex for records
     // that are not the game's.

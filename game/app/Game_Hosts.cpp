@@ -33,3 +33,5 @@ void Game_Hosts::play_sound(const std::string& name) { app_.play_sound(name, fal
 void Game_Hosts::play_music(const std::string& name) { app_.play_music(name); }
 
 void Game_Hosts::stop_music() { app_.stop_music(std::string()); }
+
+void Game_Hosts::hammer_chosen(std::uint8_t level) { app_.ui_handler().show_chosen_hammer(level); }

@@ -30,6 +30,7 @@ public:
     void play_sound(const std::string& name) override;
     void play_music(const std::string& name) override;
     void stop_music() override;
+    void hammer_chosen(std::uint8_t level) override;
 
 private:
     Main_Scene* main_scene() const;

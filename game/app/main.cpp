@@ -3,6 +3,7 @@
 // token in.
 #include "ui/Event_Manager.h"
 #include "app/Game_App.h"
+#include "app/Game_Data_Check.h"
 #include "core/Game_Clock.h"
 #include "core/Game_Logger.h"
 #include "KiveCheck.h"
@@ -11,10 +12,12 @@
 #include "Platform/KiveCrashHandler.h"
 #include "Platform/KiveQuitSignals.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -62,6 +65,11 @@ int main(int argc, char** argv)
     try {
         std::srand(random_seed());
         Game_Logger logger(GAME_LOG_FILE);
+        const std::vector<std::string> missing = missing_game_data();
+        if (!missing.empty()) {
+            report_fatal_start(missing_data_text(missing));
+            return GAME_EXIT_NO_DATA;
+        }
         // Malformed hall packets and refused files leave a trace in the log.
         kive::set_check_report_handler(&log_check_report);
         Game_Settings settings;
@@ -75,6 +83,9 @@ int main(int argc, char** argv)
         kive::set_check_report_handler(nullptr);
     } catch (const kive::base_error& e) {
         append_error_record(GAME_LOG_FILE, e);
+        // A fatal error is not a success: the hall logs the status.
+        std::fprintf(stderr, "thumpit: %s\n", e.what());
+        return GAME_EXIT_ERROR;
     }
     return 0;
 }

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+// Lines end in one newline on every desktop: Windows would write two bytes
+// for it unless the file is opened in binary mode.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 #include <unistd.h>
 
 namespace {
@@ -40,7 +45,7 @@ std::string format_text(const char* format, va_list args)
 Game_Logger::Game_Logger(const std::string& file_name) : file_name_(file_name)
 {
     // Emptied at start; every write then goes to the end of the file.
-    fd_ = ::open(file_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    fd_ = ::open(file_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_BINARY, 0644);
 }
 
 Game_Logger::~Game_Logger()
@@ -106,7 +111,7 @@ std::string format_error_record(long long when, const char* file, int line, cons
 
 bool append_error_record(const char* path, const char* file, int line, const char* message)
 {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_BINARY, 0644);
     if (fd < 0)
         return false;
     const bool ok =
@@ -128,7 +133,7 @@ void log_check_report(const char* condition, const char* source)
         log->WriteDebugLogger("check failed: %s (%s)", what, where);
         return;
     }
-    const int fd = ::open(GAME_LOG_FILE, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(GAME_LOG_FILE, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_BINARY, 0644);
     if (fd < 0)
         return;
     const std::string line = format_log_time(static_cast<long long>(std::time(nullptr))) +

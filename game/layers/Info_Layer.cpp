@@ -8,6 +8,8 @@
 #include "KiveActionEase.h"
 #include "KiveActionInstant.h"
 #include "KiveCheck.h"
+#include "KiveFont.h"
+#include "KiveFontManager.h"
 #include "KiveLabel.h"
 #include "KiveRoot.h"
 #include "KiveSound.h"
@@ -29,6 +31,8 @@ constexpr float name_y = 624;
 constexpr float gold_y = 610;
 constexpr float mole_icon_y = 664;
 constexpr float hammer_y = 680;
+// The widest name a panel shows whole (the panels stand 127 apart).
+constexpr float name_max_width = 112;
 
 // Control points of the coin flight from each hole to the panels.
 constexpr float coin_controls[MAX_HOLE][4] = {
@@ -132,6 +136,10 @@ void Info_Layer::destroy_children()
     // The layer owns everything it appended; nodes leave their parent when
     // deleted.
     removal_queue_.clear();
+    for (kive::Label*& slot : panel_numbers_)
+        slot = nullptr;
+    for (kive::Label*& slot : hole_numbers_)
+        slot = nullptr;
     while (get_child_count() > 0)
         delete get_child(0);
     background_ = nullptr;
@@ -166,6 +174,12 @@ void Info_Layer::draw() { Layer::draw(); }
 
 bool Info_Layer::queue_removal(kive::Node* node, unsigned)
 {
+    for (kive::Label*& slot : panel_numbers_)
+        if (slot == node)
+            slot = nullptr;
+    for (kive::Label*& slot : hole_numbers_)
+        if (slot == node)
+            slot = nullptr;
     if (node && std::find(removal_queue_.begin(), removal_queue_.end(), node) == removal_queue_.end())
         removal_queue_.push_back(node);
     return true;
@@ -196,6 +210,27 @@ void Info_Layer::set_seat_name(std::uint16_t chair_id, const std::string& name)
         light->set_visible(chair_id == local_chair());
     }
     name_labels_[chair_id]->set_text(name);
+    fit_name(name_labels_[chair_id], name);
+}
+
+// A name wider than its panel loses whole characters from its end and
+// shows "..." instead, so it never runs into the next seat.
+void Info_Layer::fit_name(kive::Label* label, const std::string& name)
+{
+    if (label->get_size().width <= name_max_width)
+        return;
+    std::string kept = name;
+    while (!kept.empty()) {
+        // One whole character: its tail bytes, then the byte that leads it.
+        unsigned char last;
+        do {
+            last = static_cast<unsigned char>(kept.back());
+            kept.pop_back();
+        } while (!kept.empty() && (last & 0xC0) == 0x80);
+        label->set_text(kept + "...");
+        if (label->get_size().width <= name_max_width)
+            return;
+    }
 }
 
 void Info_Layer::set_seat_gold(std::uint16_t chair_id, std::int64_t gold)
@@ -235,7 +270,7 @@ void Info_Layer::show_hole_reward(std::uint16_t chair_id, std::int32_t gold, std
         return;
 
     const kive::Point start = reward_origin(hole) + kive::Point(0, 50);
-    float_gold_number(start, gold);
+    float_gold_number(start, gold, hole_numbers_[hole], float_rise, kive::Point());
 
     // Graded by how many strikes of that hammer the reward is worth; an
     // unpriced hammer has no such measure, so it earns no grading and no coins.
@@ -268,8 +303,14 @@ void Info_Layer::show_panel_reward(std::uint16_t chair_id, std::int32_t gold, st
     if (!valid_chair(chair_id) || !mole_icons_[chair_id])
         return;
     kive::Sprite* icon = mole_icons_[chair_id];
-    if (gold >= 1)
-        float_gold_number(icon->get_position(), gold);
+    if (gold >= 1) {
+        // Centred on the icon, and rising no higher than the panel's upper
+        // edge: above it the window frame would cut the number.
+        const kive::Point from = icon->get_position();
+        const float room = panel_top() - from.y - number_height() / 2.0f;
+        const float rise = std::max(0.0f, std::min(float_rise, room));
+        float_gold_number(from, gold, panel_numbers_[chair_id], rise, kive::Point(0.5f, 0.5f));
+    }
     if (kind >= 0 && kind < MAX_MOLE_KIND) {
         icon->set_scale(kind <= 2 ? kive::Size(0.7f, 0.7f) : kive::Size(0.5f, 0.5f));
         icon->set_resource(mole_icon_name(kind));
@@ -286,14 +327,40 @@ void Info_Layer::show_auto_play_notice(bool on)
                                                  new kive::Action_Func(&removal_fn_, 0), nullptr));
 }
 
-void Info_Layer::float_gold_number(const kive::Point& from, std::int32_t gold)
+// One number floats at a place (a panel, a hole) at a time: a new reward
+// there takes the old number's place at once, so two rewards arriving close
+// together never print over each other.
+void Info_Layer::float_gold_number(const kive::Point& from, std::int32_t gold, kive::Label*& slot, float rise,
+                                   const kive::Point& hot)
 {
+    if (slot) {
+        slot->remove_all_action();
+        slot->set_visible(false);
+        queue_removal(slot, 0);
+    }
     kive::Label* number = make_label("MoleGoldNumber", from);
+    number->set_hot(hot);
     insert_child(number, -1);
     number->set_text("+" + std::to_string(gold));
     number->run_action(new kive::Action_Sequence(
-        new kive::Action_Move_To(float_time, from + kive::Point(0, float_rise)),
+        new kive::Action_Move_To(float_time, from + kive::Point(0, rise)),
         new kive::Action_Func(&removal_fn_, 0), nullptr));
+    slot = number;
+}
+
+float Info_Layer::panel_top() const
+{
+    if (!background_)
+        return 0.0f;
+    const float height = background_->get_size().height * background_->get_scale().height;
+    return background_->get_position().y + (1.0f - background_->get_hot().y) * height;
+}
+
+float Info_Layer::number_height() const
+{
+    kive::Font_Manager* fonts = kive::Font_Manager::singleton();
+    auto* font = fonts ? dynamic_cast<kive::Font*>(fonts->get_resource("MoleGoldNumber")) : nullptr;
+    return font ? static_cast<float>(font->get_height()) : 0.0f;
 }
 
 void Info_Layer::fly_coin(const kive::Point& from, int hole, float delay, const char* animation)

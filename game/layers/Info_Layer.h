@@ -106,9 +106,14 @@ private:
     kive::Point reward_origin(int hole) const;
     void play_grading_sound(const std::string& name);
     // A "+gold" label at from, floating to from + (0, 40) over 0.7 s.
-    void float_gold_number(const kive::Point& from, std::int32_t gold);
+    void float_gold_number(const kive::Point& from, std::int32_t gold, kive::Label*& slot, float rise,
+                           const kive::Point& hot);
+    // The upper edge of the panels' background, and the gold numbers' height.
+    float panel_top() const;
+    float number_height() const;
     void fly_coin(const kive::Point& from, int hole, float delay, const char* animation);
     void destroy_children();
+    void fit_name(kive::Label* label, const std::string& name);
 
     kive::Sprite* background_ = nullptr;
     kive::Sprite* hammer_icons_[GAME_PLAYER] = {};
@@ -118,6 +123,9 @@ private:
     kive::Label* name_labels_[GAME_PLAYER] = {};
     kive::Label* gold_labels_[GAME_PLAYER] = {};
     std::vector<kive::Node*> removal_queue_;
+    // The number floating over each panel and each hole, null when none.
+    kive::Label* panel_numbers_[GAME_PLAYER] = {};
+    kive::Label* hole_numbers_[MAX_HOLE] = {};
     kive::Bezier_Config coin_paths_[MAX_HOLE];
 
     kive::mem_fn2_t<Info_Layer, bool, kive::Node*, unsigned> removal_fn_;

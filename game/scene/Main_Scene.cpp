@@ -6,13 +6,16 @@
 #include "layers/Hammer_Layer.h"
 #include "scene/Mole_Layer.h"
 
+#include "core/Game_Logger.h"
+
 #include "KiveInputManager.h"
 #include "KiveMouseCursor.h"
 #include "KiveSprite.h"
 #include "KiveSpriteResource.h"
-#include "Platform/KiveMessageBox.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +35,7 @@ void Main_Scene::Host::play_music(const std::string&) {}
 void Main_Scene::Host::stop_music() {}
 void Main_Scene::Host::quit() {}
 CClientKernel* Main_Scene::Host::client_kernel() { return nullptr; }
+void Main_Scene::Host::hammer_chosen(std::uint8_t) {}
 
 Main_Scene::Main_Scene(Host* host) : host_(host ? host : &default_host_)
 {
@@ -95,6 +99,7 @@ bool Main_Scene::initialise()
     scenery_set_act(act_);
     state_ = STATE_READY;
     roll_weather();
+    host_->hammer_chosen(hammer_level_);
 
     if (kive::Input_Manager* input = kive::Input_Manager::singleton())
         input->add_input_listener(this);
@@ -121,6 +126,7 @@ void Main_Scene::cleanup()
     stop_auto_timers();
     auto_play_timer_.cleanup();
     thunder_timer_.cleanup();
+    result_wait_timer_.cleanup();
     shake_angle_ = SHAKE_IDLE;
     kive::Scene::cleanup();
 }
@@ -158,6 +164,14 @@ void Main_Scene::update(float time, float delta)
             thunder_timer_.cleanup();
         }
         break;
+    case STATE_THUNDER_RELEASED:
+        // A result lost or refused on the way must not lock the player out.
+        if (result_wait_timer_.counting_timer(now)) {
+            result_wait_timer_.cleanup();
+            state_ = STATE_PLAYING;
+            log_debug("no thunder result within %d ms: playing on", static_cast<int>(THUNDER_RESULT_WAIT_MS));
+        }
+        break;
     default:
         break;
     }
@@ -182,6 +196,7 @@ void Main_Scene::draw()
 void Main_Scene::set_hammer_level(std::uint8_t level)
 {
     hammer_level_ = level;
+    host_->hammer_chosen(level);
     // No picture exists for other levels; the hammer keeps the one it has.
     if (hammer_ && level < MAX_HAMMER_LEVEL)
         set_hammer_resource("Hammer%d_0", level);
@@ -214,9 +229,14 @@ void Main_Scene::roll_weather()
     if (weather == WEATHER_RAIN) {
         start_rain(std::rand() % 10 + 10);
     } else if (weather == WEATHER_SNOW) {
-        // Snow falls only in the acts that have a winter picture.
-        if (act_ == 1 || act_ == 3) {
+        // Snow falls where the act's picture is a winter one, a beach gets
+        // rain instead; the scene map tells which act is which.
+        const Scene_Map::Snow_Roll roll = scene_map_.snow_roll(act_);
+        if (roll == Scene_Map::Snow_Roll::snow) {
             start_snow(std::rand() % 10 + 10);
+        } else if (roll == Scene_Map::Snow_Roll::rain) {
+            weather = WEATHER_RAIN;
+            start_rain(std::rand() % 10 + 10);
         } else {
             r = std::rand() % 100;
             weather = r < 30 ? WEATHER_RAIN : WEATHER_CLEAR;
@@ -243,15 +263,25 @@ void Main_Scene::mouse_move(const kive::Point&) {}
 void Main_Scene::mouse_wheel(const kive::Point&, int) {}
 void Main_Scene::user_input(unsigned) {}
 
+// A press on a window or a button is for that widget alone: it neither
+// strikes the mole behind it nor spends gold. The release lifts a hammer
+// that went down, wherever it happens, so the hammer is never left down.
 void Main_Scene::mouse_down(const kive::Point& pt, kive::Mouse_ButtonID, int)
 {
-    if (!auto_play_)
-        strike(pt);
+    hammer_pressed_ = false;
+    if (auto_play_ || widget_at(pt))
+        return;
+    hammer_pressed_ = true;
+    strike(pt);
 }
 
 void Main_Scene::mouse_up(const kive::Point& pt, kive::Mouse_ButtonID, int)
 {
-    if (!auto_play_)
+    if (auto_play_)
+        return;
+    const bool pressed = hammer_pressed_;
+    hammer_pressed_ = false;
+    if (pressed || !widget_at(pt))
         lift(pt);
 }
 
@@ -272,10 +302,14 @@ bool Main_Scene::on_socket_message(const CMD_Command* command, const void* data,
         return on_game_message(command->wSubCmdID, data, data_size);
     if (command->wMainCmdID == MDM_GAME_FRAME)
         return on_frame_message(command->wSubCmdID, data, data_size);
-    // A command this game does not know: the player is told its number. The
-    // platform logs it instead when there is no display to show a box on.
+    // A command this game does not know: the player is told its number in
+    // the game's own system-info box, and the log keeps it. A blocking box
+    // would stop the frame loop and the hall's packets with it.
     const std::string text = std::to_string(command->wMainCmdID);
-    kive::platform::show_message_box(text.c_str(), nullptr);
+    log_debug("unknown main command %s from the server (sub %u, %u bytes)", text.c_str(),
+              static_cast<unsigned>(command->wSubCmdID), static_cast<unsigned>(data_size));
+    if (Event_Manager* events = Event_Manager::singleton())
+        events->fire(SHOW_SYSTEM_INFO, text.c_str(), 0);
     return false;
 }
 
@@ -294,8 +328,12 @@ bool Main_Scene::on_game_scene(BYTE game_status, BYTE, const void* data, WORD da
     if (game_status != 0 && game_status != 100)
         return false;
     CMD_S_GameScene scene;
-    if (game_codec::decode(data, data_size, scene) != game_codec::Refusal::none)
+    int bad_levels = 0;
+    if (game_codec::decode_keeping_good_seats(data, data_size, scene, bad_levels) != game_codec::Refusal::none)
         return false;
+    // Such a seat keeps the hammer it shows; the rest of the record holds.
+    if (bad_levels > 0)
+        log_debug("game scene: %d seats with a hammer level outside the tables skipped", bad_levels);
 
     set_act_index(scene.cbAct);
     auto_play_duration_ = scene.dwAutoPlayDuration;
@@ -324,6 +362,11 @@ void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
     seat_hammer(chair, 0);
     seat_gold(chair, user->lScore);
     seat_mole_icon(chair, true);
+    // The player's own record: his name in the head window as well.
+    CClientKernel* kernel = client_kernel();
+    if (kernel && user == kernel->own_user())
+        if (Event_Manager* events = Event_Manager::singleton())
+            events->fire(UNIT_NAME, std::to_string(chair).c_str(), nickname(*user).c_str());
 }
 
 void Main_Scene::on_user_leave(tagUserData*, WORD chair, BYTE lookon)
@@ -347,6 +390,19 @@ void Main_Scene::on_system_message(const char* text)
 }
 
 // ---- shared helpers ----------------------------------------------------------
+
+void Main_Scene::log_debug(const char* format, ...)
+{
+    Game_Logger* log = Game_Logger::singleton();
+    if (!log)
+        return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log->WriteDebugLogger("%s", text);
+}
 
 CClientKernel* Main_Scene::client_kernel() const
 {

@@ -68,6 +68,9 @@ public:
         virtual void quit();
         // The channel of the running game, null without one.
         virtual CClientKernel* client_kernel();
+        // The local hammer level changed (255: no hammer); the tool bar
+        // marks the chosen one.
+        virtual void hammer_chosen(std::uint8_t level);
     };
 
     // The host is not owned; null gives the silent base.
@@ -183,6 +186,8 @@ private:
     // than the root widget.
     void update_tooltip();
     bool mouse_over_widget() const;
+    // Whether a visible widget other than the root lies under a scene point.
+    bool widget_at(const kive::Point& pt) const;
 
     // Auto play and strikes (Main_Scene_Play.cpp).
     void auto_play_tick(double now_ms);
@@ -210,6 +215,10 @@ private:
     bool on_hammer_level(const void* data, WORD size);
     void remove_all_holes();
     void number_holes();
+    // A 64-bit reward sum as the 32-bit number the panels show.
+    static std::int32_t clamp_reward(std::int64_t gold);
+    // A Debug record in the game's log.
+    static void log_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // The act every hole and the scenery draw.
     void set_act_index(std::int32_t act);
 
@@ -234,11 +243,13 @@ private:
     kive::Count_Timer auto_play_timer_;
     Obj_Monster holes_[MAX_HOLE];
     bool auto_play_ = false;
+    bool hammer_pressed_ = false;     // the last press went to the hammer, not a widget
     float shake_angle_ = SHAKE_IDLE;
     kive::Count_Timer seek_timer_;
     kive::Count_Timer swing_timer_;
     kive::Count_Timer lift_timer_;
     kive::Count_Timer thunder_timer_;
+    kive::Count_Timer result_wait_timer_;  // bounds the wait for the thunder result
     Scene_Map scene_map_;
     int weather_ = WEATHER_CLEAR;
 };
@@ -253,3 +264,6 @@ inline constexpr float AUTO_SEEK_AGAIN_MS = 150.0f;
 inline constexpr float AUTO_IDLE_MS = 1000.0f;
 inline constexpr float AUTO_MOVE_SECONDS = 0.15f;
 inline constexpr float THUNDER_CHARGE_MS = 3000.0f;
+// How long the scene waits for the server's thunder result before it lets
+// the player strike again on its own.
+inline constexpr float THUNDER_RESULT_WAIT_MS = 5000.0f;

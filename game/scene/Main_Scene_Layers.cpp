@@ -234,6 +234,16 @@ void Main_Scene::update_tooltip()
     }
 }
 
+bool Main_Scene::widget_at(const kive::Point& pt) const
+{
+    kive::Widget_Manager* widgets = kive::Widget_Manager::singleton();
+    if (!widgets || !widgets->get_root_widget())
+        return false;
+    // The hit test that shows the cursor over a widget (mouse_over_widget).
+    kive::Widget* under = widgets->get_widget_at(static_cast<int>(pt.x), static_cast<int>(pt.y));
+    return under && under != widgets->get_root_widget();
+}
+
 bool Main_Scene::mouse_over_widget() const
 {
     kive::Widget_Manager* widgets = kive::Widget_Manager::singleton();

@@ -10,6 +10,7 @@
 
 #include "KiveSprite.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -21,6 +22,15 @@ bool decoded(const void* data, WORD size, Record& out)
 }
 
 } // namespace
+
+std::int32_t Main_Scene::clamp_reward(std::int64_t gold)
+{
+    if (gold > INT32_MAX)
+        return INT32_MAX;
+    if (gold < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(gold);
+}
 
 bool Main_Scene::on_game_message(WORD sub_command, const void* data, WORD size)
 {
@@ -76,19 +86,26 @@ bool Main_Scene::on_act_change(const void* data, WORD size)
 bool Main_Scene::on_strike_result(const void* data, WORD size)
 {
     CMD_S_StrikeResult result;
-    if (!decoded(data, size, result))
+    int dropped = 0;
+    if (game_codec::decode_keeping_good_entries(data, size, result, dropped) != game_codec::Refusal::none)
         return false;
+    if (dropped > 0)
+        log_debug("strike result for chair %u: %d entries outside the tables skipped",
+                  static_cast<unsigned>(result.wChairID), dropped);
     if (result.nKind == STRIKE_KIND_THUNDER) {
-        if (result.wChairID == own_chair())
+        if (result.wChairID == own_chair()) {
             state_ = STATE_PLAYING;
-        std::int32_t sum = 0;
+            result_wait_timer_.cleanup();
+        }
+        // Nine entries of any 32-bit reward still add up exactly.
+        std::int64_t sum = 0;
         for (int i = 0; i < result.cbCount; ++i) {
             hole_reward(result.wChairID, result.Entries[i]);
             sum += result.Entries[i].nGold;
         }
         // A thunder result without entries has no reward to show.
         if (result.cbCount > 0)
-            panel_reward(result.wChairID, sum, result.Entries[0]);
+            panel_reward(result.wChairID, clamp_reward(sum), result.Entries[0]);
     } else {
         hole_reward(result.wChairID, result.Entries[0]);
         panel_reward(result.wChairID, result.Entries[0].nGold, result.Entries[0]);

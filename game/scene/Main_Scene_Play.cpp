@@ -151,12 +151,12 @@ void Main_Scene::strike(const kive::Point& pos)
         thunder_strike(pos);
         return;
     }
-    if (!hammer_)
+    // Without a hammer (level 255, or any level without a price) nothing
+    // is struck: a strike is never free.
+    if (!hammer_ || hammer_level_ >= MAX_HAMMER_LEVEL)
         return;
-    if (hammer_level_ < MAX_HAMMER_LEVEL) {
-        set_hammer_resource("Hammer%d_1", hammer_level_);
-        hammer_->set_visible(true);
-    }
+    set_hammer_resource("Hammer%d_1", hammer_level_);
+    hammer_->set_visible(true);
 
     const kive::Point& at = hammer_->get_position();
     const kive::Rect hit_area(kive::Point(at.x - HIT_AREA_WIDTH, at.y - HIT_AREA_HEIGHT),
@@ -228,6 +228,7 @@ void Main_Scene::thunder_strike(const kive::Point& pos)
     scenery_place(kive::Point(0.0f, 0.0f));
     shake_angle_ = 0.0f;
     state_ = STATE_THUNDER_RELEASED;
+    result_wait_timer_.begin_timer(THUNDER_RESULT_WAIT_MS, now_ms());
 }
 
 void Main_Scene::send_strike(std::int32_t kind, const int* holes, int count)

@@ -30,6 +30,7 @@ void Scene_Map::clear()
         }
         back_images_[act].clear();
         back_sounds_[act].clear();
+        snow_rolls_[act] = Snow_Roll::roll_again;
     }
 }
 
@@ -48,6 +49,10 @@ bool Scene_Map::read_file(const std::string& path)
         const std::string section = key("act%d", act);
         back_images_[act] = ini.read_string(section, "BackImage", "");
         back_sounds_[act] = ini.read_string(section, "BackSound", "");
+        const std::string weather = ini.read_string(section, "Weather", "");
+        snow_rolls_[act] = weather == "snow" ? Snow_Roll::snow
+                           : weather == "rain" ? Snow_Roll::rain
+                                               : Snow_Roll::roll_again;
         for (int hole = 0; hole < MAX_HOLE; ++hole) {
             auto point = [&](const char* fx, const char* fy) {
                 return kive::Point(static_cast<float>(ini.read_int(section, key(fx, hole), 0)),
@@ -79,6 +84,11 @@ kive::Point Scene_Map::hole_down_position(int act, int hole) const
 const std::string& Scene_Map::back_image(int act) const
 {
     return inside(act, 0) ? back_images_[act] : empty_text;
+}
+
+Scene_Map::Snow_Roll Scene_Map::snow_roll(int act) const
+{
+    return inside(act, 0) ? snow_rolls_[act] : Snow_Roll::roll_again;
 }
 
 const std::string& Scene_Map::back_sound(int act) const

@@ -28,6 +28,12 @@ public:
     const std::string& back_image(int act) const;
     const std::string& back_sound(int act) const;
 
+    // What the act's picture lets fall when the dice choose snow: snow on
+    // a winter picture (key Weather=snow), rain on a beach (Weather=rain),
+    // and otherwise the dice roll again for rain or a clear sky.
+    enum class Snow_Roll { roll_again, snow, rain };
+    Snow_Roll snow_roll(int act) const;
+
 private:
     static bool inside(int act, int hole) { return act >= 0 && act < MAX_ACT && hole >= 0 && hole < MAX_HOLE; }
 
@@ -37,6 +43,7 @@ private:
     kive::Point hole_down_pos_[MAX_ACT][MAX_HOLE];
     std::string back_images_[MAX_ACT];
     std::string back_sounds_[MAX_ACT];
+    Snow_Roll snow_rolls_[MAX_ACT];
 };
 
 // The scene map file (always act file number 0).

@@ -14,6 +14,7 @@
 #include "KiveSound.h"
 #include "KiveSpriteResource.h"
 #include "KiveUIBuilder.h"
+#include "KiveWidgetButton.h"
 #include "KiveWidgetCheckbox.h"
 #include "KiveWidgetManager.h"
 #include "KiveWidgetProgress.h"
@@ -31,6 +32,8 @@ namespace {
 
 // Texts the handler shows.
 constexpr const char* TEXT_NOT_OPEN = "暂时未开放!";
+// Told when a web page cannot be opened (no address, no browser).
+constexpr const char* TEXT_PAGE_FAILED = "无法打开网页!";
 constexpr const char* TEXT_LACK_GOLD = "金币不足请充值!";
 constexpr const char* MAP_NAMES[] = {"潘帕斯", "喜马拉雅", "毛里求斯", "卡哈马卡"};
 
@@ -60,6 +63,7 @@ float stepped_volume(float volume, float step)
 constexpr std::size_t NAME_MAX_BYTES = 10;
 
 constexpr const char* HAMMER_BUTTON_PREFIX = "ToolBar/HammerBtn";
+constexpr int HAMMER_BUTTONS = 6;
 
 kive::Widget_Manager& widgets()
 {
@@ -523,6 +527,26 @@ void UI_Handler::on_unit_name(const Game_Event* event, unsigned)
 
 void UI_Handler::on_unit_gold(const Game_Event*, unsigned) {}
 
+void UI_Handler::show_chosen_hammer(std::uint8_t level)
+{
+    if (!initialised_)
+        return;
+    chosen_hammer_ = level < HAMMER_BUTTONS ? level : -1;
+    for (int n = 0; n < HAMMER_BUTTONS; ++n) {
+        // The chosen button shows its "chosen" picture (its pushed one where
+        // the data has none), hovered or not.
+        const std::string base = "HammerBtn" + std::to_string(n);
+        const std::string chosen = sprite_defined(base + "_C") ? base + "_C" : base + "_P";
+        const std::string normal = n == chosen_hammer_ ? chosen : base + "_N";
+        const std::string over = n == chosen_hammer_ ? chosen : base + "_O";
+        if (!sprite_defined(normal) || !sprite_defined(over))
+            continue;
+        auto* button = widget_as<kive::Button>(HAMMER_BUTTON_PREFIX + std::to_string(n), "Button");
+        button->set_normal_image(normal);
+        button->set_over_image(over);
+    }
+}
+
 void UI_Handler::on_unit_thunder(const Game_Event* event, unsigned)
 {
     widget_as<kive::Progress>("ExpWin/Progress", "Progress")->set_value(int_arg(event, 0) / 100.0f);
@@ -579,10 +603,13 @@ void UI_Handler::set_text(const std::string& name, const std::string& text)
 
 void UI_Handler::open_page(const std::string& url)
 {
-    if (url.empty()) {
+    // The player is told in the game's own box; the log keeps why.
+    if (url.empty())
         log_error("no web page address in the settings");
-        return;
-    }
-    if (!host_->open_page(url))
+    else if (!host_->open_page(url))
         log_error("cannot open web page " + url);
+    else
+        return;
+    if (Event_Manager* events = Event_Manager::singleton())
+        events->fire(SHOW_SYSTEM_INFO, TEXT_PAGE_FAILED, 0);
 }

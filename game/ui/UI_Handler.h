@@ -83,6 +83,12 @@ public:
     bool music_on() const { return music_on_; }
     float sound_volume() const { return sound_volume_; }
     float music_volume() const { return music_volume_; }
+    // Marks the tool bar's button of that hammer level with its "chosen"
+    // picture (gold-ringed), the others keep their own (255 or another
+    // level marks none).
+    void show_chosen_hammer(std::uint8_t level);
+    int chosen_hammer() const { return chosen_hammer_; }
+
     // Bonus texts waiting for the banner.
     std::size_t banner_queue_size() const { return banner_queue_.size(); }
 
@@ -133,6 +139,7 @@ private:
     std::deque<std::string> banner_queue_;
 
     bool initialised_ = false;
+    int chosen_hammer_ = -1;
     std::string home_page_;
     std::string recharge_page_;
     Host default_host_;

@@ -9,6 +9,9 @@ namespace kive {
 
 class Node;
 
+/// The base of every timed change a node runs. A node steps its actions once a frame with the
+/// frame's delta time and deletes each one when it reports done; subclasses say what changes and
+/// when they are done.
 class Action {
 public:
     Action();

@@ -12,6 +12,8 @@ namespace kive {
 class Animation_Resource;
 class Node;
 
+/// Plays a key-frame animation on a sprite: each key frame's sprite definition is given to the
+/// target when that frame's time is reached.
 class Action_Animation : public Action_Interval {
 public:
     // The flag is stored and has no effect. An unknown name gives an

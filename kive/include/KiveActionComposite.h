@@ -11,6 +11,8 @@ namespace kive {
 
 class Node;
 
+/// Runs its member actions (owned) one after another; the list given to the constructor ends with a
+/// null pointer.
 // Moves only through step(); update() does nothing.
 class Action_Sequence : public Action_Interval {
 public:
@@ -30,6 +32,7 @@ private:
     std::size_t current_ = 0;
 };
 
+/// Runs two owned actions side by side for the length of the longer one.
 // Two actions run in parallel over the longer one's duration; the shorter
 // one runs at its own pace and then holds its end state.
 class Action_Spawn_Pair : public Action_Interval {
@@ -46,6 +49,8 @@ private:
     Action* two_;
 };
 
+/// Runs any number of owned actions side by side (the list ends with a null pointer) until the
+/// longest is done.
 class Action_Spawn : public Action_Interval {
 public:
     // A null-terminated list of members run in parallel.
@@ -60,6 +65,7 @@ private:
     Action* chain_ = nullptr;
 };
 
+/// Restarts its owned inner action every time it finishes; never done, so it runs until removed.
 class Action_Repeat_Forever : public Action {
 public:
     explicit Action_Repeat_Forever(Action* inner);

@@ -8,6 +8,7 @@ namespace kive {
 
 class Node;
 
+/// Base of the eased actions: owns an inner action and drives it with a reshaped time t.
 class Action_Ease : public Action_Interval {
 public:
     explicit Action_Ease(Action* inner);
@@ -22,6 +23,7 @@ protected:
     Action* inner_;
 };
 
+/// An ease whose curve is set by one rate, the exponent of the time curve.
 class Action_Ease_Rate : public Action_Ease {
 public:
     Action_Ease_Rate(Action* inner, float rate);
@@ -32,6 +34,7 @@ protected:
     float rate_;
 };
 
+/// Eases in: starts slowly and speeds up (t to the power rate).
 // t raised to the power rate.
 class Action_Ease_In : public Action_Ease_Rate {
 public:
@@ -39,6 +42,7 @@ public:
     void update(float t) override;
 };
 
+/// Eases out: starts fast and slows down (t to the power 1 / rate).
 // t raised to the power 1 / rate.
 class Action_Ease_Out : public Action_Ease_Rate {
 public:

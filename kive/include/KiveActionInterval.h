@@ -10,6 +10,8 @@ namespace kive {
 
 class Node;
 
+/// Base of the timed actions: runs for a fixed duration and maps its elapsed time to t in 0..1 for
+/// update().
 class Action_Interval : public Action {
 public:
     explicit Action_Interval(float duration);
@@ -27,6 +29,7 @@ private:
     bool stopped_ = false;
 };
 
+/// Moves the target in a straight line to an absolute position.
 class Action_Move_To : public Action_Interval {
 public:
     Action_Move_To(float duration, const Point& target);
@@ -39,6 +42,7 @@ private:
     Point delta_;
 };
 
+/// Moves the target in a straight line by an offset from where it starts.
 class Action_Move_By : public Action_Interval {
 public:
     Action_Move_By(float duration, const Point& delta);
@@ -50,6 +54,7 @@ private:
     Point delta_;
 };
 
+/// Rotates the target to an absolute angle in degrees.
 class Action_Rorate_To : public Action_Interval {
 public:
     Action_Rorate_To(float duration, float angle);
@@ -62,6 +67,7 @@ private:
     float difference_ = 0.0f;
 };
 
+/// Rotates the target by an angle in degrees from where it starts.
 class Action_Rorate_By : public Action_Interval {
 public:
     Action_Rorate_By(float duration, float angle);
@@ -73,6 +79,7 @@ private:
     float start_ = 0.0f;
 };
 
+/// Scales the target to absolute scale factors.
 class Action_Scale_To : public Action_Interval {
 public:
     Action_Scale_To(float duration, float scale);
@@ -86,6 +93,7 @@ private:
     Size delta_;
 };
 
+/// Changes the target's scale factors by an amount added to the start scale.
 // Additive: the end scale is the start scale plus (sx, sy).
 class Action_Scale_By : public Action_Interval {
 public:
@@ -98,6 +106,7 @@ private:
     Size delta_;
 };
 
+/// Fades the target from transparent to opaque.
 // Fades replace the alpha of every corner colour, keeping red, green, blue.
 class Action_Fade_In : public Action_Interval {
 public:
@@ -105,23 +114,27 @@ public:
     void update(float t) override;
 };
 
+/// Fades the target from opaque to transparent.
 class Action_Fade_Out : public Action_Interval {
 public:
     explicit Action_Fade_Out(float duration);
     void update(float t) override;
 };
 
+/// Waits for its duration and changes nothing; used to space the members of a sequence.
 class Action_Delay : public Action_Interval {
 public:
     explicit Action_Delay(float duration);
 };
 
+/// The end point and the two control points of a cubic Bezier path.
 struct Bezier_Config {
     Point end_point;
     Point first_control;
     Point second_control;
 };
 
+/// Moves the target along a cubic Bezier path given relative to its start position.
 // Points relative to the node's position at start.
 class Action_Bezier_By : public Action_Interval {
 public:
@@ -134,6 +147,7 @@ protected:
     Point start_;
 };
 
+/// Moves the target along a cubic Bezier path given in absolute positions.
 // Absolute points; each start works out the path relative to the position
 // it starts from, from the absolute points kept as given, so a restart (in a
 // repeat) follows the same absolute path again.

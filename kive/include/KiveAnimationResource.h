@@ -15,6 +15,7 @@ namespace kive {
 
 class Sprite_Resource;
 
+/// One key frame of an animation: the time at which it starts and the sprite definition it shows.
 class Animation_Keyframe {
 public:
     Animation_Keyframe(Sprite_Resource* value, float time) : time_(time), value_(value) {}
@@ -29,6 +30,8 @@ private:
     Sprite_Resource* value_;
 };
 
+/// A named key-frame animation read from a .sprite script; owns its key frames and plays through
+/// Action_Animation.
 class Animation_Resource : public Resource {
 public:
     explicit Animation_Resource(const std::string& name);
@@ -61,6 +64,7 @@ private:
     std::vector<Animation_Keyframe*> keyframes_;
 };
 
+/// The registry of animations by name; reads the Animation elements of .sprite scripts.
 class Animation_Resource_Manager : public Resource_Manager,
                                    public Singleton<Animation_Resource_Manager> {
 public:
@@ -73,6 +77,7 @@ public:
 };
 KIVE_ENGINE_SINGLETON(Animation_Resource_Manager)
 
+/// Reads the Animation and KeyFrame elements of one .sprite script into the animation manager.
 // Acts on "Animation" elements and the "KeyFrame" elements inside them;
 // everything else is passed over. Constructing it parses the script through
 // the root's XML parser.

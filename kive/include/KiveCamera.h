@@ -6,6 +6,8 @@
 
 namespace kive {
 
+/// A node that stores a viewpoint (eye, point looked at, up vector) for a game that wants to set
+/// the render system's view from it.
 class Camera : public Node {
 public:
     Camera();

@@ -8,6 +8,8 @@
 
 namespace kive {
 
+/// The root of the engine's exceptions: every fault is thrown as one of its subclasses, carrying
+/// the message, the line and the source file of the throwing statement.
 class base_error : public std::exception {
 public:
     base_error(const std::string& message, int line, const char* file);

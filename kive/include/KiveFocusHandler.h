@@ -10,6 +10,8 @@ namespace kive {
 
 class Widget;
 
+/// The widget manager's bookkeeping of keyboard focus, the modal widget, the widget under the
+/// mouse, the pressed and dragged widgets, and the widgets that take focus with Tab.
 class Focus_Handler {
 public:
     Focus_Handler();

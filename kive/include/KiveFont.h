@@ -17,6 +17,7 @@ namespace kive {
 
 class Render_Texture;
 
+/// Where one letter lies in a font's texture and how large it is.
 // A letter's place in its font's texture: pos is the top-left (pixels, y
 // down), size its width (also the advance) and height.
 struct Font_Letter {
@@ -27,6 +28,8 @@ struct Font_Letter {
     Font_Letter(const Point& p, const Point& s) : pos(p), size(s) {}
 };
 
+/// A font resource as a label uses it: the letters of a text, each as an area of a texture, with
+/// sizes and line height.
 class Font : public Resource {
 public:
     explicit Font(const std::string& name);
@@ -59,6 +62,7 @@ private:
     unsigned generation_ = 0;
 };
 
+/// A font whose letters are rectangles cut from one picture, such as the game's gold digits.
 class Image_Font : public Font {
 public:
     explicit Image_Font(const std::string& name);
@@ -95,6 +99,8 @@ private:
 // 1024 x 1024 texture, or only the rectangle the letter changed.
 enum class Glyph_Upload { whole, changed_rect };
 
+/// A TrueType font rendered on demand with FreeType into a cache texture; any letter of the face
+/// (Chinese included) can be shown.
 class Ttf_Font : public Font {
 public:
     static const int cache_size = 1024;

@@ -12,6 +12,8 @@ namespace kive {
 
 class Font;
 
+/// The registry of fonts by name; reads .font scripts and creates image or TrueType fonts from
+/// them.
 class Font_Manager : public Resource_Manager, public Singleton<Font_Manager> {
 public:
     enum Font_Kind { image_font = 0, ttf_font = 1 };
@@ -26,6 +28,7 @@ public:
 };
 KIVE_ENGINE_SINGLETON(Font_Manager)
 
+/// Reads the Font and Letter elements of one .font script into the font manager.
 // Reads one ".font" script; parsing happens in the constructor.
 class Font_Xml_Handler : public Xml_Handler {
 public:

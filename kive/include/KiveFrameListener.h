@@ -5,6 +5,8 @@
 
 namespace kive {
 
+/// What a program implements to take part in the frame loop: called before, during and after every
+/// frame; returning false ends the loop.
 class Frame_Listener {
 public:
     virtual bool frame_started(float time, float delta) = 0;

@@ -5,6 +5,8 @@
 
 namespace kive {
 
+/// A callable taking two arguments, the interface through which the engine calls back into game
+/// code.
 template <typename R, typename A1, typename A2>
 class function_base2 {
 public:
@@ -12,6 +14,7 @@ public:
     virtual R operator()(A1 a1, A2 a2) = 0;
 };
 
+/// Binds a member function and its object as a function_base2.
 template <typename T, typename R, typename A1, typename A2>
 class mem_fn2_t : public function_base2<R, A1, A2> {
 public:

@@ -9,6 +9,8 @@
 
 namespace kive {
 
+/// An INI file in memory: reads sections and keys, changes values and writes the file back with
+/// every other line as it was.
 class Ini {
 public:
     Ini() = default;

@@ -25,6 +25,8 @@ enum Input_Event_Type : int {
     EVENT_MOUSE_WHEEL = 15,
 };
 
+/// One input message of the window (key, character, mouse button, move or wheel) as the input and
+/// widget managers receive it.
 // One window input message (28 bytes, passed by value).
 struct Input_Event {
     int type = EVENT_NONE;
@@ -95,6 +97,7 @@ enum Key_Code : int {
     KEY_OEM_7 = 0xDE,      // '"
 };
 
+/// What a program implements to receive keyboard and mouse input in scene coordinates.
 // Receives input in scene coordinates (y up).
 class Input_Listener {
 public:

@@ -11,6 +11,8 @@
 
 namespace kive {
 
+/// Queues the window's input, converts positions to scene coordinates, keeps key and button state
+/// and calls the registered input listeners.
 class Input_Manager : public Singleton<Input_Manager> {
 public:
     Input_Manager();

@@ -14,6 +14,8 @@ namespace kive {
 class Font;
 class Sprite;
 
+/// The node that shows a text in a font: UTF-8 text, split into lines at line feeds, one glyph
+/// sprite per character, with colour and alignment by its hot spot.
 class Label : public Node {
 public:
     Label();

@@ -6,6 +6,8 @@
 
 namespace kive {
 
+/// A grouping node inside a scene, for a part of a screen (background, play field, interface) that
+/// a game derives its own layers from.
 class Layer : public Node {
 public:
     Layer();

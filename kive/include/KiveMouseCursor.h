@@ -11,6 +11,8 @@ namespace kive {
 
 class Sprite;
 
+/// The software mouse cursor: a sprite drawn last in every frame at the mouse position, kept inside
+/// a constraint area.
 class Mouse_Cursor : public Singleton<Mouse_Cursor> {
 public:
     Mouse_Cursor();

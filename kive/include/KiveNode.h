@@ -17,6 +17,9 @@ namespace kive {
 
 class Action;
 
+/// The base of everything the engine draws: position, size, hot spot, scale, rotation, colours,
+/// blend and depth, child nodes (never owned) and the actions that animate it. Scenes, layers,
+/// sprites, labels and widgets are nodes.
 class Node {
 public:
     // A deferred call: fn(node, data), run once at the next action_func_update.

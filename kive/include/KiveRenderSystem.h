@@ -26,6 +26,7 @@ enum Render_Blend : int {
     BLEND_COLOR_SUBTRACT = 4,     // texture - vertex colour, dest 1 - src alpha
 };
 
+/// One corner of a quad as the device takes it: position, packed colour and texture coordinates.
 // The device's vertex layout (24 bytes).
 struct Render_Vertex {
     float x = 0.0f; // scene coordinates; z is the node's depth, larger is nearer
@@ -37,6 +38,8 @@ struct Render_Vertex {
 };
 static_assert(sizeof(Render_Vertex) == 24, "the vertex layout is 24 bytes");
 
+/// A textured, coloured rectangle (four vertices, a texture and a blend mode), the unit every
+/// drawing node hands to the render system.
 // What drawing nodes hand over: two triangles (0, 1, 2) and (2, 3, 0).
 struct Render_Quad {
     Render_Blend blend = BLEND_DEFAULT;
@@ -45,8 +48,16 @@ struct Render_Quad {
     // Every texel the quad can sample is fully opaque: with opaque vertex
     // colours it may be drawn without blending, for the same picture.
     bool opaque = false;
+    // Drawn one texel to a unit at a whole position, unturned: in a view of
+    // one unit to a pixel at whole offsets every pixel samples a texel at
+    // its centre, where nearest and linear filtering give the same colour,
+    // and no neighbouring texel is reached.
+    bool texel_exact = false;
+    // With texel_exact: every texel it shows is fully opaque.
+    bool opaque_inside = false;
 };
 
+/// The work the render system counted in one frame, from begin_scene to end_scene, for measuring.
 // Work counted per frame, from begin_scene to end_scene.
 struct Render_Stats {
     unsigned quads = 0;      // quads accepted into batches
@@ -54,8 +65,16 @@ struct Render_Stats {
     // Times the depth buffer was filled in after quads drawn without it
     // (one arrived behind a nearer one it overlaps).
     unsigned depth_rebuilds = 0;
+    // Quads whose shortcuts applied: drawn without blending, sampled at
+    // the nearest texel with the filter on, drawn as the bare texel (white
+    // vertex colours, no multiplication).
+    unsigned unblended_quads = 0;
+    unsigned nearest_quads = 0;
+    unsigned bare_texel_quads = 0;
 };
 
+/// The engine's drawing interface: owns the graphics device, draws quads in batches over the
+/// logical drawing area and keeps the textures by name.
 class Render_System {
 public:
     Render_System();

@@ -13,19 +13,27 @@
 
 namespace kive {
 
+/// One rectangle of texels of a texture that can show, and whether all of it is opaque.
 // The part of a texture rectangle that can show: pieces (texels, y down)
 // covering every texel that is not fully transparent, with a texel of margin
 // so that filtering between texels is covered too. What lies outside them
 // draws nothing, so a quad cut to them gives the same picture.
+// "opaque" counts the margin a filter can reach; "opaque_inside" only the
+// texels themselves, which is all that one texel to a pixel samples.
 struct Texel_Piece {
     int left, top, width, height;
-    bool opaque; // every texel it can sample is fully opaque
+    bool opaque;        // every texel it can sample is fully opaque
+    bool opaque_inside; // every texel of it is fully opaque
 };
+/// What of a texture rectangle can show, as texel pieces, so a quad can be cut down to them.
 struct Texel_Cover {
     std::vector<Texel_Piece> pieces; // none: the rectangle shows nothing
     bool opaque = false;             // the whole rectangle, as one piece
+    bool opaque_inside = false;
 };
 
+/// A texture of the render system, made from an image file or empty; decoded on the drawing thread
+/// when first used, lockable for direct pixel access.
 class Render_Texture {
 public:
     virtual ~Render_Texture();

@@ -9,6 +9,8 @@
 
 namespace kive {
 
+/// The one window the engine draws into: its size, position, visibility and the caption area by
+/// which a borderless window is dragged.
 class Render_Window {
 public:
     Render_Window();

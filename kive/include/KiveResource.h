@@ -14,6 +14,8 @@
 
 namespace kive {
 
+/// The base of every named piece of game data (sprite definitions, animations, fonts, sounds,
+/// music): loaded in two steps, file bytes first and device work later.
 class Resource {
 public:
     enum Loading_State {
@@ -56,6 +58,8 @@ protected:
     std::string type_;
 };
 
+/// The base of the registries that create resources of one kind by name and load, unload and
+/// destroy them in bulk.
 // Owns the resources registered with it, ordered by fast_less_compare. The
 // registry is locked, so a loading thread may register definitions while the
 // drawing thread looks names up; bulk operations work on a snapshot taken

@@ -11,6 +11,8 @@
 
 namespace kive {
 
+/// The one entry point for loading definition scripts: the file's extension picks the managers that
+/// read it, and bulk loading runs over every manager.
 class Resource_Load : public Singleton<Resource_Load> {
 public:
     Resource_Load();

@@ -11,6 +11,7 @@
 
 namespace kive {
 
+/// A block of file bytes in memory, handed back to the provider that read it.
 // A whole file in memory. Owns its bytes: they are freed by release(), by
 // the provider it goes back to, or at the latest when the container dies.
 class Raw_Data_Container {
@@ -37,6 +38,7 @@ private:
     unsigned size_;
 };
 
+/// The indirection through which the engine reads every file: a file name in, a block of bytes out.
 class Resource_Provider {
 public:
     virtual ~Resource_Provider();
@@ -48,6 +50,7 @@ public:
     virtual void unload_raw_data_container(Raw_Data_Container& container);
 };
 
+/// Reads files from disk as they are.
 // Reads files as they are.
 class Default_Resource_Provider : public Resource_Provider {
 public:
@@ -57,6 +60,7 @@ public:
     void unload_raw_data_container(Raw_Data_Container& container) override;
 };
 
+/// Reads files from disk and unscrambles the data files that were scrambled for shipping.
 // Reads files as they are, then unscrambles ".sprite" and ".png" files
 // (extension compared exactly) with a repeating XOR key.
 class Encrypt_Resource_Provider : public Resource_Provider {
@@ -89,6 +93,7 @@ private:
     std::string key_;
 };
 
+/// A read position over a data container, for decoders that read a file piece by piece.
 // A read position paired with a container; kept for the exported interface.
 struct Container_File {
     explicit Container_File(Raw_Data_Container* container) : position(0), data(container) {}

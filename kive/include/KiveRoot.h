@@ -34,6 +34,8 @@ class Default_Resource_Provider;
 class Encrypt_Resource_Provider;
 class Time_Manager;
 
+/// The engine's settings (frame rate, window and drawing sizes, texture filter, sound and music),
+/// as read from the configuration file.
 // The engine configuration, as read from Kive.cfg.
 struct Config_Option {
     int fps = 40;                 // 0 or less: unlimited
@@ -52,6 +54,7 @@ struct Config_Option {
     bool music_enable = false;
 };
 
+/// The frame loop's source of time; tests replace it to run frames without waiting.
 // The frame loop's view of time: a steady millisecond clock for the frame and
 // phase stopwatches, the uptime counter for the listeners' time argument, and
 // the short wait between frames. Root uses the system's own; tests install
@@ -64,6 +67,8 @@ public:
     virtual void sleep(std::uint32_t ms) = 0;
 };
 
+/// The engine's root: created once with the configuration file, it creates and owns every
+/// subsystem, opens the window and runs the paced frame loop.
 class Root : public Singleton<Root> {
 public:
     // Creates the engine subsystems in their fixed order; reads nothing yet.

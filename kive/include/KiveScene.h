@@ -6,6 +6,7 @@
 
 namespace kive {
 
+/// The root node of one screen, the unit the scene manager runs, suspends and replaces.
 class Scene : public Node {
 public:
     Scene();

@@ -12,6 +12,8 @@ namespace kive {
 
 class Scene;
 
+/// Runs one scene and keeps a stack of suspended ones; scene changes take effect at the start of
+/// the next frame.
 class Scene_Manager : public Singleton<Scene_Manager> {
 public:
     Scene_Manager();

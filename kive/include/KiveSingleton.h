@@ -8,6 +8,8 @@
 
 namespace kive {
 
+/// Makes a class reachable through T::singleton() while its one instance lives; the engine's
+/// managers and the root use it.
 template <typename T>
 class Singleton {
 public:

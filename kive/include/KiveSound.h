@@ -11,6 +11,7 @@
 
 namespace kive {
 
+/// A sound effect's data, loaded from a .sound script's file and played through Sound instances.
 // A sound effect's data; kind text "sound".
 class Sound_Resource : public Resource {
 public:
@@ -18,6 +19,7 @@ public:
     ~Sound_Resource() override;
 };
 
+/// A music track that plays itself as a stream, with volume, pause and fades.
 // A music track that plays as a stream; kind text "muisc".
 class Music : public Resource {
 public:
@@ -42,6 +44,7 @@ public:
     virtual bool is_playing() = 0;
 };
 
+/// One playing sound effect, handed out by the sound manager: play, stop, loop and volume.
 // One playing effect, owned by the sound manager that made it.
 class Sound {
 public:
@@ -59,6 +62,8 @@ public:
     virtual void set_master_volume(float volume) = 0;
 };
 
+/// The registry of sound effects; hands out Sound instances and sets the master volume of all
+/// effects.
 class Sound_Manager : public Resource_Manager {
 public:
     Sound_Manager(const std::string& type, const std::string& pattern);
@@ -72,6 +77,7 @@ public:
     virtual void set_master_volume(float volume) = 0;
 };
 
+/// The registry of music tracks; stops them all and sets their master volume.
 class Music_Manager : public Resource_Manager {
 public:
     Music_Manager(const std::string& type, const std::string& pattern);

@@ -17,6 +17,7 @@ namespace kive {
 class Pcm_Source;
 class Pcm_Converter;
 
+/// The mixer's output format: rate and channels of 16-bit samples.
 // The format everything is mixed in: 44100 frames a second, two channels
 // interleaved left then right, signed 16-bit native-endian samples.
 struct Mix_Format {
@@ -24,6 +25,7 @@ struct Mix_Format {
     static constexpr int channels = 2;
 };
 
+/// A sound decoded once into the mixer's format, ready to play on any channel.
 // A sound decoded completely at load time. Immutable once created, so the
 // audio thread reads it without a lock.
 class Sound_Sample {
@@ -47,6 +49,7 @@ private:
     std::vector<std::int16_t> pcm_;
 };
 
+/// A sound decoded bit by bit while it plays, for long music tracks.
 // A sound decoded while it plays, from bytes that the caller keeps alive
 // until the stream is destroyed. Only the mixer reads it once it plays.
 class Sound_Stream {
@@ -74,6 +77,8 @@ private:
     bool loop_ = false; // the stream's own loop mode; read and written under the mixer's lock
 };
 
+/// The engine's software mixer: 32 numbered channels of samples and streams with volume, looping
+/// and pause, mixed onto one SDL audio device.
 class Sound_Mixer {
 public:
     static constexpr int channel_count = 32;

@@ -22,6 +22,7 @@ class Sdl_Music_Manager;
 // The mixer volume for a master volume and a volume, both nominally 0..1.
 int mixer_volume(float master_volume, float volume);
 
+/// A sound effect decoded into a sample of the sound manager's mixer.
 class Sdl_Sound_Resource : public Sound_Resource {
 public:
     // Starts unloaded (state 1). The manager's mixer plays the sample.
@@ -47,6 +48,8 @@ private:
     Sdl_Sound_Manager& manager_;
 };
 
+/// A music track streamed on the music manager's mixer; fades step when the manager's update() is
+/// called.
 class Sdl_Music : public Music {
 public:
     // Starts unloaded (state 1).
@@ -99,6 +102,7 @@ private:
     Sound_Mixer& mixer_;
 };
 
+/// One sound effect playing on a channel of the mixer.
 // One effect playing a sound resource; used only through Sound.
 class Sdl_Sound : public Sound {
 public:
@@ -131,6 +135,7 @@ private:
     Sound_Mixer& mixer_;
 };
 
+/// The sound manager on the engine's own mixer: effect resources and the instances that play them.
 class Sdl_Sound_Manager : public Sound_Manager {
 public:
     static constexpr int MAX_CHANNELS = Sound_Mixer::channel_count;
@@ -175,6 +180,7 @@ private:
     Tick_Source tick_source_;
 };
 
+/// The music manager on the engine's own mixer; its update() advances every track's fade.
 class Sdl_Music_Manager : public Music_Manager {
 public:
     explicit Sdl_Music_Manager(Sound_Mixer::Output output = Sound_Mixer::Output::device);
@@ -198,6 +204,7 @@ private:
     float master_volume_ = 1.0f;
 };
 
+/// Reads the Sound or Music elements of one .sound or .music script into its manager.
 // Reads ".sound" and ".music" scripts: every "Sound" element becomes a sound
 // resource of the sound manager, every "Music" element a music of the music
 // manager, whichever kind of script holds it.

@@ -20,6 +20,8 @@ class Render_Texture;
 class Sprite_Resource;
 struct Texel_Piece;
 
+/// The node that shows a rectangle of a texture, from a sprite definition by name or from a texture
+/// directly; actions move, fade, turn and animate it.
 class Sprite : public Node {
 public:
     Sprite();

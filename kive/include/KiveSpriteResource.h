@@ -18,6 +18,7 @@ namespace kive {
 
 class Render_Texture;
 
+/// A sprite definition: an image file and the area of it to show, read from a .sprite script.
 class Sprite_Resource : public Resource {
 public:
     explicit Sprite_Resource(const std::string& name);
@@ -72,6 +73,8 @@ private:
     std::string texture_filename_;
 };
 
+/// The registry of sprite definitions by name; reads the Sprite elements of .sprite scripts and
+/// makes their textures on the drawing thread.
 class Sprite_Resource_Manager : public Resource_Manager, public Singleton<Sprite_Resource_Manager> {
 public:
     Sprite_Resource_Manager();
@@ -83,6 +86,7 @@ public:
 };
 KIVE_ENGINE_SINGLETON(Sprite_Resource_Manager)
 
+/// Reads the Sprite elements of one .sprite script into the sprite manager.
 // Acts on "Sprite" elements at any depth; everything else is passed over.
 // Constructing it parses the script through the root's XML parser.
 class Sprite_Xml_Handler : public Xml_Handler {

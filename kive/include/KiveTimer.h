@@ -16,6 +16,7 @@ std::int32_t process_clock_ms();
 // Milliseconds of the system's monotonic uptime counter, wrapping at 2^32.
 std::uint32_t uptime_ms();
 
+/// A stopwatch on the process clock in milliseconds.
 class Tick {
 public:
     Tick();
@@ -31,6 +32,7 @@ private:
     std::int32_t start_;
 };
 
+/// The system's uptime counter as the frame loop reads it.
 class Time_Manager : public Singleton<Time_Manager> {
 public:
     Time_Manager();
@@ -47,6 +49,7 @@ private:
 };
 KIVE_ENGINE_SINGLETON(Time_Manager)
 
+/// A repeating interval timer driven by the caller's clock.
 // Times are doubles: a clock of milliseconds that has run for days needs
 // more than a float's 24 bits to tell one millisecond from the next.
 class Count_Timer {

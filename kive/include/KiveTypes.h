@@ -8,6 +8,7 @@
 
 namespace kive {
 
+/// A point in floating point (scene or pixel coordinates).
 struct Point {
     float x;
     float y;
@@ -17,6 +18,7 @@ struct Point {
     Point operator-(const Point& o) const { return Point(x - o.x, y - o.y); }
 };
 
+/// A width and height in floating point; also a pair of factors (scale, flip).
 // Also used as a pair of factors (a node's scale and flip).
 struct Size {
     float width;
@@ -25,6 +27,7 @@ struct Size {
     Size(float w = 0.0f, float h = 0.0f) : width(w), height(h) {}
 };
 
+/// A rectangle by its left, top, right and bottom edges.
 // top is the smaller y, bottom the larger; nothing keeps them ordered.
 class Rect {
 public:
@@ -60,6 +63,7 @@ public:
     bool operator!=(const Rect& o) const;
 };
 
+/// A colour with alpha, packed as 0xAARRGGBB.
 // Components are meant to lie in 0..255; nothing clamps them.
 class Color {
 public:
@@ -100,6 +104,7 @@ private:
 bool read_color_text(const std::string& text, Color& color);
 Color color_from_text(const std::string& text);
 
+/// Four corner colours of a quad, for gradients and fades.
 // Corners of a drawn quad: the first two at the smaller scene y (left, right),
 // the last two at the larger scene y (left, right).
 class Color_Rect {
@@ -119,6 +124,7 @@ public:
     void set_alpha(int alpha);
 };
 
+/// A 2D vector with the usual arithmetic.
 class Vector2 {
 public:
     float x;
@@ -150,6 +156,7 @@ public:
     Vector2 normal() const;
 };
 
+/// A 3D vector with the usual arithmetic (the view's eye, target and up).
 class Vector3 {
 public:
     float x;

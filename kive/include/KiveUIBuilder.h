@@ -14,6 +14,8 @@ namespace kive {
 
 class Widget;
 
+/// Builds a widget tree from a .ui file: constructing it reads the file, creates each widget under
+/// its name and registers it with the widget manager.
 class UI_Builder : public Xml_Handler {
 public:
     static const std::string window_element_;

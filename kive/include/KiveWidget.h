@@ -18,6 +18,8 @@ class Focus_Handler;
 class Font;
 class Widget;
 
+/// A notification a widget raises ("click", "valuechanged", ...) with the widget and two
+/// parameters.
 // A notification raised by a widget ("click", "valuechanged"); the kinds put
 // the mouse point's x and y, truncated to integers, into the two parameters.
 struct Widget_Massage {
@@ -27,6 +29,7 @@ struct Widget_Massage {
     std::int32_t lparam = 0;
 };
 
+/// What a program implements to receive the widgets' notifications.
 class Widget_Listener {
 public:
     virtual void on_widget_message(Widget_Massage& message) = 0;
@@ -35,6 +38,8 @@ protected:
     ~Widget_Listener() = default;
 };
 
+/// The base of every user-interface element: a node with a name, enabled, movable and focus state,
+/// a text in a font, and keyboard and mouse callbacks.
 class Widget : public Node {
 public:
     // Registers the widget under its name with the widget manager (when one

@@ -10,6 +10,8 @@ namespace kive {
 
 class Sprite;
 
+/// A push button with normal, over, pushed and disabled images; a press and release over it raise
+/// "click".
 class Button : public Widget {
 public:
     explicit Button(const std::string& name);

@@ -10,6 +10,7 @@ namespace kive {
 
 class Sprite;
 
+/// A box with two states; each press toggles it and raises "click".
 class Checkbox : public Widget {
 public:
     explicit Checkbox(const std::string& name);

@@ -16,6 +16,8 @@ namespace kive {
 
 class Label;
 
+/// A one-line text entry with a caret, an optional mask character and a byte limit; multi-byte
+/// characters stay whole.
 class Edit : public Widget {
 public:
     // Format flags.

@@ -21,6 +21,8 @@ namespace kive {
 
 class Focus_Handler;
 
+/// The root of the user interface: keeps every widget by name and the root widget, routes input to
+/// widgets, and delivers their notifications to the listeners.
 class Widget_Manager : public Singleton<Widget_Manager> {
 public:
     Widget_Manager();

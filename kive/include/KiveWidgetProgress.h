@@ -10,6 +10,7 @@ namespace kive {
 
 class Sprite;
 
+/// A bar that shows a value in 0..1 with a track image and a growing step image.
 class Progress : public Widget {
 public:
     explicit Progress(const std::string& name);

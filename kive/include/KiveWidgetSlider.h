@@ -11,6 +11,8 @@ namespace kive {
 
 class Sprite;
 
+/// A horizontal slider over a value in 0..1; dragging or clicking the track changes it and raises
+/// "valuechanged".
 class Slider : public Widget {
 public:
     explicit Slider(const std::string& name);

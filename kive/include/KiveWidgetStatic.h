@@ -9,6 +9,7 @@ namespace kive {
 
 class Label;
 
+/// A text label widget whose size follows its text.
 class Static : public Widget {
 public:
     explicit Static(const std::string& name);

@@ -10,6 +10,8 @@ namespace kive {
 
 class Sprite;
 
+/// A panel with a background image that holds other widgets; a press brings it to the top and may
+/// drag it.
 class Window : public Widget {
 public:
     explicit Window(const std::string& name);

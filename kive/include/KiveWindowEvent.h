@@ -14,6 +14,8 @@ namespace kive {
 
 class Render_Window;
 
+/// What a program implements to hear about the window: moved, focus changed, resized, close button
+/// pressed, and every input event.
 class Window_Event_Listener {
 public:
     // The first three are called with a null window.
@@ -29,6 +31,8 @@ protected:
     ~Window_Event_Listener() = default;
 };
 
+/// Pumps the platform's messages and hands the window's events to the input manager, the widget
+/// manager and the window-event listeners.
 class Window_Event_Utilities {
 public:
     static void add_event_listener(Window_Event_Listener* listener);

@@ -11,6 +11,7 @@
 
 namespace kive_utility {
 
+/// The order of every name map in the engine: shorter names first, then bytewise.
 // Shorter names first; names of equal length compare bytewise as unsigned
 // bytes. Cheaper than a lexical compare when most names differ in length.
 struct fast_less_compare {
@@ -26,6 +27,8 @@ struct fast_less_compare {
 
 namespace kive {
 
+/// The attributes of one XML element by name, with typed reads (string, bool, integer, float) and
+/// defaults.
 // The attribute set of one element, ordered by fast_less_compare (not by
 // document order).
 class Xml_Attributes {
@@ -62,6 +65,8 @@ private:
     Attribute_Map attributes_;
 };
 
+/// What a reader of definition files implements: called for every element start, element end and
+/// text in document order.
 // Receives a file's content in document order. Every callback has an empty
 // default so a reader overrides only what it needs.
 class Xml_Handler {
@@ -72,6 +77,7 @@ public:
     virtual void text(const std::string& text);
 };
 
+/// Reads an XML file through the resource provider and reports it to an Xml_Handler.
 // A parser module: reads a file through the root's current resource
 // provider and feeds a handler.
 class Xml_Parser {
@@ -91,6 +97,7 @@ protected:
     bool initialised_;
 };
 
+/// The XML parser built on tinyxml2.
 // The parser module built on tinyxml2. Holds no state between calls, so
 // parses of different files may run on different threads.
 class Tiny_Xml_Parser : public Xml_Parser {

@@ -11,6 +11,7 @@
 
 namespace kive {
 
+/// Writes XML to a stream element by element, indented by depth, with attributes and text.
 class Xml_Serializer {
 public:
     Xml_Serializer(std::ostream& out, unsigned indent_spaces);

@@ -212,8 +212,10 @@ void Sprite::draw()
                              quad_.v[2].x - quad_.v[0].x == rw && quad_.v[2].y - quad_.v[0].y == rh;
     if (all || !one_colour || !texel_exact) {
         quad_.opaque = cover->opaque;
+        quad_.texel_exact = texel_exact;
+        quad_.opaque_inside = cover->opaque_inside;
         system->render_quad(quad_);
-        quad_.opaque = false;
+        quad_.opaque = quad_.texel_exact = quad_.opaque_inside = false;
         return;
     }
     for (const Texel_Piece& piece : cover->pieces)
@@ -226,6 +228,8 @@ void Sprite::draw_piece(Render_System& system, const Texel_Piece& piece, float r
 {
     Render_Quad q = quad_;
     q.opaque = piece.opaque;
+    q.texel_exact = true;
+    q.opaque_inside = piece.opaque_inside;
     const float x0 = quad_.v[0].x + (static_cast<float>(piece.left) - rx);
     const float x1 = x0 + static_cast<float>(piece.width);
     const float y_top = quad_.v[2].y - (static_cast<float>(piece.top) - ry);

@@ -6,6 +6,7 @@
 
 namespace kivn {
 
+/// A growable ring buffer of bytes: append at the tail, take from the head, grow up to a limit.
 class Buffer {
 public:
     Buffer(unsigned size, unsigned grow);

@@ -7,6 +7,8 @@
 
 namespace kivn {
 
+/// The base of everything a poll loop can watch: a socket handle, an id, and the callbacks for
+/// read, write and error readiness.
 class Event {
 public:
     static constexpr unsigned invalid_id = ~0u;

@@ -10,6 +10,7 @@
 #else
 namespace kive {
 
+/// A callable taking two arguments, through which kivn calls back into its user.
 template <class R, class A1, class A2>
 class function_base2 {
 public:
@@ -17,6 +18,7 @@ public:
     virtual R operator()(A1 a1, A2 a2) = 0;
 };
 
+/// Binds a member function and its object as a function_base2.
 template <class T, class R, class A1, class A2>
 class mem_fn2_t : public function_base2<R, A1, A2> {
 public:

@@ -14,6 +14,8 @@
 
 namespace kivn {
 
+/// The process-wide log file: time-stamped error and debug records, one line each, safe to write
+/// from several threads.
 class Kiv_Logger : public Singleton<Kiv_Logger> {
 public:
     explicit Kiv_Logger(const std::string& file_name);

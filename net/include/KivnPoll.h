@@ -7,6 +7,8 @@
 
 namespace kivn {
 
+/// The interface of a readiness loop: events registered for read, write or error are called back
+/// when their socket is ready.
 class Poll {
 public:
     virtual ~Poll() {}

@@ -22,6 +22,8 @@ namespace kivn {
 
 class Event_Set;
 
+/// The poll loop on select(): constant-time registration and removal, and one pass of callbacks per
+/// perform().
 class Poll_Select : public Poll {
 public:
     // Accepts event ids 0 .. max - 1.

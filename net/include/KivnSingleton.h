@@ -9,6 +9,7 @@ namespace kivn {
 // Reports a failed singleton check (the condition's text) on standard error.
 void report_singleton_check(const char* condition);
 
+/// Makes a class reachable through T::singleton() while its one instance lives (the logger).
 template <class T>
 class Singleton {
 public:

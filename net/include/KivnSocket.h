@@ -8,6 +8,8 @@
 
 namespace kivn {
 
+/// A plain socket handle (not owned): open, bind, listen, accept, connect and options, each one
+/// socket call.
 class Socket {
 public:
     static constexpr unsigned invalid_handle = ~0u;

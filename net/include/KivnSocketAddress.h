@@ -12,6 +12,7 @@ namespace kivn {
 
 typedef std::uint16_t WORD;
 
+/// An IPv4 address and port, built from a host name or number and kept as the socket calls take it.
 class Socket_Address {
 public:
     // The wildcard address with port 0.

@@ -7,6 +7,7 @@
 
 namespace kivn {
 
+/// An event that owns its socket and closes it when destroyed.
 class Socket_Base : public Event {
 public:
     Socket_Base() {}
@@ -28,6 +29,7 @@ public:
     bool write_oob(const char* byte); // sends one
 };
 
+/// A socket event for a TCP stream: read and write calls a buffered stream builds on.
 class Socket_Stream : public Socket_Base {
 public:
     // What read_stream and write_stream answer when a non-blocking socket
@@ -42,6 +44,7 @@ public:
     virtual int write_stream(const char* data, unsigned size);
 };
 
+/// A socket event for UDP datagrams: send and receive with the peer's address.
 class Socket_Datagram : public Socket_Base {
 public:
     // recvfrom filling the address, or recv when the pointer is null.

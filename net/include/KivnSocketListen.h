@@ -13,6 +13,8 @@ namespace kivn {
 
 typedef kive::function_base2<void, Socket, Socket_Address&> Incoming_Callback;
 
+/// A non-blocking listening TCP socket: when readable it accepts every waiting connection and hands
+/// each to the incoming callback.
 class Socket_Listen : public Socket_Base {
 public:
     Socket_Listen();

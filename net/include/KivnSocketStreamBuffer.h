@@ -22,6 +22,8 @@
 
 namespace kivn {
 
+/// A ring buffer bound to a stream socket: fill() reads what has arrived, flush() writes the
+/// content out in order; made for non-blocking sockets.
 class Socket_Stream_Buffer : public Buffer {
 public:
     static constexpr int would_block = Socket_Stream::would_block;

@@ -14,6 +14,8 @@
 
 namespace kivn {
 
+/// A base class that runs enter, run and exit once on a thread of its own, ended by clearing its
+/// active flag.
 class Thread {
 public:
     enum Status {

@@ -26,7 +26,7 @@ void format_time(std::time_t when, char* out, std::size_t size)
 } // namespace
 
 Kiv_Logger::Kiv_Logger(const std::string& file_name)
-    : file_name_(file_name), file_(file_name, std::ios::out | std::ios::app)
+    : file_name_(file_name), file_(file_name, std::ios::out | std::ios::app | std::ios::binary)
 {
 }
 

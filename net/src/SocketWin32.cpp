@@ -4,11 +4,30 @@
 // Windows hands out socket handles that fit.
 #include "KivnSocket.h"
 
+#include <cerrno>
+
 namespace kivn {
 
 namespace {
 
 SOCKET socket_of(unsigned handle) { return static_cast<SOCKET>(handle); }
+
+// A socket error as the errno value the library's interface gives.
+int errno_of(int wsa_error)
+{
+    switch (wsa_error) {
+    case WSAECONNREFUSED: return ECONNREFUSED;
+    case WSAECONNRESET: return ECONNRESET;
+    case WSAECONNABORTED: return ECONNABORTED;
+    case WSAETIMEDOUT: return ETIMEDOUT;
+    case WSAENETUNREACH: return ENETUNREACH;
+    case WSAEHOSTUNREACH: return EHOSTUNREACH;
+    case WSAEADDRINUSE: return EADDRINUSE;
+    case WSAENOTCONN: return ENOTCONN;
+    case WSAEWOULDBLOCK: return EWOULDBLOCK;
+    default: return wsa_error;
+    }
+}
 
 bool open_socket(unsigned* handle, int type)
 {
@@ -121,7 +140,13 @@ int Socket::get_error()
     int length = sizeof(error);
     if (::getsockopt(socket_of(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
         return -1;
-    return error;
+    if (error == 0)
+        return 0;
+    // Winsock keeps the error until it is overwritten; it is cleared here
+    // so that reading it means the same as on Linux.
+    int none = 0;
+    ::setsockopt(socket_of(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<const char*>(&none), sizeof(none));
+    return errno_of(error);
 }
 
 } // namespace kivn

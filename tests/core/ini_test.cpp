@@ -4,7 +4,9 @@
 
 #include <csignal>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <climits>
@@ -219,6 +221,9 @@ TEST(Ini, MissingFileIsEmptyAndSaveCreatesIt)
 // the save and leaves the old file as it was, with no temporary file left.
 TEST(Ini, AFailedSaveLeavesTheOldFileWhole)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit to stand in for a full disk";
+#else
     const std::string path = write_file("full.ini", "[Sound]\nValue=0.5\n");
     Ini ini(path);
     for (int i = 0; i < 200; ++i)
@@ -242,6 +247,7 @@ TEST(Ini, AFailedSaveLeavesTheOldFileWhole)
     // With room again the whole file is written.
     ASSERT_TRUE(ini.save_file(path));
     EXPECT_EQ(Ini(path).read_int("Many", "Key199", -1), 199);
+#endif
 }
 
 TEST(Ini, ParseAppendsAndUnwritablePathFails)

@@ -233,8 +233,9 @@ TEST_P(Data_Render_Act, MolesSeatPanelFrameAndWeatherDrawThroughTheEngine)
 }
 
 // The drawing shortcuts (no depth test while quads arrive in depth order,
-// no blending for opaque pictures, sprites cut to their visible texels)
-// change no pixel of the game's scenes, filtered or not.
+// no blending for opaque pictures, sprites cut to their visible texels, the
+// nearest texel where one texel is drawn to a pixel, the bare texel for
+// white vertex colours) change no pixel of the game's scenes, filtered or not.
 TEST_P(Data_Render_Act, ShortcutsGiveTheSamePictureAsPlainDrawing)
 {
     const int act = GetParam();
@@ -254,8 +255,16 @@ TEST_P(Data_Render_Act, ShortcutsGiveTheSamePictureAsPlainDrawing)
         EXPECT_EQ(differ, 0u) << "filter " << filter << ", first at x " << first % width
                               << " y " << first / width << ": " << std::hex << plain[first]
                               << " plain, " << fast[first] << " fast";
-        // The frame and the scenery front are cut to what shows.
-        EXPECT_GT(rs_->last_frame_stats().quads, plain_quads);
+        // The frame and the scenery front are cut to what shows; the first
+        // act's scenery (opaque throughout) is drawn unblended, and what is
+        // drawn one texel to a pixel samples the nearest texel.
+        const kive::Render_Stats& stats = rs_->last_frame_stats();
+        EXPECT_GT(stats.quads, plain_quads);
+        if (act == 0) {
+            EXPECT_GT(stats.unblended_quads, 0u);
+        }
+        EXPECT_GT(stats.bare_texel_quads, 0u);
+        EXPECT_EQ(stats.nearest_quads > 0, filter);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -187,6 +188,130 @@ TEST_F(Whole_Game, AStrikeAThunderAndAnActChangeThenCtrlCEndsIt)
     const int code = run.wait_exit(30);
     EXPECT_GE(run.wait_line("hall>game ipc 4/2", 0, 1), 0);
     expect_clean_end(run, code);
+}
+
+namespace {
+
+// How many pixels differ between the same window area of two screenshots
+// (ImageMagick's absolute-error count); -1 when they cannot be compared.
+long differing_pixels(const std::string& a, const std::string& b, const std::string& area)
+{
+    int code = 0;
+    const std::string out = e2e::run_command(
+        {"sh", "-c", "compare -metric AE -fuzz 8% \"" + a + "\"[" + area + "] \"" + b + "\"[" + area +
+                         "] null: 2>&1"},
+        &code);
+    return (code == 0 || code == 1) ? std::atol(out.c_str()) : -1;
+}
+
+// Real clicks at a point until the game's strike on hole 4 shows in the log
+// after line `from` (a click may land before the mole has risen enough).
+int strike_hole_4(Hall_Run& run, const Point& aim, int from, int tries)
+{
+    int strike = -1;
+    for (int i = 0; i < tries && strike < 0; ++i) {
+        if (!run.click_scene(aim.x, aim.y))
+            return -1;
+        strike = run.wait_line("game>hall ipc 1/1 100/200 size=44 kind=0 count=1 holes=4", from, 3);
+    }
+    return strike;
+}
+
+int count_lines(Hall_Run& run, const std::string& text, int from, int to)
+{
+    const std::vector<std::string> lines = run.lines();
+    int n = 0;
+    for (int i = std::max(from, 0); i < to && i < static_cast<int>(lines.size()); ++i)
+        n += lines[i].find(text) != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+TEST_F(Whole_Game, WidgetsTakeTheirPressesNamesStayReadableAndNoHammerStrikesNothing)
+{
+    Hall_Run run("table");
+    ASSERT_TRUE(run.start({"--script", std::string(TEST_FIXTURES_DIR) + "/e2e/fixtures/table.script", "--name",
+                           "Maximilian_Winterbottom"}));
+    ASSERT_GE(run.wait_line("note game ready", 0, 90), 0) << "the main scene never came up";
+    ASSERT_TRUE(run.find_window());
+    const std::string shots = e2e::artifacts_dir() + "/table-";
+
+    // The settings window (centred, 420 x 300) lies over hole 4's mole: a
+    // press there is the window's and strikes nothing.
+    const int up = run.wait_line("note script: mole up under the window", 0, 20);
+    ASSERT_GE(up, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    run.screenshot("before-reward");
+    const Point aim = strike_point(4);
+    ASSERT_TRUE(run.click_scene(940, 42)); // the cog: the settings window opens
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(run.click_scene(aim.x, aim.y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    run.screenshot("press-on-window");
+    EXPECT_LT(run.wait_line("game>hall ipc 1/1 100/200", up, 1), 0) << "a press on the window struck the mole";
+    ASSERT_TRUE(run.click_scene(512 + 182, 400 + 120)); // its close button
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int strike = strike_hole_4(run, aim, up, 3);
+    ASSERT_GE(strike, 0) << "with the window closed the click did not strike";
+
+    // The reward changes the panel's mole icon: the name under it stays
+    // exactly as it was (window pixels of the name label's box, chair 0).
+    ASSERT_GE(run.wait_line("hall>game ipc 1/2 100/103 size=28 chair=0", strike, 5), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    run.screenshot("after-reward");
+    EXPECT_EQ(differing_pixels(shots + "before-reward.png", shots + "after-reward.png", "112x16+25+136"), 0)
+        << "the new mole icon covers the name";
+
+    // Level 255 from the server: no hammer, no strike, however often the
+    // player clicks the risen mole.
+    const int none = run.wait_line("note script: no hammer", strike, 20);
+    ASSERT_GE(none, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(run.click_scene(aim.x, aim.y));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const int back = run.wait_line("note script: hammer back", none, 20);
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(count_lines(run, "game>hall ipc 1/1 100/200", none, back), 0) << "a strike without a hammer";
+    strike = strike_hole_4(run, aim, back, 3);
+    EXPECT_GE(strike, 0) << "the hammer is back but the click did not strike";
+    run.screenshot("hammer-back");
+
+    // An unknown main command: the system-info box, and the game plays on
+    // (the next mole is struck by a real click).
+    const int again = run.wait_line("note script: mole up again", back, 30);
+    ASSERT_GE(again, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    run.screenshot("unknown-command");
+    ASSERT_TRUE(run.click_scene(512, 400 - 55)); // the info box's OK button
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    strike = strike_hole_4(run, aim, again, 4);
+    EXPECT_GE(strike, 0) << "the game froze after the unknown command";
+    EXPECT_GE(run.wait_line("note script: script done", again, 10), 0);
+
+    run.interrupt();
+    const int code = run.wait_exit(30);
+    expect_clean_end(run, code);
+}
+
+// Started from a folder without the game's data: a clear word on standard
+// error and a non-zero status, never a blank window.
+TEST(Game_Start, AWrongFolderIsToldAndEndsWithAnError)
+{
+    char dir[] = "/tmp/thumpit-no-data-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    int code = 0;
+    const std::string out = e2e::run_command(
+        {"sh", "-c", std::string("cd ") + dir + " && env -u DISPLAY SDL_VIDEODRIVER=offscreen " + STAGE_DIR +
+                         "/bin/thumpit 2>&1"},
+        &code);
+    ::rmdir(dir);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_NE(out.find("The game's data was not found in"), std::string::npos) << out;
+    EXPECT_NE(out.find("./thumpit/resload/Common.res"), std::string::npos) << out;
 }
 
 TEST_F(Whole_Game, ExitAfterSendsHallControlFourTwo)

@@ -93,7 +93,11 @@ TEST_F(FontScriptTest, TrueTypeFileFallsBackToTheSystemFontsFolder)
     auto* font = dynamic_cast<Ttf_Font*>(Font_Manager::singleton()->get_resource("Cjk16"));
     ASSERT_NE(font, nullptr);
     EXPECT_NE(font->get_font_file().find("/wqy-microhei.ttc"), std::string::npos);
+#ifdef _WIN32
+    EXPECT_NE(font->get_font_file().find("\\Fonts/wqy-microhei.ttc"), std::string::npos) << font->get_font_file();
+#else
     EXPECT_EQ(font->get_font_file().rfind("/usr/share/fonts", 0), 0u);
+#endif
     EXPECT_EQ(font->get_max_height(), 16);
     EXPECT_EQ(font->get_bearing_y(), 896);
 }

@@ -259,6 +259,52 @@ TEST(GameProtocol, RefusesBadMessages)
         EXPECT_EQ(decode_server(c.sub, c.bytes), c.expect) << c.what << ": " << refusal_text(decode_server(c.sub, c.bytes));
 }
 
+// The receiver's reading keeps a thunder result and a game scene whose
+// entries or seats hold values outside the tables: those are dropped, the
+// record stays, so the player is never left waiting for it.
+TEST(GameProtocol, ReceiverKeepsRecordsWithBadEntries)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Refusal expect;
+        int kept;
+        int dropped;
+    };
+    const std::vector<Case> cases = {
+        {"thunder, hole 9 in every entry", strike_result_bytes(1, 3, 12 + 48, 9), Refusal::none, 0, 3},
+        {"thunder, hole -1", strike_result_bytes(1, 2, 12 + 32, -1), Refusal::none, 0, 2},
+        {"thunder, level 6", strike_result_bytes(1, 2, 12 + 32, 0, 6), Refusal::none, 0, 2},
+        {"thunder, level 255", strike_result_bytes(1, 1, 12 + 16, 0, 255), Refusal::none, 0, 1},
+        {"thunder, good entries", strike_result_bytes(1, 2, 12 + 32, 8, 5), Refusal::none, 2, 0},
+        {"thunder misses entries", strike_result_bytes(1, 3, 12 + 32), Refusal::wrong_size, 0, 0},
+        {"thunder count 10", strike_result_bytes(1, 10, 156), Refusal::bad_count, 0, 0},
+        {"single strike, hole 9", strike_result_bytes(0, 1, 28, 9), Refusal::bad_hole, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMD_S_StrikeResult back{};
+        int dropped = -1;
+        EXPECT_EQ(decode_keeping_good_entries(c.bytes.data(), c.bytes.size(), back, dropped), c.expect);
+        if (c.expect != Refusal::none)
+            continue;
+        EXPECT_EQ(back.cbCount, c.kept);
+        EXPECT_EQ(dropped, c.dropped);
+    }
+
+    // One seat's bad level becomes "no hammer"; the rest of the scene holds.
+    std::vector<uint8_t> scene = scene_bytes(3, 7);
+    scene[13] = 2;
+    CMD_S_GameScene back{};
+    int dropped = -1;
+    ASSERT_EQ(decode_keeping_good_seats(scene.data(), scene.size(), back, dropped), Refusal::none);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(back.cbAct, 3);
+    EXPECT_EQ(back.cbHammerLevel[0], HAMMER_LEVEL_NONE);
+    EXPECT_EQ(back.cbHammerLevel[1], 2);
+    EXPECT_EQ(decode_keeping_good_seats(scene_bytes(16, 0).data(), 48, back, dropped), Refusal::bad_act);
+}
+
 TEST(GameProtocol, AcceptsEdgeValues)
 {
     const std::vector<Refusal_Case> cases = {

@@ -260,11 +260,39 @@ TEST_F(Info, AFloatingNumberIsDrawnAtItsEndAndGoesInTheNextFrame)
     EXPECT_EQ(layer_.pending_removals(), 0u);
     run_for(layer_, 0.125f, 0.125f); // the move ends in this frame
     ASSERT_EQ(labels().size(), 1u);
-    EXPECT_FLOAT_EQ(number->get_position().y, 664 + 40);
+    // Centred on the icon, it rises until its top meets the panel's upper
+    // edge (the window frame begins there), at most the 40 units.
+    const kive::Sprite* back = layer_.background();
+    const float panel_top = back->get_position().y + back->get_size().height / 2.0f;
+    EXPECT_FLOAT_EQ(number->get_position().y + number->get_size().height / 2.0f, panel_top);
+    EXPECT_GT(number->get_position().y, 664.0f);
+    EXPECT_LE(number->get_position().y, 664.0f + 40.0f);
     EXPECT_EQ(layer_.pending_removals(), 1u);
     run_for(layer_, 0.125f, 0.125f);
     EXPECT_TRUE(labels().empty());
     EXPECT_EQ(layer_.pending_removals(), 0u);
+}
+
+// Two rewards close together at one panel or one hole: the newer number
+// takes the older one's place instead of printing over it.
+TEST_F(Info, CloseRewardsDoNotPrintOverEachOther)
+{
+    const std::int32_t cost = settings_->hammer_cost(0);
+    layer_.show_panel_reward(2, 30, 0, 0, 0);
+    layer_.show_hole_reward(1, 10 * cost, 4, 0, 0);
+    run_for(layer_, 0.125f, 0.125f);
+    layer_.show_panel_reward(2, 45, 0, 0, 0);
+    layer_.show_hole_reward(1, 20 * cost, 4, 0, 0);
+    layer_.show_panel_reward(3, 5, 0, 0, 0);  // another panel keeps its own
+    run_for(layer_, 0.125f, 0.125f);
+    std::vector<std::string> shown;
+    for (kive::Label* label : labels())
+        if (label->is_visible())
+            shown.push_back(label->get_text());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"+" + std::to_string(20 * cost), "+45", "+5"}));
+    run_for(layer_, 1.0f, 0.125f);
+    EXPECT_TRUE(labels().empty()) << "every number goes when its move ends";
 }
 
 TEST_F(Info, RemovalCallbackOnlyQueues)
@@ -336,6 +364,34 @@ TEST_F(Info, PanelTexts)
     EXPECT_FALSE(layer_.mole_icon(0)->is_visible());
     layer_.show_mole_icon(0, true);
     EXPECT_TRUE(layer_.mole_icon(0)->is_visible());
+}
+
+// A name wider than the panel keeps whole characters and ends in "...".
+TEST_F(Info, LongNamesAreShortenedToThePanel)
+{
+    const struct { const char* name; bool whole; } cases[] = {
+        {"Ann", true},
+        {"张三丰", true},
+        {"Bartholomew_the_Magnificent", false},
+        {"欧阳锋欧阳锋欧阳锋欧阳锋欧阳锋", false},
+        {"ab欧阳锋cd欧阳锋ef欧阳锋gh", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer_.set_seat_name(2, c.name);
+        const std::string shown = layer_.name_label(2)->get_text();
+        EXPECT_LE(layer_.name_label(2)->get_size().width, 112.0f);
+        if (c.whole) {
+            EXPECT_EQ(shown, c.name);
+            continue;
+        }
+        ASSERT_GT(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+        const std::string kept = shown.substr(0, shown.size() - 3);
+        EXPECT_EQ(std::string(c.name).compare(0, kept.size(), kept), 0) << "a prefix of the name";
+        const unsigned char next = static_cast<unsigned char>(c.name[kept.size()]);
+        EXPECT_NE(next & 0xC0, 0x80) << "cut between characters";
+    }
 }
 
 std::vector<std::string> reports;

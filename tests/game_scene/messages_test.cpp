@@ -3,9 +3,15 @@
 // know, system texts and the weather choice.
 #include "scene_fixture.h"
 
+#include "layers/Snow_Layer.h"
+
+#include "KiveWidget.h"
+#include "KiveWidgetManager.h"
+
 #include "Platform/KiveMessageBox.h"
 
 #include <cstdlib>
+#include <map>
 #include <set>
 
 namespace scene_test {
@@ -106,6 +112,25 @@ TEST_F(Messages, GameSceneRecord)
     EXPECT_EQ(events().back(), "GAMEMAIN_CHANGE_SCENE_ACT_END 3 " + std::to_string(scene().weather()));
 }
 
+// The tool bar marks the local hammer level as 107 reports it; another
+// chair's level leaves it alone.
+TEST_F(Messages, TheChosenHammerIsMarkedOnTheToolBar)
+{
+    EXPECT_EQ(app().ui_handler().chosen_hammer(), 0) << "the level the game starts with";
+    const struct { WORD chair; std::uint8_t level; int marked; } steps[] = {
+        {OWN_CHAIR, 3, 3},
+        {OTHER_CHAIR, 5, 3},
+        {OWN_CHAIR, 5, 5},
+        {OWN_CHAIR, HAMMER_LEVEL_NONE, -1},
+        {OWN_CHAIR, 0, 0},
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(hammer_level(s.chair, s.level));
+        EXPECT_EQ(app().ui_handler().chosen_hammer(), s.marked) << "chair " << s.chair << " level " << int(s.level);
+    }
+}
+
+// Shown in the game's own system-info box, never a blocking message box.
 TEST_F(Messages, UnknownMainCommandIsShownAndNotConsumed)
 {
     static std::vector<std::string> boxes;
@@ -118,8 +143,13 @@ TEST_F(Messages, UnknownMainCommandIsShownAndNotConsumed)
     CMD_Command frame{MDM_GAME_FRAME, 100};
     EXPECT_FALSE(scene().on_socket_message(&frame, &byte, 1)) << "frame messages are the channel's";
     kive::platform::set_message_log_handler(previous);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "|77");
+    EXPECT_TRUE(boxes.empty()) << "no blocking box: " << (boxes.empty() ? "" : boxes[0]);
+    frames(1);
+    EXPECT_TRUE(saw_event_starting("SHOW_SYSTEM_INFO 77 0"));
+    kive::Widget* info = kive::Widget_Manager::singleton()->find_widget("SytemInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->is_visible());
+    info->set_visible(false);
 }
 
 TEST_F(Messages, SystemTextBecomesAnEvent)
@@ -130,27 +160,33 @@ TEST_F(Messages, SystemTextBecomesAnEvent)
     EXPECT_EQ(events().back(), "GAMEMAIN_SYSTEMMSG_BONUS 分");
 }
 
+// Snow falls in every act with a winter picture, the repeated ones too, and
+// a beach gets rain where the dice chose snow: the shares of 300 rolls.
 TEST_F(Messages, SnowFallsOnlyInTheWinterActs)
 {
     struct Case {
         std::uint8_t act;
         bool snow_possible;
+        int min_rain;  // of 300 rolls
     };
-    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}, Case{3, true}}) {
+    for (const Case c : {Case{0, false, 80}, Case{1, true, 60}, Case{2, false, 150}, Case{3, true, 60},
+                         Case{5, true, 60}, Case{6, false, 150}, Case{7, true, 60}, Case{12, false, 80},
+                         Case{15, true, 60}}) {
         SCOPED_TRACE(static_cast<int>(c.act));
         ASSERT_TRUE(game_scene(c.act));
         std::srand(1234);
-        std::set<int> seen;
+        std::map<int, int> seen;
         for (int i = 0; i < 300; ++i) {
             scene().roll_weather();
-            seen.insert(scene().weather());
+            ++seen[scene().weather()];
             ASSERT_EQ(events().back(),
                       "GAMEMAIN_CHANGE_SCENE_ACT_END " + std::to_string(c.act) + " " +
                           std::to_string(scene().weather()));
+            ASSERT_EQ(scene().snow_layer()->is_running(), scene().weather() == Main_Scene::WEATHER_SNOW);
         }
-        EXPECT_EQ(seen.count(Main_Scene::WEATHER_SNOW) == 1, c.snow_possible);
-        EXPECT_EQ(seen.count(Main_Scene::WEATHER_RAIN), 1u);
-        EXPECT_EQ(seen.count(Main_Scene::WEATHER_CLEAR), 1u);
+        EXPECT_EQ(seen[Main_Scene::WEATHER_SNOW] > 0, c.snow_possible);
+        EXPECT_GE(seen[Main_Scene::WEATHER_RAIN], c.min_rain);
+        EXPECT_GT(seen[Main_Scene::WEATHER_CLEAR], 0);
     }
 }
 

@@ -49,7 +49,7 @@ struct Event_Recorder : Event_Listener {
 
 constexpr const char* WATCHED_EVENTS[] = {
     "SHOW_SYSTEM_INFO", "GAMEMAIN_CHANGE_SCENE_ACT_END", "GAMEMAIN_HITMOLER_ERROR",
-    "GAMEMAIN_SYSTEMMSG_BONUS", "UNIT_THUNDER",
+    "GAMEMAIN_SYSTEMMSG_BONUS", "UNIT_THUNDER", "UNIT_NAME",
 };
 
 void process_input();
@@ -200,6 +200,12 @@ void Scene_Test::SetUp()
 void Scene_Test::TearDown()
 {
     release();
+}
+
+void Scene_Test::hall_packet(WORD main, WORD sub, const Bytes& payload)
+{
+    environment->hall_->send(main, sub, payload);
+    frames(3);
 }
 
 bool Scene_Test::game_message(WORD sub, const Bytes& record)

@@ -83,6 +83,9 @@ protected:
     void release();
     void click_at(const kive::Point& scene_pos);
 
+    // A packet from the fake hall (main, sub, payload), then a few frames.
+    void hall_packet(WORD main, WORD sub, const Bytes& payload);
+
     // Strike records sent since the test started (or since the last clear).
     std::vector<Sent_Strike> sent_strikes();
     // Sub commands of every game message (main 100) sent since then.

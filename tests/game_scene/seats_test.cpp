@@ -3,9 +3,12 @@
 #include "scene_fixture.h"
 
 #include "layers/Info_Layer.h"
+#include "../hall_link/fake_hall.h"
 
 #include "KiveLabel.h"
 #include "KiveSprite.h"
+#include "KiveWidget.h"
+#include "KiveWidgetManager.h"
 
 #include <cstring>
 
@@ -44,6 +47,23 @@ TEST_F(Seats, APlayerEntersAndLeaves)
     EXPECT_EQ(gold_of(3), "");
     EXPECT_FALSE(panels().hammer_icon(3)->is_visible());
     EXPECT_FALSE(panels().mole_icon(3)->is_visible());
+}
+
+// The local player's own record names him in the head window too; another
+// player's record does not.
+TEST_F(Seats, TheOwnRecordFiresTheUnitName)
+{
+    // The hall's records, as the channel gets them (user 7 is the game's).
+    hall_packet(3, 1, hall_test::Fake_Hall::user_record(9, 3, 3, 2, "Bob"));
+    EXPECT_EQ(name_of(3), "Bob");
+    EXPECT_FALSE(saw_event_starting("UNIT_NAME"));
+
+    hall_packet(3, 1, hall_test::Fake_Hall::user_record(7, 3, OWN_CHAIR, 2, "Maximilian_Winterbottom"));
+    EXPECT_TRUE(saw_event_starting("UNIT_NAME 1 Maximilian_Winterbottom")) << ::testing::PrintToString(events());
+    kive::Widget* head = kive::Widget_Manager::singleton()->find_widget("CharHeadWin/CharName");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->get_text(), "Maximili...") << "shortened as the head window does";
+    EXPECT_EQ(name_of(OWN_CHAIR).substr(name_of(OWN_CHAIR).size() - 3), "...") << "and on the panel";
 }
 
 TEST_F(Seats, ChineseNicknamesFromTheHallAreShownAsTheirCharacters)

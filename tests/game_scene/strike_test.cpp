@@ -6,6 +6,8 @@
 #include "scene/Obj_Monster.h"
 
 #include "KiveSprite.h"
+#include "KiveWidget.h"
+#include "KiveWidgetManager.h"
 
 namespace scene_test {
 namespace {
@@ -133,9 +135,32 @@ TEST_F(Strike, GoldAgainstTheHammerCost)
     EXPECT_TRUE(scene().hole(4).active());
     EXPECT_TRUE(saw_event_starting("GAMEMAIN_HITMOLER_ERROR"));
 
+    // The lack-of-gold box now lies over the field; a press on it is the
+    // box's, so the player closes it first.
+    kive::Widget* box = kive::Widget_Manager::singleton()->find_widget("LackGoldWin");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->is_visible());
+    box->set_visible(false);
     ASSERT_TRUE(gold_rage(OWN_CHAIR, 5, 0));
     click_near(4, 20.0f, 60.0f);
     EXPECT_EQ(sent_strikes().size(), 1u) << "gold equal to the cost is enough";
+}
+
+// Level 255 is "no hammer": nothing is struck, so a strike is never free.
+TEST_F(Strike, WithoutAHammerNothingIsStruck)
+{
+    ASSERT_TRUE(hammer_level(OWN_CHAIR, HAMMER_LEVEL_NONE));
+    ASSERT_EQ(scene().hammer_level(), HAMMER_LEVEL_NONE);
+    ASSERT_TRUE(mole_up(OWN_CHAIR, 4, 1));
+    rise(4);
+    click_near(4, 20.0f, 60.0f);
+    EXPECT_TRUE(sent_strikes().empty());
+    EXPECT_EQ(scene().hole(4).hit_points(), 1);
+    EXPECT_TRUE(scene().hole(4).active());
+
+    ASSERT_TRUE(hammer_level(OWN_CHAIR, 0));
+    click_near(4, 20.0f, 60.0f);
+    EXPECT_EQ(sent_strikes().size(), 1u) << "a hammer again strikes again";
 }
 
 TEST_F(Strike, NotEnoughGoldSwitchesAutoPlayOff)

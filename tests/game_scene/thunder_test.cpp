@@ -6,12 +6,101 @@
 #include "layers/Hammer_Layer.h"
 #include "scene/Obj_Monster.h"
 
+#include "core/Game_Logger.h"
+
+#include "layers/Info_Layer.h"
+
+#include "KiveLabel.h"
 #include "KiveSprite.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace scene_test {
 namespace {
 
-class Thunder : public Scene_Test {};
+class Thunder : public Scene_Test {
+protected:
+    // Full rage, the 3000 ms charge, then a thunder strike far from every
+    // mole: the scene waits for the server's result.
+    void release_thunder()
+    {
+        ASSERT_TRUE(gold_rage(OWN_CHAIR, 500, 100));
+        frames_until([] { return scene().state() == Main_Scene::STATE_THUNDER_READY; });
+        ASSERT_EQ(scene().state(), Main_Scene::STATE_THUNDER_READY);
+        move_mouse(kive::Point(600.0f, 500.0f));
+        press();
+        release();
+        ASSERT_EQ(scene().state(), Main_Scene::STATE_THUNDER_RELEASED);
+    }
+};
+
+// Whatever its entries hold, the thunder result for the local chair ends
+// the wait; entries outside the tables are skipped, the good ones shown.
+TEST_F(Thunder, AResultWithBadEntriesStillEndsTheWait)
+{
+    release_thunder();
+    CMD_S_StrikeResult result{};
+    result.wChairID = OWN_CHAIR;
+    result.nKind = STRIKE_KIND_THUNDER;
+    const struct { std::int32_t hole; std::uint8_t level; std::int32_t gold; } entries[] = {
+        {9, 0, 1000},   // hole outside 0..8
+        {-1, 0, 1000},  // hole outside 0..8
+        {3, 6, 1000},   // level outside 0..5
+        {4, 255, 1000}, // level outside 0..5
+        {2, 0, 2147483647},
+        {5, 1, 2147483647},
+    };
+    for (const auto& e : entries) {
+        tagStrikeEntry& entry = result.Entries[result.cbCount++];
+        entry.nHole = e.hole;
+        entry.cbHammerLevel = e.level;
+        entry.nGold = e.gold;
+    }
+    ASSERT_TRUE(game_message(SUB_S_STRIKE_RESULT, result));
+    EXPECT_EQ(scene().state(), Main_Scene::STATE_PLAYING);
+    // The two good rewards add up past 32 bits: the panel shows the clamped
+    // sum, not a wrapped negative number.
+    std::vector<std::string> numbers;
+    kive::Node* info = scene().info_layer();
+    for (int i = 0; i < info->get_child_count(); ++i)
+        if (auto* label = dynamic_cast<kive::Label*>(info->get_child(i)))
+            if (label->get_text().rfind("+", 0) == 0)
+                numbers.push_back(label->get_text());
+    const std::string big = "+2147483647";
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), big), 3) << "two holes and the clamped panel sum";
+    EXPECT_EQ(numbers.size(), 3u) << "the skipped entries show nothing";
+}
+
+// No thunder result at all: the wait ends by itself with a Debug record.
+TEST_F(Thunder, WithoutAResultTheWaitEndsByItself)
+{
+    char log_name[] = "/tmp/thunder-wait-XXXXXX";
+    const int fd = mkstemp(log_name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        Game_Logger log(log_name);
+        release_thunder();
+        const std::uint32_t waited =
+            frames_until([] { return scene().state() == Main_Scene::STATE_PLAYING; }, 8000);
+        EXPECT_EQ(scene().state(), Main_Scene::STATE_PLAYING);
+        EXPECT_GE(waited, static_cast<std::uint32_t>(THUNDER_RESULT_WAIT_MS) - 100u);
+    }
+    std::ifstream in(log_name);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(log_name);
+    EXPECT_NE(text.str().find("Debug: no thunder result within 5000 ms"), std::string::npos) << text.str();
+
+    // A late result changes nothing more.
+    ASSERT_TRUE(thunder_result(OWN_CHAIR, 0));
+    EXPECT_EQ(scene().state(), Main_Scene::STATE_PLAYING);
+}
 
 TEST_F(Thunder, FullRageChargesStrikesEveryRisenMoleAndWaitsForTheResult)
 {

@@ -65,11 +65,12 @@ public:
     bool open_page(const std::string& url) override
     {
         calls.push_back("open " + url);
-        return true;
+        return pages_open;
     }
 
     std::vector<std::string> calls;
     bool auto_play = false;
+    bool pages_open = true;  // false: no browser could be started
     Recording_Kernel kernel;
 };
 

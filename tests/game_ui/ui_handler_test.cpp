@@ -418,11 +418,23 @@ TEST_F(Ui_Handler_Test, WebPagesComeFromTheSettingsFile)
               (std::vector<std::string>{"open https://bonkaroo.example/recharge",
                                         "open https://bonkaroo.example/recharge", "open https://bonkaroo.example/home"}));
 
-    // Without the addresses nothing is opened.
+    EXPECT_FALSE(widget("SytemInfo")->is_visible()) << "an opened page needs no word";
+
+    // No browser: the player is told in the system-info box.
+    host_.pages_open = false;
+    click("RechargeGiftBtn");
+    process_events();
+    EXPECT_TRUE(widget("SytemInfo")->is_visible());
+    EXPECT_EQ(widget("SytemInfo/Info")->get_text(), "无法打开网页!");
+    widget("SytemInfo")->set_visible(false);
+
+    // Without the addresses nothing is opened, and the player is told so.
     ui_->read_web_pages(std::string(TEST_FIXTURES_DIR) + "/game_ui/fixtures/no-such-file.ini");
     EXPECT_EQ(ui_->home_page(), "");
     click("LoginWin/SigninBtn");
-    EXPECT_EQ(host_.calls.size(), 3u);
+    EXPECT_EQ(host_.calls.size(), 4u);
+    process_events();
+    EXPECT_TRUE(widget("SytemInfo")->is_visible());
 }
 
 TEST_F(Ui_Handler_Test, MapNameFollowsTheSceneActEvent)

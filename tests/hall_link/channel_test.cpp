@@ -111,8 +111,12 @@ TEST_F(Channel_Test, InitWithoutAHallOrWithABadBlock)
     EXPECT_EQ(kernel.hall_window(), 0u);
     Fake_Hall really_short(unique_token(), 1, 10, 20);
     ASSERT_TRUE(really_short.ok());
+#ifndef _WIN32
+    // A Windows file mapping is seen in whole pages: a 10-byte block cannot
+    // be told from a 20-byte one there (its declared size still is).
     EXPECT_FALSE(kernel.init(("/RoomToken:" + really_short.token()).c_str()));
     EXPECT_EQ(kernel.hall_window(), 0u);
+#endif
     pump_all();
     EXPECT_TRUE(declared_short.received.empty());
     EXPECT_TRUE(really_short.received.empty());
@@ -409,6 +413,9 @@ TEST_F(Channel_Test, UnknownMainIdsAreRefused)
 
 TEST_F(Channel_Test, AWindowDirectoryOpenToOthersLeavesTheChannelWithoutAHall)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the message windows' socket directory exists only on Linux; Windows has real windows";
+#endif
     hall = std::make_unique<Fake_Hall>(unique_token());
     ASSERT_TRUE(hall->ok());
     std::string open_dir = Private_Runtime_Dir::path() + "/open";

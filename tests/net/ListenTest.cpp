@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <functional>
@@ -132,6 +134,9 @@ TEST(SocketListen, ACallbackClosingTheListenerEndsTheLoop)
 // and serves again once descriptors are free.
 TEST(SocketListen, OutOfDescriptorsShedsPendingConnectionsAndRecovers)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no descriptor limit to lower (RLIMIT_NOFILE); Winsock keeps no reserve";
+#else
     Socket_Listen listener;
     ASSERT_TRUE(net_test::open_loopback_listener(listener));
     Collector incoming;
@@ -185,6 +190,7 @@ TEST(SocketListen, OutOfDescriptorsShedsPendingConnectionsAndRecovers)
     ASSERT_TRUE(net_test::wait_readable(static_cast<int>(listener.get_handle())));
     EXPECT_TRUE(listener.event_read());
     EXPECT_EQ(1u, incoming.sockets.size());
+#endif
 }
 
 // An echo server on the poll: every connection fills its buffer and flushes
@@ -270,7 +276,9 @@ TEST(SocketListen, EchoesSeveralStreamsThroughStreamBuffers)
             for (int round = 0; round < 200 && echoed.size() < sent[i].size(); ++round) {
                 poll.perform(false, 0, 10000);
                 char chunk[512];
-                const ssize_t n = ::recv(fds[i]->get(), chunk, sizeof(chunk), MSG_DONTWAIT);
+                if (!net_test::wait_readable(fds[i]->get(), 0))
+                    continue;
+                const ssize_t n = ::recv(fds[i]->get(), chunk, sizeof(chunk), 0);
                 if (n > 0)
                     echoed.append(chunk, static_cast<std::size_t>(n));
             }

@@ -6,16 +6,44 @@
 #include "KivnSocketBase.h"
 #include "KivnSocketListen.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
+#ifdef _WIN32
+#include "KivnSocketSystem.h"
+#else
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
 namespace net_test {
+
+// The raw socket calls the tests make themselves, on both socket libraries.
+#ifdef _WIN32
+inline void close_socket(int fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+inline int poll_sockets(pollfd* entries, unsigned count, int timeout_ms)
+{
+    return ::WSAPoll(entries, count, timeout_ms);
+}
+inline bool pending_bytes(int fd, int* pending)
+{
+    u_long value = 0;
+    if (::ioctlsocket(static_cast<SOCKET>(fd), FIONREAD, &value) != 0)
+        return false;
+    *pending = static_cast<int>(value);
+    return true;
+}
+#else
+inline void close_socket(int fd) { ::close(fd); }
+inline int poll_sockets(pollfd* entries, unsigned count, int timeout_ms)
+{
+    return ::poll(entries, count, timeout_ms);
+}
+inline bool pending_bytes(int fd, int* pending) { return ::ioctl(fd, FIONREAD, pending) == 0; }
+#endif
 
 inline kivn::Socket_Address loopback(kivn::WORD port)
 {
@@ -35,7 +63,7 @@ inline kivn::WORD free_loopback_port()
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
         && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    ::close(fd);
+    close_socket(fd);
     return port;
 }
 
@@ -77,7 +105,7 @@ public:
     void reset(int fd = -1)
     {
         if (fd_ >= 0)
-            ::close(fd_);
+            close_socket(fd_);
         fd_ = fd;
     }
 
@@ -85,6 +113,32 @@ private:
     int fd_;
 };
 
+#ifdef _WIN32
+// A connected stream pair: Windows has no socketpair, so a loopback
+// connection stands in for it.
+inline bool local_pair(Fd& a, Fd& b)
+{
+    kivn::Socket_Listen listener;
+    if (!open_loopback_listener(listener))
+        return false;
+    kivn::Socket client = connect_loopback(listener.get_port());
+    if (!client.is_valid())
+        return false;
+    a.reset(static_cast<int>(client.get_handle()));
+    sockaddr_in from;
+    int length = sizeof(from);
+    const SOCKET accepted = ::accept(static_cast<SOCKET>(listener.get_socket().get_handle()),
+                                     reinterpret_cast<sockaddr*>(&from), &length);
+    if (accepted == INVALID_SOCKET)
+        return false;
+    b.reset(static_cast<int>(accepted));
+    // Blocking, like both ends of a socketpair (accept hands on the
+    // listener's non-blocking mode on Windows).
+    u_long off = 0;
+    ::ioctlsocket(accepted, FIONBIO, &off);
+    return true;
+}
+#else
 // A connected AF_UNIX stream pair: no network involved.
 inline bool local_pair(Fd& a, Fd& b)
 {
@@ -95,11 +149,14 @@ inline bool local_pair(Fd& a, Fd& b)
     b.reset(fds[1]);
     return true;
 }
+#endif
 
 inline bool wait_readable(int fd, int timeout_ms = 5000)
 {
-    pollfd entry = {fd, POLLIN, 0};
-    return ::poll(&entry, 1, timeout_ms) == 1;
+    pollfd entry = {};
+    entry.fd = fd;
+    entry.events = POLLIN;
+    return poll_sockets(&entry, 1, timeout_ms) == 1;
 }
 
 // Waits until at least n bytes are queued for reading on fd.
@@ -107,7 +164,7 @@ inline bool wait_pending(int fd, int n)
 {
     for (int round = 0; round < 500; ++round) {
         int pending = 0;
-        if (::ioctl(fd, FIONREAD, &pending) == 0 && pending >= n)
+        if (pending_bytes(fd, &pending) && pending >= n)
             return true;
         wait_readable(fd, 10);
     }

@@ -1,14 +1,20 @@
 // The poll back ends: registration, the dispatch order and the changes made
 // from inside a callback, run over select() and epoll() alike; then what
 // each back end does at its own limits.
+#ifndef _WIN32
 #include "KivnPollEpoll.h"
+#endif
 #include "KivnPollSelect.h"
 
 #include "NetTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "KivnSocketSystem.h"
+#else
 #include <sys/select.h>
+#endif
 
 #include <fcntl.h>
 
@@ -19,7 +25,9 @@
 #include <vector>
 
 using kivn::Event;
+#ifndef _WIN32
 using kivn::Poll_Epoll;
+#endif
 using kivn::Poll_Select;
 using net_test::Fd;
 
@@ -77,7 +85,12 @@ struct Readable_Ends {
 template <class P>
 class PollBackEnd : public testing::Test {};
 
+// epoll is Linux's; Windows runs the select back end alone.
+#ifdef _WIN32
+using Back_Ends = testing::Types<Poll_Select>;
+#else
 using Back_Ends = testing::Types<Poll_Select, Poll_Epoll>;
+#endif
 struct Back_End_Names {
     template <class P>
     static std::string GetName(int)
@@ -157,6 +170,14 @@ TYPED_TEST(PollBackEnd, PerformWithOnlyHandlelessEventsDoesNotWait)
 // is refused, said once on the log, and the rest of the loop goes on.
 TEST(PollSelect, HandlesBeyondTheSetSizeAreRefusedLoudlyOnce)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' select sets are lists of handles, not bitmaps indexed by descriptor number: "
+                    "no handle lies beyond FD_SETSIZE";
+#endif
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' select sets are lists of handles, not bitmaps indexed by descriptor number: "
+                    "no handle lies beyond FD_SETSIZE";
+#endif
     Poll_Select poll(8);
     Readable_Ends ends(1);
     ends.make_readable(0);
@@ -177,6 +198,7 @@ TEST(PollSelect, HandlesBeyondTheSetSizeAreRefusedLoudlyOnce)
     EXPECT_EQ(std::vector<unsigned>({0}), log);
 }
 
+#ifndef _WIN32  // epoll is Linux's
 // epoll() has no such limit: a descriptor far above 1024 is watched.
 TEST(PollEpoll, WatchesDescriptorsAboveTheSelectLimit)
 {
@@ -231,6 +253,7 @@ TEST(PollEpoll, ASocketClosedWhileRegisteredAndItsNumberReusedIsWatchedAgain)
     EXPECT_TRUE(poll.perform(false, 1, 0));
     EXPECT_EQ(std::vector<unsigned>({1}), log);
 }
+#endif
 
 TYPED_TEST(PollBackEnd, DispatchesErrorsThenReadsThenWrites)
 {

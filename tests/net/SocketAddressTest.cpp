@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "KivnSocketSystem.h"
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <string>
 

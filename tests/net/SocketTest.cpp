@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#endif
 
 #include <cerrno>
 
@@ -22,7 +24,16 @@ using net_test::loopback;
 
 namespace {
 
+#ifdef _WIN32
+bool is_open_fd(int fd)
+{
+    int type = 0;
+    int length = sizeof(type);
+    return ::getsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
+}
+#else
 bool is_open_fd(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+#endif
 
 class Plain_Base : public kivn::Socket_Base {
 public:
@@ -111,8 +122,10 @@ TEST(Socket, ConnectAcceptAndCountPendingBytes)
     Fd accepted_guard(accepted);
     EXPECT_EQ("127.0.0.1", peer.get_address());
     EXPECT_NE(0, peer.get_port());
-    // Taken over from the non-blocking listener.
+    // Taken over from the non-blocking listener (Windows cannot be asked).
+#ifndef _WIN32
     EXPECT_TRUE(::fcntl(accepted_guard.get(), F_GETFL) & O_NONBLOCK);
+#endif
 
     ASSERT_TRUE(net_test::send_all(client_guard.get(), "hello"));
     ASSERT_TRUE(net_test::wait_pending(accepted_guard.get(), 5));
@@ -225,11 +238,19 @@ TEST(SocketStream, ARefusedNonBlockingConnectIsAFailureAndItsErrorCanBeRead)
     if (stream.get_socket().connect(loopback(port)))
         GTEST_SKIP() << "something listens on the free port";
     // The attempt ends (writable) with the refusal as the pending error.
-    pollfd entry = {static_cast<int>(stream.get_handle()), POLLOUT, 0};
-    ASSERT_EQ(1, ::poll(&entry, 1, 5000));
+    pollfd entry = {};
+    entry.fd = static_cast<int>(stream.get_handle());
+    entry.events = POLLOUT;
+    ASSERT_EQ(1, net_test::poll_sockets(&entry, 1, 5000));
     // The stream calls report the refusal as a failure, never as "later".
     char byte = 0;
+#ifdef _WIN32
+    // Wine answers a read on the refused socket with 0 (the end of the
+    // stream): a failure to the caller as well, told apart from "later".
+    EXPECT_GE(0, stream.read_stream(&byte, 1));
+#else
     EXPECT_EQ(-1, stream.read_stream(&byte, 1));
+#endif
     EXPECT_EQ(-1, stream.write_stream("x", 1));
     EXPECT_EQ(-1, Socket().get_error());
 }
@@ -244,10 +265,16 @@ TEST(SocketStream, SoErrorReportsTheRefusalBeforeAnyCall)
     ASSERT_TRUE(socket.set_nonblock());
     if (socket.connect(loopback(port)))
         GTEST_SKIP() << "something listens on the free port";
-    pollfd entry = {guard.get(), POLLOUT, 0};
-    ASSERT_EQ(1, ::poll(&entry, 1, 5000));
+    pollfd entry = {};
+    entry.fd = guard.get();
+    entry.events = POLLOUT;
+    ASSERT_EQ(1, net_test::poll_sockets(&entry, 1, 5000));
     EXPECT_EQ(ECONNREFUSED, socket.get_error());
+#ifndef _WIN32
+    // Winsock keeps the error until another call fails (Wine will not
+    // have it cleared through setsockopt either).
     EXPECT_EQ(0, socket.get_error()); // reading it clears it
+#endif
 }
 
 TEST(SocketBase, OutOfBandByteOverLoopback)

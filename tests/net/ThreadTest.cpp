@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -121,7 +125,11 @@ TEST(Thread, RunsOnceOnItsOwnThread)
     EXPECT_TRUE(thread.is_active());
     EXPECT_NE(Thread::status_idle, thread.get_status());
     EXPECT_NE(0u, thread.get_thread_id());
+#ifdef _WIN32
+    EXPECT_NE(static_cast<unsigned>(GetCurrentThreadId()), thread.get_thread_id());
+#else
     EXPECT_NE(static_cast<unsigned>(::syscall(SYS_gettid)), thread.get_thread_id());
+#endif
     EXPECT_FALSE(thread.start()); // already running
     ASSERT_TRUE(wait_status(thread, Thread::status_running));
     thread.hold.store(false);

@@ -2,6 +2,8 @@
 // pump, and the private directory.
 #include "Platform/KiveMessageWindow.h"
 
+#include "message_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,38 +24,9 @@ namespace kp = kive::platform;
 
 namespace {
 
-struct Received
-{
-    kp::Window_Handle window;
-    std::uint32_t msg;
-    std::uintptr_t wparam;
-    std::intptr_t lparam;
-    std::uint32_t dwData;
-    std::vector<unsigned char> bytes;
-};
-
-struct Recorder
-{
-    std::vector<Received> got;
-    bool destroy_on_first = false;
-};
-
-std::intptr_t record_procedure(kp::Window_Handle window, std::uint32_t msg, std::uintptr_t wparam,
-                               std::intptr_t lparam, void* user_data)
-{
-    Recorder* recorder = static_cast<Recorder*>(user_data);
-    Received item{window, msg, wparam, lparam, 0, {}};
-    if (msg == kp::Msg_Copy_Data) {
-        const kp::Copy_Data* data = reinterpret_cast<const kp::Copy_Data*>(lparam);
-        item.dwData = data->dwData;
-        const unsigned char* bytes = static_cast<const unsigned char*>(data->lpData);
-        item.bytes.assign(bytes, bytes + data->cbData);
-    }
-    recorder->got.push_back(item);
-    if (recorder->destroy_on_first)
-        kp::destroy_message_window(window);
-    return 0;
-}
+using message_test::Received;
+using message_test::Recorder;
+using message_test::record_procedure;
 
 void pump_all()
 {

@@ -34,7 +34,11 @@ TEST(Profile_Int, ReadsIntegersWithTheDesktopRules)
         {"Game", "Binary", 5},
         {"Game", "Big", 1},                  // wraps at 32 bits
         {"Game", "Dup", 1},                  // the first occurrence wins
+#ifdef _WIN32
+        {"Game", "Later", -1},               // the system's reader takes a name's first section only
+#else
         {"Game", "Later", 77},               // a second section of the same name
+#endif
         {"Game", "NoEquals", -1},
         {"Game", "Commented", -1},
         {"Game", "Missing", -1},

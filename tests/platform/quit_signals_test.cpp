@@ -8,6 +8,10 @@
 
 TEST(QuitSignals, TerminationSignalIsRecordedNotFatal)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no SIGTERM to send; its console control events reach every process "
+                    "of the console, the parallel tests' as well";
+#endif
     kive::platform::install_quit_signals();
     EXPECT_FALSE(kive::platform::quit_signal_received());
     std::raise(SIGTERM);

@@ -6,10 +6,14 @@
 #include <cstring>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace kp = kive::platform;
 
@@ -59,18 +63,25 @@ TEST(Shared_Memory, TheGameSeesWhatTheHallWrote)
     std::memcpy(hall.data(), "\x14\x00", 2);
     static_cast<unsigned char*>(hall.data())[12] = 0xAB;
 
+#ifndef _WIN32
     struct stat info;
     int fd = ::shm_open(("/" + token).c_str(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fstat(fd, &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ::close(fd);
+#endif
 
     kp::Shared_Memory game;
     ASSERT_TRUE(game.open(token.c_str()));
     EXPECT_EQ(game.data(), nullptr);
     ASSERT_TRUE(game.map());
+#ifdef _WIN32
+    // A file mapping is seen in whole pages from the opening side.
+    ASSERT_GE(game.size(), 20u);
+#else
     ASSERT_EQ(game.size(), 20u);
+#endif
     const unsigned char* bytes = static_cast<const unsigned char*>(game.data());
     EXPECT_EQ(bytes[0], 0x14);
     EXPECT_EQ(bytes[12], 0xAB);
@@ -98,6 +109,8 @@ TEST(Shared_Memory, MissingBadOrEmptyBlocksAreRefused)
     EXPECT_FALSE(game.open(""));
     EXPECT_FALSE(game.map());
 
+#ifndef _WIN32
+    // Windows has no empty file mappings to open.
     std::string token = unique_token("empty");
     int fd = ::shm_open(("/" + token).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
@@ -106,15 +119,28 @@ TEST(Shared_Memory, MissingBadOrEmptyBlocksAreRefused)
     EXPECT_FALSE(game.map());
     game.close();
     ::shm_unlink(("/" + token).c_str());
+#endif
 }
 
 TEST(Shared_Memory, CreatingOverAStaleBlockReplacesIt)
 {
     std::string token = unique_token("stale");
+#ifdef _WIN32
+    // On Windows a stale block is one that another process still holds open,
+    // written to, and larger than the new one.
+    HANDLE stale = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, token.c_str());
+    ASSERT_NE(stale, nullptr);
+    void* stale_view = MapViewOfFile(stale, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    ASSERT_NE(stale_view, nullptr);
+    std::memset(stale_view, 0x5A, 4096);
+    UnmapViewOfFile(stale_view);
+    struct Closer { HANDLE h; ~Closer() { CloseHandle(h); } } closer{stale};
+#else
     int fd = ::shm_open(("/" + token).c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 4096), 0);
     ::close(fd);
+#endif
 
     kp::Shared_Memory hall;
     ASSERT_TRUE(hall.create(token.c_str(), 32));

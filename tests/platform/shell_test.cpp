@@ -46,6 +46,9 @@ TEST(Shell_Open, OnlyWebAddressesAreAllowed)
 
 TEST(Shell_Open, TheAddressReachesXdgOpenAsOneArgument)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "xdg-open is the Linux desktop's opener; on Windows the address goes to ShellExecuteA";
+#endif
     // A stand-in xdg-open first on the PATH writes down what it was given.
     char dir_name[] = "/tmp/kive-shell-XXXXXX";
     ASSERT_NE(::mkdtemp(dir_name), nullptr);

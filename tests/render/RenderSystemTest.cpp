@@ -240,6 +240,52 @@ TEST_F(Texel_Test, AtlasFrameNeverSamplesItsNeighbour)
     }
 }
 
+// A quad marked texel-exact is sampled at the nearest texel, and drawn
+// unblended when its own texels are opaque (a transparent neighbour in the
+// atlas does not matter), only while the view puts scene units on whole
+// pixels; shifted by half a pixel it is filtered and blended as any quad.
+// Either way it shows what the same quad unmarked shows.
+TEST_F(Texel_Test, TexelExactQuadsTakeTheShortcutsOnlyInAWholePixelView)
+{
+    kive::Render_Texture* t = patterned("exact", 16, 8);
+    unsigned* p = t->lock(false, 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    for (int y = 0; y < 8; ++y)
+        p[y * 16 + 7] = 0x00000000u; // the left frame's last column is clear
+    t->unlock();
+    rs_->set_texture_filter(true);
+    const float cx = window_width / 2.0f, cy = window_height / 2.0f;
+    struct Case {
+        const char* what;
+        float shift;
+        bool shortcuts;
+    };
+    for (const Case c : {Case{"whole pixels", 0.0f, true}, Case{"half a pixel off", 0.5f, false}}) {
+        std::vector<std::uint32_t> shown[2];
+        for (bool exact : {false, true}) {
+            begin();
+            rs_->set_view(kive::Vector3(cx + c.shift, cy, 1.0f), kive::Vector3(cx + c.shift, cy, 0.0f),
+                          kive::Vector3(0.0f, 1.0f, 0.0f));
+            kive::Render_Quad q = frame_quad(t, 8, 0, 8, 8, 40, 40);
+            q.texel_exact = exact;
+            q.opaque_inside = exact;
+            rs_->render_quad(q);
+            shown[exact] = area(36, 36, 16, 16);
+            end();
+            const kive::Render_Stats& stats = rs_->last_frame_stats();
+            const bool shortcuts = exact && c.shortcuts;
+            EXPECT_EQ(stats.nearest_quads, shortcuts ? 1u : 0u) << c.what;
+            EXPECT_EQ(stats.unblended_quads, shortcuts ? 1u : 0u) << c.what;
+        }
+        rs_->reset_view();
+        ASSERT_EQ(shown[0].size(), 256u);
+        EXPECT_EQ(shown[0], shown[1]) << c.what;
+        if (c.shortcuts) { // the frame's top-left texel (rows read top down)
+            EXPECT_EQ(shown[1][4 * 16 + 4] & 0xFFFFFFu, texel(8, 0) & 0xFFFFFFu);
+        }
+    }
+}
+
 TEST_F(Texel_Test, EdgesClampInsteadOfWrapping)
 {
     // A 4 x 4 texture, red left column and blue right one, four times its

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <string>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include "KiveResourceProvider.h"
 #include "TestFiles.h"
@@ -11,9 +13,18 @@ namespace {
 
 int run_tool(const std::string& args)
 {
+#ifdef _WIN32
+    // Through cmd.exe, which reads a leading slash as a switch.
+    std::string tool = SCRAMBLE_TOOL;
+    for (char& c : tool)
+        if (c == '/')
+            c = '\\';
+    return std::system((tool + " " + args + " >NUL 2>&1").c_str());
+#else
     const std::string command = std::string(SCRAMBLE_TOOL) + " " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 } // namespace

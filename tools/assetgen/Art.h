@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace assetgen {
@@ -21,6 +22,9 @@ void make_scenery(const fs::path& gfx, const Acts& acts);
 void make_effects(const fs::path& gfx);
 void make_ui(const fs::path& gfx);
 void make_fonts(const fs::path& font_dir);
+// The desktop icon at every hicolor size, as <theme>/<N>x<N>/apps/<name>.png
+// and <theme>/scalable/apps/<name>.svg.
+void make_icons(const fs::path& theme_dir, const std::string& icon_name);
 
 // Mole and hammer pictures are reused as icons by other sheets.
 constexpr int mole_w = 100, mole_h = 116;

@@ -295,14 +295,21 @@ void knight_helm(cairo_t* cr, const Mole_Look& lk)
 
 }  // namespace
 
+// Empty rows under the struck mole (see draw_mole).
+constexpr double struck_lift = 14.0;
+
 void draw_mole(cairo_t* cr, int kind, Mole_Face f)
 {
     Mole_Look lk = look_of(kind);
     cairo_save(cr);
     if (f == Mole_Face::struck) {
-        // squashed by the blow
-        cairo_translate(cr, 50, 116);
-        cairo_scale(cr, 1.06, 0.94);
+        // Squashed by the blow and jerked up off the ground. The struck face
+        // is also the seat panels' mole icon, so its lowest band stays empty:
+        // scaled on a panel, the mole ends above the player's name.
+        cairo_rectangle(cr, 0, 0, 100, 116 - struck_lift);
+        cairo_clip(cr);
+        cairo_translate(cr, 50, 116 - struck_lift);
+        cairo_scale(cr, 1.04, 0.92);
         cairo_translate(cr, -50, -116);
     }
     body_path(cr);

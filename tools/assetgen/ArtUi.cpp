@@ -369,6 +369,45 @@ void loading_picture(cairo_t* cr)
     draw_text(cr, "正在加载，请稍候…", 512, 704, small);
 }
 
+
+// One tool-bar plate of a hammer level in a button state; `chosen` rings it
+// in gold for the hammer that strikes.
+void draw_hammer_button(cairo_t* cr, int level, State st, bool chosen)
+{
+    double dy = st == push ? 1.5 : 0;
+    if (chosen) {
+        ellipse(cr, 30, 30 + dy, 28.5, 28.5);
+        set_color(cr, rgb(0xFFD23A, 0.55));
+    } else {
+        ellipse(cr, 30, 32, 27, 27);
+        set_color(cr, rgb(0x000000, 0.3));
+    }
+    cairo_fill(cr);
+    ellipse(cr, 30, 30 + dy, chosen ? 25 : 27, chosen ? 25 : 27);
+    Rgb c = state_color(rgb(0xF4D9A4), st);
+    fill_radial(cr, 22, 20 + dy, 40, lighter(c, chosen ? 0.6 : 0.5), darker(c, chosen ? 0.05 : 0.15));
+    set_color(cr, chosen ? rgb(0xE89A00) : st == over ? rgb(0xFFB020) : wood_line);
+    cairo_set_line_width(cr, chosen ? 4.0 : st == over ? 3.5 : 2.5);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 4, 3 + dy);
+    cairo_scale(cr, 0.42, 0.42);
+    draw_hammer(cr, level, false);
+    cairo_restore(cr);
+    if (st == disabled) {
+        ellipse(cr, 30, 30, 26, 26);
+        set_color(cr, rgb(0x808080, 0.55));
+        cairo_fill(cr);
+    }
+    ellipse(cr, 47, 47 + dy, 9, 9);
+    fill_outline(cr, rgb(0xE84A3A), rgb(0x6A1414), 1.5);
+    Text_Style t;
+    t.size = 12;
+    t.family = "DejaVu Sans";
+    t.outline_width = 0;
+    draw_text(cr, std::to_string(level + 1), 47, 47 + dy, t);
+}
+
 void make_buttons(Atlas& a)
 {
     const Rgb blue = rgb(0x3A9AE8), red = rgb(0xE84A3A), green = rgb(0x5AC03A), orange = rgb(0xF59A2A),
@@ -436,39 +475,16 @@ void make_buttons(Atlas& a)
     text_button(a, "Btn_SigninGift", 84, 24, "签到礼包", green, 14);
     text_button(a, "Btn_OnlineGift", 84, 24, "在线礼包", purple, 14);
     text_button(a, "Btn_Map", 90, 24, "切换地图", teal, 14);
-    // hammer choice: a round wooden plate with the hammer and its level
-    for (int level = 0; level < 6; ++level)
+    // hammer choice: a round wooden plate with the hammer and its level; the
+    // chosen hammer's plate is pressed in and ringed in gold, so the tool bar
+    // shows at a glance which hammer strikes
+    for (int level = 0; level < 6; ++level) {
         for (int s = 0; s < 4; ++s)
-            a.add("HammerBtn" + std::to_string(level) + state_suffix[s], 60, 60, [level, s](cairo_t* cr) {
-                State st = State(s);
-                double dy = st == push ? 1.5 : 0;
-                ellipse(cr, 30, 32, 27, 27);
-                set_color(cr, rgb(0x000000, 0.3));
-                cairo_fill(cr);
-                ellipse(cr, 30, 30 + dy, 27, 27);
-                Rgb c = state_color(rgb(0xF4D9A4), st);
-                fill_radial(cr, 22, 20 + dy, 40, lighter(c, 0.5), darker(c, 0.15));
-                set_color(cr, st == over ? rgb(0xFFB020) : wood_line);
-                cairo_set_line_width(cr, st == over ? 3.5 : 2.5);
-                cairo_stroke(cr);
-                cairo_save(cr);
-                cairo_translate(cr, 4, 3 + dy);
-                cairo_scale(cr, 0.42, 0.42);
-                draw_hammer(cr, level, false);
-                cairo_restore(cr);
-                if (st == disabled) {
-                    ellipse(cr, 30, 30, 26, 26);
-                    set_color(cr, rgb(0x808080, 0.55));
-                    cairo_fill(cr);
-                }
-                ellipse(cr, 47, 47 + dy, 9, 9);
-                fill_outline(cr, rgb(0xE84A3A), rgb(0x6A1414), 1.5);
-                Text_Style t;
-                t.size = 12;
-                t.family = "DejaVu Sans";
-                t.outline_width = 0;
-                draw_text(cr, std::to_string(level + 1), 47, 47 + dy, t);
-            });
+            a.add("HammerBtn" + std::to_string(level) + state_suffix[s], 60, 60,
+                  [level, s](cairo_t* cr) { draw_hammer_button(cr, level, State(s), false); });
+        a.add("HammerBtn" + std::to_string(level) + "_C", 60, 60,
+              [level](cairo_t* cr) { draw_hammer_button(cr, level, push, true); });
+    }
 }
 
 void make_widgets(Atlas& a)

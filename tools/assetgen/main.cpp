@@ -2,6 +2,7 @@
 //   assetgen gfx   <out thumpit dir> <data dir>
 //   assetgen sound <out thumpit dir> <data dir>
 //   assetgen music <out thumpit dir> <data dir> <track name>
+//   assetgen icons <out icon theme dir> <icon name>
 #include "Art.h"
 #include "Audio.h"
 
@@ -15,7 +16,7 @@ int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
     if (argc < 4) {
-        std::fprintf(stderr, "usage: assetgen gfx|sound|music <out dir> <data dir> [track]\n");
+        std::fprintf(stderr, "usage: assetgen gfx|sound|music|icons <out dir> <data dir>|<icon name> [track]\n");
         return 2;
     }
     std::string job = argv[1];
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
         } else if (job == "sound") {
             fs::create_directories(out / "sound");
             assetgen::make_sounds(out / "sound");
+        } else if (job == "icons") {
+            assetgen::make_icons(out, argv[3]);
+            cairo_debug_reset_static_data();
         } else if (job == "music" && argc >= 5) {
             fs::create_directories(out / "music");
             assetgen::make_music(out / "music", argv[4]);

@@ -37,7 +37,7 @@ bool copy_file(const fs::path& from, const fs::path& to, const std::string& key,
 {
     std::ifstream in(from, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "kive-scramble: cannot read %s\n", from.c_str());
+        std::fprintf(stderr, "kive-scramble: cannot read %s\n", from.string().c_str());
         return false;
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -53,7 +53,7 @@ bool copy_file(const fs::path& from, const fs::path& to, const std::string& key,
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        std::fprintf(stderr, "kive-scramble: cannot write %s\n", to.c_str());
+        std::fprintf(stderr, "kive-scramble: cannot write %s\n", to.string().c_str());
         return false;
     }
     return true;
@@ -102,14 +102,14 @@ int main(int argc, char** argv)
             ++copied;
         }
         if (ec) {
-            std::fprintf(stderr, "kive-scramble: %s: %s\n", source.c_str(), ec.message().c_str());
+            std::fprintf(stderr, "kive-scramble: %s: %s\n", source.string().c_str(), ec.message().c_str());
             ok = false;
         }
     } else if (fs::is_regular_file(source, ec)) {
         ok = copy_file(source, dest, key, scrambled);
         ++copied;
     } else {
-        std::fprintf(stderr, "kive-scramble: %s does not exist\n", source.c_str());
+        std::fprintf(stderr, "kive-scramble: %s does not exist\n", source.string().c_str());
         return 1;
     }
     std::printf("kive-scramble: %u files copied, %u scrambled\n", copied, scrambled);

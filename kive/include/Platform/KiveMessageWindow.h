@@ -33,6 +33,7 @@ using Window_Handle = std::uint32_t;
 // The copy-data message; its lparam points at a Copy_Data.
 constexpr std::uint32_t Msg_Copy_Data = 0x004A;
 
+/// The payload of a copy-data message between processes: a number and a block of bytes.
 // The payload of a copy-data message as its procedure sees it. lpData stays
 // valid only for the duration of the procedure call.
 struct Copy_Data

@@ -16,6 +16,8 @@ namespace platform {
 // True for a token of 1 to 64 characters of [A-Za-z0-9._-].
 bool valid_shared_token(const char* token);
 
+/// A named shared-memory block between two processes (the hall and the game), mapped whole and
+/// unmapped when destroyed.
 class Shared_Memory
 {
 public:

@@ -35,6 +35,9 @@ bool Shared_Memory::create(const char* token, std::size_t size)
     // A block of that name still held open by someone else starts as new.
     if (existed)
         std::memset(view_, 0, size_ < size ? size_ : size);
+    // The view is whole pages; the block is what the hall asked for.
+    if (size < size_)
+        size_ = size;
     return true;
 }
 

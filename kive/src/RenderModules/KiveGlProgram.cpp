@@ -31,8 +31,10 @@ out vec4 out_color;
 void main()
 {
     vec4 texel = texture(u_texture, v_texcoord);
-    float alpha = texel.a * v_color.a;
 )";
+
+const char* const vertex_alpha = "    float alpha = texel.a * v_color.a;\n";
+const char* const texel_alpha = "    float alpha = texel.a;\n";
 
 const char* const alpha_test = R"(    if (alpha < 0.5 / 255.0)
         discard;
@@ -43,6 +45,7 @@ const char* colour_operation(Gl_Program::Color_Op op)
     switch (op) {
     case Gl_Program::op_add: return "    vec3 rgb = min(texel.rgb + v_color.rgb, 1.0);\n";
     case Gl_Program::op_subtract: return "    vec3 rgb = max(texel.rgb - v_color.rgb, 0.0);\n";
+    case Gl_Program::op_texel: return "    vec3 rgb = texel.rgb;\n";
     default: return "    vec3 rgb = texel.rgb * v_color.rgb;\n";
     }
 }
@@ -71,9 +74,10 @@ Gl_Program::~Gl_Program() { release(); }
 bool Gl_Program::build(Color_Op op, bool with_alpha_test)
 {
     release();
-    const std::string fragment_source = std::string(fragment_head) +
-                                        (with_alpha_test ? alpha_test : "") + colour_operation(op) +
-                                        "    out_color = vec4(rgb, alpha);\n}\n";
+    const std::string fragment_source =
+        std::string(fragment_head) + (op == op_texel ? texel_alpha : vertex_alpha) +
+        (with_alpha_test ? alpha_test : "") + colour_operation(op) +
+        "    out_color = vec4(rgb, alpha);\n}\n";
     GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
     GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source.c_str());
     if (!vs || !fs) {

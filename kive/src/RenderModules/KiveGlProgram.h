@@ -6,7 +6,10 @@
 // transparent texels write neither colour nor depth); the other one is for
 // batches drawn without depth, where such a fragment blends to the colour
 // already there anyway. Untextured quads sample a white
-// texel, as a fixed-function stage does with no texture bound.
+// texel, as a fixed-function stage does with no texture bound. The texel
+// operation is the modulation by white vertex colours, the commonest case,
+// without the multiplication: the software rasteriser has faster ways for
+// a shader that only samples.
 #pragma once
 
 #include "KiveGl.h"
@@ -15,7 +18,8 @@ namespace kive {
 
 class Gl_Program {
 public:
-    enum Color_Op { op_modulate = 0, op_add = 1, op_subtract = 2 };
+    enum Color_Op { op_modulate = 0, op_add = 1, op_subtract = 2, op_texel = 3 };
+    static constexpr int op_count = 4;
 
     Gl_Program() = default;
     ~Gl_Program();

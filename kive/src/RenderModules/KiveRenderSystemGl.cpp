@@ -222,8 +222,9 @@ void Render_System_Gl::initialise_buffer()
     if (!context_)
         KIVE_THROW(render_error, "Render_System_D3d9::initialise_buffer() -- CreateVertexBuffer failure ");
     gl_out_of_memory(); // forget older errors
-    const Gl_Program::Color_Op ops[3] = {Gl_Program::op_modulate, Gl_Program::op_add,
-                                         Gl_Program::op_subtract};
+    const Gl_Program::Color_Op ops[Gl_Program::op_count] = {
+        Gl_Program::op_modulate, Gl_Program::op_add, Gl_Program::op_subtract,
+        Gl_Program::op_texel};
     for (Gl_Program::Color_Op op : ops)
         for (int alpha_test = 0; alpha_test < 2; ++alpha_test)
             if (!programs_[op][alpha_test].valid() &&
@@ -271,6 +272,12 @@ void Render_System_Gl::initialise_buffer()
 
     glGenSamplers(1, &sampler_);
     glBindSampler(0, sampler_);
+    glGenSamplers(1, &nearest_sampler_);
+    glSamplerParameteri(nearest_sampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(nearest_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    current_nearest_ = false;
     glActiveTexture(GL_TEXTURE0);
     const GLuint white = 0xFFFFFFFFu;
     glGenTextures(1, &white_texture_);
@@ -285,7 +292,7 @@ void Render_System_Gl::initialise_buffer()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    current_op_ = Gl_Program::op_modulate;
+    blend_op_ = current_op_ = Gl_Program::op_modulate;
     current_alpha_test_ = true;
     current_opaque_ = false;
     depth_free_ = false;
@@ -305,6 +312,8 @@ void Render_System_Gl::release_buffers(bool delete_names)
             glDeleteTextures(1, &white_texture_);
         if (sampler_)
             glDeleteSamplers(1, &sampler_);
+        if (nearest_sampler_)
+            glDeleteSamplers(1, &nearest_sampler_);
         if (index_buffer_)
             glDeleteBuffers(1, &index_buffer_);
         if (vertex_buffer_)
@@ -314,6 +323,7 @@ void Render_System_Gl::release_buffers(bool delete_names)
     }
     white_texture_ = 0;
     sampler_ = 0;
+    nearest_sampler_ = 0;
     index_buffer_ = 0;
     vertex_buffer_ = 0;
     vertex_array_ = 0;
@@ -379,6 +389,7 @@ void Render_System_Gl::reset_viewport()
     drawable_size(w, h);
     glViewport(0, 0, w, h);
     glDepthRange(0.0, 1.0);
+    update_exact_view();
 }
 
 void Render_System_Gl::set_view(const Vector3& eye, const Vector3& at, const Vector3& up)
@@ -391,6 +402,7 @@ void Render_System_Gl::set_view(const Vector3& eye, const Vector3& at, const Vec
 void Render_System_Gl::update_matrix()
 {
     multiply(projection_, view_, view_projection_);
+    update_exact_view();
     if (!context_ || !programs_[current_op_][1].valid())
         return;
     for (const auto& pair : programs_)
@@ -400,6 +412,31 @@ void Render_System_Gl::update_matrix()
         }
     bound_program_ = nullptr;
     select_program();
+}
+
+// Whether a scene unit is a pixel, without turning, at whole pixel offsets:
+// then a texel-exact quad samples texel centres only.
+void Render_System_Gl::update_exact_view()
+{
+    int w = 0;
+    int h = 0;
+    drawable_size(w, h);
+    const float* m = view_projection_;
+    const float hw = static_cast<float>(w) / 2.0f;
+    const float hh = static_cast<float>(h) / 2.0f;
+    auto near = [](float a, float b) { return std::fabs(a - b) < 1e-4f; };
+    auto whole = [&near](float a) { return near(a, std::round(a)); };
+    // Window pixel = (clip + 1) * half size, with w = 1 for every vertex.
+    exact_view_ = w > 0 && h > 0 && m[1] == 0.0f && m[4] == 0.0f && m[3] == 0.0f &&
+                  m[7] == 0.0f && near(m[15], 1.0f) && near(m[0] * hw, 1.0f) &&
+                  near(m[5] * hh, 1.0f) && whole((m[12] + 1.0f) * hw) &&
+                  whole((m[13] + 1.0f) * hh);
+}
+
+void Render_System_Gl::apply_sampler(bool nearest)
+{
+    current_nearest_ = nearest;
+    glBindSampler(0, nearest ? nearest_sampler_ : sampler_);
 }
 
 void Render_System_Gl::select_program()
@@ -572,14 +609,19 @@ void Render_System_Gl::rebuild_depth()
     bound_program_ = nullptr;
     unsigned count = 0;
     Render_Texture* bound = nullptr;
+    const bool was_nearest = current_nearest_;
+    bool nearest = current_nearest_;
     bool first = true;
     for (const Drawn_Quad& quad : drawn_) {
-        if (count == max_quads || first || quad.texture != bound) {
+        if (count == max_quads || first || quad.texture != bound || quad.nearest != nearest) {
             draw_staged(count);
             count = 0;
             if (first || quad.texture != bound)
                 bind_texture(quad.texture);
+            if (first || quad.nearest != nearest)
+                apply_sampler(quad.nearest);
             bound = quad.texture;
+            nearest = quad.nearest;
             first = false;
         }
         std::memcpy(staging_.data() + count * vertices_per_quad, quad.v, sizeof quad.v);
@@ -589,6 +631,7 @@ void Render_System_Gl::rebuild_depth()
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     drawn_.clear();
     bind_texture(current_texture_);
+    apply_sampler(was_nearest);
     select_program();
     ++frame_stats_.depth_rebuilds;
 }
@@ -599,12 +642,21 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     if (!vertex_buffer_ || !locked_)
         return;
     bool vertex_opaque = true;
-    for (const Render_Vertex& v : quad.v)
+    bool vertex_white = true;
+    for (const Render_Vertex& v : quad.v) {
         vertex_opaque = vertex_opaque && (v.color >> 24) == 0xFFu;
+        vertex_white = vertex_white && v.color == 0xFFFFFFFFu;
+    }
+    // One texel to a pixel at its centre: the nearest texel is what linear
+    // filtering gives there, for less work, and only the quad's own texels
+    // are sampled.
+    const bool exact = fast_paths_ && exact_view_ && quad.texel_exact;
+    const bool nearest = exact && texture_filter_;
     if (depth_free_) {
         Drawn_Quad drawn;
         std::memcpy(drawn.v, quad.v, sizeof quad.v);
         drawn.texture = quad.texture;
+        drawn.nearest = nearest;
         drawn.left = drawn.right = quad.v[0].x;
         drawn.bottom = drawn.top = quad.v[0].y;
         drawn.z_near = quad.v[0].z;
@@ -636,13 +688,20 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     }
     // Without depth, a fragment of alpha zero blends to what is there; a
     // vertex alpha below one could leave a faint alpha the test would drop.
-    const bool opaque = fast_paths_ && quad.opaque && vertex_opaque &&
+    const bool opaque = fast_paths_ && (quad.opaque || (exact && quad.opaque_inside)) &&
+                        vertex_opaque &&
                         (quad.blend == BLEND_DEFAULT || quad.blend == BLEND_COLOR_ADD ||
                          quad.blend == BLEND_COLOR_SUBTRACT);
     const bool alpha_test = !fast_paths_ || (!opaque && (!depth_free_ || !vertex_opaque));
+    // The blend mode's operation, or the bare texel where it multiplies by white.
+    const Gl_Program::Color_Op blend_op =
+        quad.blend == current_blend_ ? blend_op_ : op_of(quad.blend);
+    const Gl_Program::Color_Op op =
+        fast_paths_ && vertex_white && blend_op == Gl_Program::op_modulate ? Gl_Program::op_texel
+                                                                           : blend_op;
     if (batch_count_ >= max_quads || quad.texture != current_texture_ ||
         quad.blend != current_blend_ || opaque != current_opaque_ ||
-        alpha_test != current_alpha_test_) {
+        alpha_test != current_alpha_test_ || nearest != current_nearest_ || op != current_op_) {
         flush();
         if (quad.texture != current_texture_)
             apply_texture(quad.texture);
@@ -650,12 +709,18 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
             apply_blend(quad.blend);
         if (opaque != current_opaque_)
             apply_opaque(opaque);
+        if (nearest != current_nearest_)
+            apply_sampler(nearest);
         current_alpha_test_ = alpha_test;
+        current_op_ = op;
         select_program();
     }
     std::memcpy(locked_ + batch_count_ * vertices_per_quad, quad.v, sizeof quad.v);
     ++batch_count_;
     ++frame_stats_.quads;
+    frame_stats_.unblended_quads += opaque ? 1u : 0u;
+    frame_stats_.nearest_quads += nearest ? 1u : 0u;
+    frame_stats_.bare_texel_quads += op == Gl_Program::op_texel ? 1u : 0u;
 }
 
 void Render_System_Gl::flush()
@@ -703,29 +768,36 @@ void Render_System_Gl::apply_opaque(bool opaque)
         glEnable(GL_BLEND);
 }
 
+Gl_Program::Color_Op Render_System_Gl::op_of(int blend) const
+{
+    switch (blend) {
+    case BLEND_DEFAULT:
+    case BLEND_ADDITIVE:
+        return Gl_Program::op_modulate;
+    case BLEND_COLOR_ADD:
+    case BLEND_ADDITIVE_COLOR_ADD:
+        return Gl_Program::op_add;
+    case BLEND_COLOR_SUBTRACT:
+        return Gl_Program::op_subtract;
+    default:
+        // An unknown mode keeps drawing with the previous states.
+        return blend_op_;
+    }
+}
+
 void Render_System_Gl::apply_blend(int blend)
 {
     current_blend_ = blend;
+    blend_op_ = op_of(blend);
     switch (blend) {
     case BLEND_DEFAULT:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        current_op_ = Gl_Program::op_modulate;
-        break;
     case BLEND_COLOR_ADD:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        current_op_ = Gl_Program::op_add;
-        break;
-    case BLEND_ADDITIVE:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        current_op_ = Gl_Program::op_modulate;
-        break;
-    case BLEND_ADDITIVE_COLOR_ADD:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        current_op_ = Gl_Program::op_add;
-        break;
     case BLEND_COLOR_SUBTRACT:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        current_op_ = Gl_Program::op_subtract;
+        break;
+    case BLEND_ADDITIVE:
+    case BLEND_ADDITIVE_COLOR_ADD:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         break;
     default:
         // Kept as the current mode (it still breaks the batch); the device

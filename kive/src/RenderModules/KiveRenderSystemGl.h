@@ -123,6 +123,7 @@ private:
     bool restore_lost_device();
     void apply_texture_filter();
     void apply_blend(int blend);
+    Gl_Program::Color_Op op_of(int blend) const;
     void apply_texture(Render_Texture* texture);
     void bind_texture(Render_Texture* texture);
     void apply_opaque(bool opaque);
@@ -131,6 +132,8 @@ private:
     void start_depth_free();
     void rebuild_depth();
     void update_matrix();
+    void update_exact_view();
+    void apply_sampler(bool nearest);
     void drawable_size(int& width, int& height) const;
 
     Render_Window_Sdl* window_ = nullptr;
@@ -142,8 +145,11 @@ private:
 
     void release_programs(bool delete_names);
 
-    Gl_Program programs_[3][2]; // by colour operation, then with the alpha test
-    Gl_Program::Color_Op current_op_ = Gl_Program::op_modulate;
+    // By colour operation, then with the alpha test.
+    Gl_Program programs_[Gl_Program::op_count][2];
+    Gl_Program::Color_Op blend_op_ = Gl_Program::op_modulate; // of the blend mode
+    Gl_Program::Color_Op current_op_ = Gl_Program::op_modulate; // the one drawing
+    bool current_nearest_ = false; // the nearest sampler is bound
     bool current_alpha_test_ = true;
     bool current_opaque_ = false; // blending off
     const Gl_Program* bound_program_ = nullptr;
@@ -152,6 +158,7 @@ private:
     struct Drawn_Quad {
         Render_Vertex v[4];
         Render_Texture* texture;
+        bool nearest;                   // drawn with the nearest sampler
         float left, right, bottom, top; // scene bounds
         float z_near;                   // the largest z
     };
@@ -163,7 +170,10 @@ private:
     GLuint vertex_array_ = 0;
     GLuint vertex_buffer_ = 0;
     GLuint index_buffer_ = 0;
-    GLuint sampler_ = 0;
+    GLuint sampler_ = 0;         // the filter setting's
+    GLuint nearest_sampler_ = 0; // for texel-exact quads
+    // The view maps a scene unit to a pixel at whole offsets.
+    bool exact_view_ = false;
     std::vector<Render_Vertex> staging_;
     Render_Vertex* locked_ = nullptr; // the staging copy while a frame is open
     unsigned batch_count_ = 0;

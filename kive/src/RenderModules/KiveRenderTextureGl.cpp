@@ -282,12 +282,12 @@ const Texel_Cover* Render_Texture_Gl::cover(int left, int top, int width, int he
     return &covers_.emplace(key, make_cover(left, top, width, height)).first->second;
 }
 
-bool Render_Texture_Gl::all_opaque(int left, int top, int width, int height) const
+bool Render_Texture_Gl::all_opaque(int left, int top, int width, int height, int margin) const
 {
-    const int x0 = std::max(left - 1, 0);
-    const int y0 = std::max(top - 1, 0);
-    const int x1 = std::min(left + width + 1, static_cast<int>(width_));
-    const int y1 = std::min(top + height + 1, static_cast<int>(height_));
+    const int x0 = std::max(left - margin, 0);
+    const int y0 = std::max(top - margin, 0);
+    const int x1 = std::min(left + width + margin, static_cast<int>(width_));
+    const int y1 = std::min(top + height + margin, static_cast<int>(height_));
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* row = pixels_.get() + static_cast<std::size_t>(y) * width_;
         for (int x = x0; x < x1; ++x)
@@ -308,6 +308,7 @@ Texel_Cover Render_Texture_Gl::make_cover(int left, int top, int width, int heig
     constexpr std::size_t most_pieces = 32;
     Texel_Cover cover;
     cover.opaque = all_opaque(left, top, width, height);
+    cover.opaque_inside = cover.opaque || all_opaque(left, top, width, height, 0);
     const int tex_w = static_cast<int>(width_);
     const int tex_h = static_cast<int>(height_);
     std::vector<char> seen(static_cast<std::size_t>(width) + 2);
@@ -349,7 +350,7 @@ Texel_Cover Render_Texture_Gl::make_cover(int left, int top, int width, int heig
         cover.pieces.insert(cover.pieces.end(), open.begin(), open.end());
         open.clear();
         for (const auto& run : runs)
-            open.push_back(Texel_Piece{left + run.first, by, run.second - run.first, bh, false});
+            open.push_back(Texel_Piece{left + run.first, by, run.second - run.first, bh, false, false});
     }
     cover.pieces.insert(cover.pieces.end(), open.begin(), open.end());
     if (cover.pieces.size() > most_pieces) {
@@ -360,10 +361,13 @@ Texel_Cover Render_Texture_Gl::make_cover(int left, int top, int width, int heig
             r = std::max(r, piece.left + piece.width);
             b = std::max(b, piece.top + piece.height);
         }
-        cover.pieces.assign(1, Texel_Piece{l, t, r - l, b - t, false});
+        cover.pieces.assign(1, Texel_Piece{l, t, r - l, b - t, false, false});
     }
-    for (Texel_Piece& piece : cover.pieces)
+    for (Texel_Piece& piece : cover.pieces) {
         piece.opaque = all_opaque(piece.left, piece.top, piece.width, piece.height);
+        piece.opaque_inside =
+            piece.opaque || all_opaque(piece.left, piece.top, piece.width, piece.height, 0);
+    }
     return cover;
 }
 

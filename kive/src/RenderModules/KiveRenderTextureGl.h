@@ -67,8 +67,9 @@ private:
     void upload_all();
     void upload_rect(int left, int top, int width, int height);
     Texel_Cover make_cover(int left, int top, int width, int height) const;
-    // Every texel of the rectangle grown by one (inside the texture) opaque.
-    bool all_opaque(int left, int top, int width, int height) const;
+    // Every texel of the rectangle grown by the margin (inside the texture)
+    // opaque; a margin of one is the reach of linear filtering.
+    bool all_opaque(int left, int top, int width, int height, int margin = 1) const;
 
     Render_System_Gl* system_;
     std::string name_;

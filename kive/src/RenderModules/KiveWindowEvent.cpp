@@ -260,6 +260,15 @@ void Window_Event_Utilities::dispatch(const void* native_event)
             for_each_listener(event_listeners_,
                               [](Window_Event_Listener* l) { l->window_focus_change(nullptr); });
             break;
+        case SDL_WINDOWEVENT_LEAVE:
+            // The pointer left the window: a move to a point outside it, so
+            // the widget under the pointer is left too (a button drops its
+            // "over" picture) instead of keeping the last one.
+            event.type = EVENT_MOUSE_MOVE;
+            event.x = -1.0f;
+            event.y = -1.0f;
+            deliver_input(event);
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             // Only the listeners decide; the window stays.
             for_each_listener(event_listeners_,
