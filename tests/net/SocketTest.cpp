@@ -135,13 +135,13 @@ TEST(Socket, ConnectAcceptAndCountPendingBytes)
     int no_delay = -1;
     length = sizeof(no_delay);
     ASSERT_TRUE(accepted.set_no_delay(true));
-    ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY, &no_delay,
-                              &length));
+    ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY,
+                              reinterpret_cast<char*>(&no_delay), &length));
     EXPECT_NE(0, no_delay);
     ASSERT_TRUE(accepted.set_no_delay(false));
     length = sizeof(no_delay);
-    ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY, &no_delay,
-                              &length));
+    ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY,
+                              reinterpret_cast<char*>(&no_delay), &length));
     EXPECT_EQ(0, no_delay);
 }
 
