@@ -142,7 +142,8 @@ TEST(Socket, ConnectAcceptAndCountPendingBytes)
     length = sizeof(no_delay);
     ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY,
                               reinterpret_cast<char*>(&no_delay), &length));
-    EXPECT_EQ(0, no_delay);
+    // Winsock writes a single byte of the option; the rest keeps the -1.
+    EXPECT_EQ(0, no_delay & 0xFF);
 }
 
 TEST(SocketBase, OwnsItsSocketAndCopiesStartFresh)
