@@ -132,17 +132,18 @@ TEST(Socket, ConnectAcceptAndCountPendingBytes)
     EXPECT_EQ(5u, accepted.available());
 
     // Nagle's rule off and on again.
-    int no_delay = -1;
+    int no_delay = 0;
     length = sizeof(no_delay);
     ASSERT_TRUE(accepted.set_no_delay(true));
     ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY,
                               reinterpret_cast<char*>(&no_delay), &length));
-    EXPECT_NE(0, no_delay);
+    EXPECT_NE(0, no_delay & 0xFF);
     ASSERT_TRUE(accepted.set_no_delay(false));
+    no_delay = -1;
     length = sizeof(no_delay);
     ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY,
                               reinterpret_cast<char*>(&no_delay), &length));
-    // Winsock writes a single byte of the option; the rest keeps the -1.
+    // Winsock writes a single byte of the option; the rest keeps its -1.
     EXPECT_EQ(0, no_delay & 0xFF);
 }
 
