@@ -98,6 +98,8 @@ void ortho_off_center(float l, float r, float b, float t, float zn, float zf, fl
     m[14] = (zn + zf) / (zn - zf);
 }
 
+constexpr unsigned lost_frame_wait_ms = 50;
+
 bool gl_out_of_memory()
 {
     bool oom = false;
@@ -107,6 +109,11 @@ bool gl_out_of_memory()
 }
 
 } // namespace
+
+void Gl_Device_Monitor::wait(unsigned milliseconds)
+{
+    SDL_Delay(milliseconds);
+}
 
 bool Render_System_Gl::Name_Less::operator()(const std::string& a, const std::string& b) const
 {
@@ -488,11 +495,11 @@ bool Render_System_Gl::begin_scene()
     case Gl_Device_Monitor::device_ok:
         break;
     case Gl_Device_Monitor::device_lost:
-        SDL_Delay(50);
+        monitor_->wait(lost_frame_wait_ms);
         return false;
     case Gl_Device_Monitor::device_lost_resettable:
         if (!restore_lost_device()) {
-            SDL_Delay(50);
+            monitor_->wait(lost_frame_wait_ms);
             return false;
         }
         break;

@@ -45,6 +45,9 @@ public:
     virtual Status cooperative_level(Render_System_Gl& system) = 0;
     // Called with the buffers released; reset_done lets the system rebuild them.
     virtual Reset_Result reset(Render_System_Gl& system) = 0;
+    // A frame that cannot draw waits this long before it gives up, so a lost
+    // device does not spin the loop; tests count the waits instead.
+    virtual void wait(unsigned milliseconds);
 };
 
 class Render_System_Gl : public Render_System {
