@@ -77,6 +77,18 @@
     X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                            \
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                          \
     X(PFNGLVIEWPORTPROC, glViewport)                                                                \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                  \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                                \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                                  \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                    \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                            \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                          \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                  \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                        \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                  \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                \
+    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv)          \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                          \
     X(PFNGLGETGRAPHICSRESETSTATUSPROC, glGetGraphicsResetStatus)
 
 namespace kive {
