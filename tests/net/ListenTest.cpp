@@ -134,8 +134,13 @@ TEST(SocketListen, ACallbackClosingTheListenerEndsTheLoop)
 // and serves again once descriptors are free.
 TEST(SocketListen, OutOfDescriptorsShedsPendingConnectionsAndRecovers)
 {
-#ifdef _WIN32
+#if defined(_WIN32)
     GTEST_SKIP() << "Windows has no descriptor limit to lower (RLIMIT_NOFILE); Winsock keeps no reserve";
+#elif defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens files of its own to check a call's
+    // dynamic type; with no descriptor left it reports a fault that is not
+    // there (UBSan's vptr check on event_read). The plain build runs it.
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
 #else
     Socket_Listen listener;
     ASSERT_TRUE(net_test::open_loopback_listener(listener));
