@@ -529,12 +529,12 @@ void Render_System_Gl::update_exact_view()
     const float* m = view_projection_;
     const float hw = static_cast<float>(w) / 2.0f;
     const float hh = static_cast<float>(h) / 2.0f;
-    auto near = [](float a, float b) { return std::fabs(a - b) < 1e-4f; };
-    auto whole = [&near](float a) { return near(a, std::round(a)); };
+    auto about = [](float a, float b) { return std::fabs(a - b) < 1e-4f; };
+    auto whole = [&about](float a) { return about(a, std::round(a)); };
     // Window pixel = (clip + 1) * half size, with w = 1 for every vertex.
     exact_view_ = w > 0 && h > 0 && m[1] == 0.0f && m[4] == 0.0f && m[3] == 0.0f &&
-                  m[7] == 0.0f && near(m[15], 1.0f) && near(m[0] * hw, 1.0f) &&
-                  near(m[5] * hh, 1.0f) && whole((m[12] + 1.0f) * hw) &&
+                  m[7] == 0.0f && about(m[15], 1.0f) && about(m[0] * hw, 1.0f) &&
+                  about(m[5] * hh, 1.0f) && whole((m[12] + 1.0f) * hw) &&
                   whole((m[13] + 1.0f) * hh);
 }
 
