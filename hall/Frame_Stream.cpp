@@ -15,6 +15,9 @@ bool Frame_Stream::attach(kivn::Socket socket, unsigned id)
 {
     set_socket(socket);
     set_event_id(id);
+    // Frames are small answers a player waits for: never held back for an
+    // acknowledgement (best effort; a socket that is not TCP keeps going).
+    get_socket().set_no_delay(true);
     if (!get_socket().set_nonblock() || !poll_.insert_read(this)) {
         kill("cannot watch the socket");
         return false;
@@ -34,9 +37,11 @@ void Frame_Stream::shut()
 
 void Frame_Stream::kill(const char* why)
 {
-    if (!dead_)
-        why_ = why;
+    if (dead_)
+        return;
+    why_ = why;
     dead_ = true;
+    handler_.on_dead(*this);
 }
 
 bool Frame_Stream::send_frame(WORD main, WORD sub, const void* data, std::size_t size)

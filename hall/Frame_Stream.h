@@ -25,6 +25,9 @@ public:
     virtual ~Frame_Handler() = default;
     // False drops the stream.
     virtual bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) = 0;
+    // The stream has just been marked dead (once; not for shut()), so that
+    // an owner of many streams looks for the dead only when there are some.
+    virtual void on_dead(Frame_Stream&) {}
 };
 
 class Frame_Stream : public kivn::Socket_Stream

@@ -81,6 +81,7 @@ bool Game_Table::occupied(int chair) const
 
 bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 {
+    due_at_ = 0;
     if (chair < 0 || chair >= GAME_PLAYER || seats_[chair].occupied)
         return false;
     if (!clock_started_) {
@@ -118,6 +119,7 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 
 void Game_Table::leave(int chair)
 {
+    due_at_ = 0;
     if (!occupied(chair))
         return;
     seats_[chair] = Seat();
@@ -147,6 +149,7 @@ void Game_Table::send_error(int chair, std::int32_t code)
 
 bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WORD size, std::uint64_t now)
 {
+    due_at_ = 0;
     if (!occupied(chair)) {
         ++stats_.refused;
         return false;
@@ -351,6 +354,7 @@ int Game_Table::pick_kind()
 
 bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
 {
+    due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE || kind < 0 || kind >= MAX_MOLE_KIND)
         return false;
     Hole& h = seats_[chair].holes[hole];
@@ -370,6 +374,7 @@ bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
 
 bool Game_Table::drop_mole(int chair, int hole)
 {
+    due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE)
         return false;
     seats_[chair].holes[hole].up = false;
@@ -383,6 +388,7 @@ bool Game_Table::drop_mole(int chair, int hole)
 
 void Game_Table::change_act(int act, std::uint64_t now)
 {
+    due_at_ = 0;
     if (act < 0 || act >= rules_.act_count)
         act = 0;
     act_ = act;
@@ -418,8 +424,29 @@ void Game_Table::set_gold(int chair, std::uint32_t gold)
     send_gold_rage(chair);
 }
 
+std::uint64_t Game_Table::next_due() const
+{
+    std::uint64_t due = UINT64_MAX;
+    if (rules_.act_period_ms > 0 && clock_started_)
+        due = std::min(due, next_act_);
+    for (const Seat& s : seats_) {
+        if (!s.occupied)
+            continue;
+        for (const Hole& h : s.holes)
+            if (h.up)
+                due = std::min(due, h.down_at);
+        if (s.waiting_act_end)
+            due = std::min(due, s.act_end_deadline);
+        else if (rules_.moles)
+            due = std::min(due, s.next_mole);
+    }
+    return due;
+}
+
 void Game_Table::tick(std::uint64_t now)
 {
+    if (due_at_ != 0 && now < due_at_)
+        return;
     if (rules_.act_period_ms > 0 && clock_started_ && now >= next_act_)
         change_act((act_ + 1) % rules_.act_count, now);
     for (int chair = 0; chair < GAME_PLAYER; ++chair) {
@@ -448,6 +475,7 @@ void Game_Table::tick(std::uint64_t now)
         const int hole = free_holes[std::uniform_int_distribution<int>(0, count - 1)(rng_)];
         raise_mole(chair, hole, pick_kind(), now);
     }
+    due_at_ = next_due();
 }
 
 } // namespace hall

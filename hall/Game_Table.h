@@ -96,8 +96,16 @@ public:
     Game_Table(const Table_Rules& rules, Table_Output& output);
 
     const Table_Rules& rules() const { return rules_; }
-    void set_moles(bool on) { rules_.moles = on; }
-    void set_act_period(std::uint32_t ms) { rules_.act_period_ms = ms; }
+    void set_moles(bool on)
+    {
+        rules_.moles = on;
+        due_at_ = 0;
+    }
+    void set_act_period(std::uint32_t ms)
+    {
+        rules_.act_period_ms = ms;
+        due_at_ = 0;
+    }
     void set_auto_play_ms(std::uint32_t ms) { rules_.auto_play_ms = ms; }
 
     // Seats a player (human or bot): sends that chair the option, the game
@@ -112,7 +120,9 @@ public:
     // refused as malformed.
     bool on_message(int chair, WORD main, WORD sub, const void* data, WORD size, std::uint64_t now);
 
-    // Advances the clock: moles rise and fall, the act changes.
+    // Advances the clock: moles rise and fall, the act changes. Before the
+    // earliest time anything is due it returns at once, so that a server of
+    // many tables pays per round only for the tables with something to do.
     void tick(std::uint64_t now);
 
     // Direct moves for scripted play and tests; each sends what the table
@@ -145,6 +155,8 @@ private:
     void schedule_next_mole(Seat& seat, std::uint64_t now);
     std::uint32_t pace_ms() const;
     int pick_kind();
+    // The earliest time tick() has something to do, as the table stands.
+    std::uint64_t next_due() const;
 
     Table_Rules rules_;
     Table_Output& output_;
@@ -153,6 +165,9 @@ private:
     int act_round_ = 0; // acts played so far; the pace rises with it
     std::uint64_t next_act_ = 0;
     bool clock_started_ = false;
+    // tick() does nothing before this; 0 (ask again) after every change
+    // to the seats, the holes or the rules.
+    std::uint64_t due_at_ = 0;
     std::mt19937 rng_;
     Stats stats_;
 };

@@ -3,6 +3,7 @@
 #include "CMD_Game_Codec.h"
 #include "Hall_Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,7 @@ bool Load_Client::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fram
             std::uniform_int_distribution<std::uint32_t>(options_.reaction_min_ms, options_.reaction_max_ms)(rng_);
         // A mole of two hits takes a second swing.
         seat->strike_at_us[rec.nHole] = now + (pause + (rec.dwMoleKind >= 3 ? 200u : 0u)) * 1000ull;
+        next_due_us_ = std::min(next_due_us_, seat->strike_at_us[rec.nHole]);
         break;
     }
     case SUB_S_MOLE_GONE: {
@@ -146,6 +148,7 @@ bool Load_Client::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fram
         for (std::uint64_t& at : seat->strike_at_us)
             at = 0;
         seat->act_end_at_us = now + transition_us;
+        next_due_us_ = std::min(next_due_us_, seat->act_end_at_us);
         break;
     default:
         break;
@@ -157,6 +160,11 @@ void Load_Client::run_once(long wait_us)
 {
     poll_.perform(false, wait_us / 1000000, wait_us % 1000000);
     const std::uint64_t now = steady_us();
+    if (now < next_due_us_)
+        return;
+    // Lowered again by anything planned or lost during the scan.
+    next_due_us_ = UINT64_MAX;
+    std::uint64_t next = UINT64_MAX;
     for (Seat& s : seats_) {
         if (!s.stream)
             continue;
@@ -185,7 +193,13 @@ void Load_Client::run_once(long wait_us)
             ++figures_.strikes;
             s.stream->send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
         }
+        if (s.act_end_at_us)
+            next = std::min(next, s.act_end_at_us);
+        for (const std::uint64_t at : s.strike_at_us)
+            if (at)
+                next = std::min(next, at);
     }
+    next_due_us_ = std::min(next_due_us_, next);
 }
 
 } // namespace hall

@@ -59,6 +59,7 @@ public:
     void reset_figures();
 
     bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) override;
+    void on_dead(Frame_Stream&) override { next_due_us_ = 0; }
 
 private:
     struct Seat
@@ -79,6 +80,10 @@ private:
     std::vector<Seat> seats_;
     std::mt19937 rng_;
     Load_Figures figures_;
+    // The earliest planned strike or act end of any seat (0: look at every
+    // seat next round), so that a round without anything due costs nothing
+    // however many seats there are.
+    std::uint64_t next_due_us_ = 0;
 };
 
 // Microseconds of the steady clock.

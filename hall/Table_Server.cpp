@@ -88,10 +88,7 @@ bool Table_Server::listen(const std::string& host, WORD port)
 
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address&)
 {
-    unsigned waiting = 0;
-    for (const auto& c : connections_)
-        waiting += c->chair < 0 ? 1 : 0;
-    if (free_ids_.empty() || waiting >= waiting_room(tables())) {
+    if (free_ids_.empty() || waiting_ >= waiting_room(tables())) {
         socket.close();
         ++dropped_;
         return;
@@ -110,6 +107,7 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address&)
     }
     by_id_[id] = c.get();
     connections_.push_back(std::move(c));
+    ++waiting_;
 }
 
 Table_Server::Connection* Table_Server::find(Frame_Stream& stream)
@@ -244,6 +242,7 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
     c.table = table->index;
     c.chair = chair;
     c.user_id = seat.user_id;
+    --waiting_;
 
     Tbl_Seat answer{seat.user_id, static_cast<WORD>(table->index), static_cast<WORD>(chair)};
     c.stream->send_frame(MDM_TABLE, SUB_T_SEAT, &answer, sizeof answer);
@@ -350,6 +349,8 @@ void Table_Server::set_bots_active(bool on)
 // An idle connection that never joins would hold its slot for good.
 void Table_Server::expire_joins()
 {
+    if (waiting_ == 0)
+        return;
     for (auto& c : connections_)
         if (c->chair < 0 && !c->stream->dead() && now_ >= c->came_at + limits_.join_timeout_ms) {
             note(*c, "no join in time");
@@ -359,6 +360,11 @@ void Table_Server::expire_joins()
 
 void Table_Server::reap()
 {
+    if (!reap_due_)
+        return;
+    // Streams that die while this reap unseats their neighbours are taken
+    // next round.
+    reap_due_ = false;
     for (std::size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
         if (!c.stream->dead()) {
@@ -368,6 +374,8 @@ void Table_Server::reap()
         const unsigned id = c.stream->get_event_id();
         c.stream->shut();
         ++dropped_;
+        if (c.chair < 0)
+            --waiting_;
         if (c.table >= 0 && c.chair >= 0 && tables_[c.table]->chairs[c.chair].connection == &c) {
             Table& t = *tables_[c.table];
             const int chair = c.chair;
@@ -396,9 +404,10 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
     poll_.perform(false, wait_us / 1000000, wait_us % 1000000);
     for (auto& t : tables_) {
         t->game.tick(now_);
-        for (Chair& c : t->chairs)
-            if (c.bot)
-                c.bot->tick(t->game, now_);
+        if (bots_wanted_ > 0) // only then are bots seated
+            for (Chair& c : t->chairs)
+                if (c.bot)
+                    c.bot->tick(t->game, now_);
     }
     expire_joins();
     reap();

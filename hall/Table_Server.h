@@ -87,6 +87,7 @@ public:
 
     // Frame_Handler
     bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) override;
+    void on_dead(Frame_Stream&) override { reap_due_ = true; }
     // Incoming connection from the listener.
     void operator()(kivn::Socket socket, kivn::Socket_Address& peer) override;
 
@@ -148,6 +149,11 @@ private:
     std::vector<Connection*> by_id_; // by event id
     std::vector<unsigned> free_ids_;
     int bots_wanted_;
+    // Connections without a seat yet, and whether a stream died since the
+    // last reap: a round scans the connections only when one of them can
+    // have something to do.
+    unsigned waiting_ = 0;
+    bool reap_due_ = false;
     DWORD next_user_id_ = 10001;
     std::uint64_t now_ = 0;
     std::uint64_t dropped_ = 0;

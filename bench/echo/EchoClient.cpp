@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,11 +55,42 @@ int connect_loopback(std::uint16_t port)
     return fd;
 }
 
-// Runs the connections first .. last - 1 through `rounds` echoes (the
-// others stay idle); false on any failure.
-bool run_rounds(int epoll_fd, std::vector<Connection>& connections, std::size_t first,
-                std::size_t last, int rounds, const std::string& message)
+// A process's user and system CPU seconds so far (0 when unknown).
+double cpu_seconds(int pid)
 {
+    if (pid <= 0)
+        return 0;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    std::FILE* in = std::fopen(path, "r");
+    if (!in)
+        return 0;
+    char line[1024] = {};
+    const std::size_t got = std::fread(line, 1, sizeof line - 1, in);
+    std::fclose(in);
+    line[got] = 0;
+    const char* p = std::strrchr(line, ')');
+    unsigned long long utime = 0, stime = 0;
+    // After the name: state is field 3, utime and stime are fields 14 and 15.
+    for (int field = 2; p && *p && field < 14; ++p)
+        if (*p == ' ')
+            ++field;
+    if (!p || std::sscanf(p, "%llu %llu", &utime, &stime) != 2)
+        return 0;
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// One client thread's share: its connections and its epoll.
+struct Worker {
+    int epoll_fd = -1;
+    std::vector<Connection> connections;
+};
+
+// Runs the worker's connections first .. last - 1 through `rounds` echoes
+// (the others stay idle); false on any failure.
+bool run_rounds(Worker& worker, std::size_t first, std::size_t last, int rounds, const std::string& message)
+{
+    std::vector<Connection>& connections = worker.connections;
     int active = 0;
     for (std::size_t i = 0; i < connections.size(); ++i) {
         Connection& c = connections[i];
@@ -69,11 +102,11 @@ bool run_rounds(int epoll_fd, std::vector<Connection>& connections, std::size_t 
             ++active;
         }
     }
-    std::vector<epoll_event> ready(connections.size());
+    std::vector<epoll_event> ready(std::max<std::size_t>(1, connections.size()));
     std::vector<char> chunk(64 * 1024);
     const int size = static_cast<int>(message.size());
     while (active > 0) {
-        const int n = ::epoll_wait(epoll_fd, ready.data(), static_cast<int>(ready.size()), 10000);
+        const int n = ::epoll_wait(worker.epoll_fd, ready.data(), static_cast<int>(ready.size()), 10000);
         if (n <= 0)
             return false; // ten seconds without an echo: the server is stuck
         for (int i = 0; i < n; ++i) {
@@ -85,6 +118,8 @@ bool run_rounds(int epoll_fd, std::vector<Connection>& connections, std::size_t 
                 if (got == 0)
                     return false;
                 c.received += static_cast<int>(got);
+                if (static_cast<std::size_t>(got) < chunk.size())
+                    break; // a short read took all there was
             }
             while (c.received >= size && c.remaining > 0) {
                 c.received -= size;
@@ -104,34 +139,54 @@ bool run_rounds(int epoll_fd, std::vector<Connection>& connections, std::size_t 
 
 Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
 {
-    Echo_Result result = {false, 0, 0};
+    Echo_Result result = {false, 0, 0, 0};
     const std::string message(static_cast<std::size_t>(load.message_size), 'm');
-    std::vector<Connection> connections(static_cast<std::size_t>(load.connections));
-    const int epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
-    bool ok = epoll_fd >= 0;
+    const int threads = std::max(1, std::min(load.threads, load.connections));
+    std::vector<Worker> workers(static_cast<std::size_t>(threads));
+    bool ok = true;
+    for (Worker& w : workers) {
+        w.epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+        ok = ok && w.epoll_fd >= 0;
+    }
     // Connections are made in batches, each served one echo before the next
     // batch: every connection is then accepted and being served before the
     // clock starts, and the listen queue (50) never overflows, which would
-    // cost a one-second SYN retransmission.
-    const std::size_t batch = 32;
-    for (std::size_t first = 0; ok && first < connections.size(); first += batch) {
-        const std::size_t last = std::min(connections.size(), first + batch);
-        for (std::size_t i = first; ok && i < last; ++i) {
-            connections[i].fd = connect_loopback(port);
+    // cost a one-second SYN retransmission. They are dealt to the workers
+    // in turn.
+    const int batch = 32;
+    for (int first = 0; ok && first < load.connections; first += batch) {
+        const int last = std::min(load.connections, first + batch);
+        std::vector<std::size_t> batch_start(workers.size());
+        for (std::size_t w = 0; w < workers.size(); ++w)
+            batch_start[w] = workers[w].connections.size();
+        for (int i = first; ok && i < last; ++i) {
+            Worker& w = workers[static_cast<std::size_t>(i % threads)];
+            Connection c;
+            c.fd = connect_loopback(port);
             epoll_event interest = {};
             interest.events = EPOLLIN;
-            interest.data.u32 = static_cast<std::uint32_t>(i);
-            ok = connections[i].fd >= 0
-                && ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, connections[i].fd, &interest) == 0;
+            interest.data.u32 = static_cast<std::uint32_t>(w.connections.size());
+            w.connections.push_back(c);
+            ok = c.fd >= 0 && ::epoll_ctl(w.epoll_fd, EPOLL_CTL_ADD, c.fd, &interest) == 0;
         }
-        if (ok)
-            ok = run_rounds(epoll_fd, connections, first, last, 1, message);
+        for (std::size_t w = 0; ok && w < workers.size(); ++w)
+            ok = run_rounds(workers[w], batch_start[w], workers[w].connections.size(), 1, message);
     }
     if (ok) {
+        std::vector<char> done(workers.size(), 0);
+        std::vector<std::thread> running;
+        const double cpu_before = cpu_seconds(load.server_pid);
         const auto start = std::chrono::steady_clock::now();
-        ok = run_rounds(epoll_fd, connections, 0, connections.size(),
-                        load.messages_per_connection, message);
+        for (std::size_t w = 0; w < workers.size(); ++w)
+            running.emplace_back([&, w] {
+                done[w] = run_rounds(workers[w], 0, workers[w].connections.size(), load.messages_per_connection,
+                                     message);
+            });
+        for (std::thread& t : running)
+            t.join();
         const auto end = std::chrono::steady_clock::now();
+        result.server_cpu_seconds = cpu_seconds(load.server_pid) - cpu_before;
+        ok = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
         result.seconds = std::chrono::duration<double>(end - start).count();
         result.messages = static_cast<long long>(load.connections) * load.messages_per_connection;
     }
@@ -139,12 +194,14 @@ Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
     // Reset rather than close politely: thousands of connections per run
     // would otherwise leave as many ports in TIME_WAIT for the next runs.
     const linger reset = {1, 0};
-    for (Connection& c : connections)
-        if (c.fd >= 0) {
-            ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            ::close(c.fd);
-        }
-    if (epoll_fd >= 0)
-        ::close(epoll_fd);
+    for (Worker& w : workers) {
+        for (Connection& c : w.connections)
+            if (c.fd >= 0) {
+                ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(c.fd);
+            }
+        if (w.epoll_fd >= 0)
+            ::close(w.epoll_fd);
+    }
     return result;
 }

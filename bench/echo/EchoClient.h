@@ -1,5 +1,8 @@
 // The load: connections to an echo server on 127.0.0.1, each sending a
-// fixed-size message and waiting for its echo before sending the next.
+// fixed-size message and waiting for its echo before sending the next. The
+// connections are shared among client threads (each with its own epoll),
+// so that the client outpaces a one-threaded server and the figure is the
+// server's, not the client's.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +11,15 @@ struct Echo_Load {
     int connections;
     int messages_per_connection;
     int message_size;
+    int threads;
+    int server_pid; // whose CPU time the timed part reads (0: none)
 };
 
 struct Echo_Result {
     bool ok;
     long long messages;
     double seconds;
+    double server_cpu_seconds; // user and system, over the timed part
     double messages_per_second() const { return seconds > 0 ? messages / seconds : 0; }
 };
 

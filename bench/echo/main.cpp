@@ -6,6 +6,12 @@
 // epoll back end to the faster libevent server. The select back end cannot
 // watch descriptors past 1024: at 10,000 it refuses them (and says so), and
 // its run fails. Last line: "echo ratio kivn-epoll/libevent at 10000: X".
+// The client runs on several threads (2 unless --client-threads N says
+// otherwise), the same for every server, so that the one-threaded server
+// is what limits the rate. Each figure is the median of the alternating
+// runs (3 unless --trials N), with the server's CPU time per message of
+// the same runs. Connection counts given as arguments replace the four
+// sizes (e.g. "bench_echo --trials 7 10000").
 #include "EchoClient.h"
 #include "EchoServers.h"
 
@@ -22,15 +28,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 const int message_size = 128;
 const long long messages_per_run = 64000; // at least; 10 per connection when there are more
-const int trials = 3;
+int trials = 3;
+int client_threads = 2;
 // Later trials of a size are skipped once this much time has gone, so that
-// a busy machine cannot stretch the run past two minutes.
-const double time_budget_seconds = 90;
+// a busy machine cannot stretch the run past two minutes (more when more
+// trials are asked for).
+double time_budget_seconds = 90;
 
 std::uint16_t free_loopback_port()
 {
@@ -81,8 +91,13 @@ void stop_server(pid_t child)
     ::waitpid(child, nullptr, 0);
 }
 
-// One run: a fresh server, the load, the server stopped. 0 on failure.
-double measure(Server server, int connections)
+struct Run {
+    double rate;           // messages per second, 0 on failure
+    double cpu_us_per_msg; // the server's CPU per message
+};
+
+// One run: a fresh server, the load, the server stopped.
+Run measure(Server server, int connections)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::uint16_t port = free_loopback_port();
@@ -90,12 +105,15 @@ double measure(Server server, int connections)
         if (!child)
             continue;
         const long long total = std::max<long long>(messages_per_run, 10LL * connections);
-        const Echo_Load load = {connections, static_cast<int>(total / connections), message_size};
+        const Echo_Load load = {connections, static_cast<int>(total / connections), message_size, client_threads,
+                                static_cast<int>(child)};
         const Echo_Result result = run_echo_client(port, load);
         stop_server(child);
-        return result.ok ? result.messages_per_second() : 0;
+        if (!result.ok || result.messages == 0)
+            return Run{0, 0};
+        return Run{result.messages_per_second(), 1e6 * result.server_cpu_seconds / static_cast<double>(result.messages)};
     }
-    return 0;
+    return Run{0, 0};
 }
 
 
@@ -112,54 +130,87 @@ void raise_descriptor_limit()
 struct Peer {
     const char* name;
     Server server;
-    double best;
+    std::vector<double> rates;
+    std::vector<double> cpu_us_per_msg;
 };
+
+// The median (the mean of the middle two of an even count); 0 when empty.
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::vector<int> sizes = {64, 512, 1000, 10000};
+    std::vector<int> asked;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--client-threads") && i + 1 < argc)
+            client_threads = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--trials") && i + 1 < argc)
+            trials = std::max(1, std::atoi(argv[++i]));
+        else if (std::atoi(argv[i]) > 0)
+            asked.push_back(std::atoi(argv[i]));
+    }
+    if (!asked.empty())
+        sizes = asked;
+    time_budget_seconds *= std::max(1.0, trials / 3.0);
     ::signal(SIGPIPE, SIG_IGN);
     raise_descriptor_limit();
-    std::printf("echo: %d-byte messages, at least %lld per run, best of up to %d runs, servers alternating\n",
-                message_size, messages_per_run, trials);
+    std::printf("echo: %d-byte messages, at least %lld per run, median of up to %d runs, servers alternating, "
+                "%d client threads\n",
+                message_size, messages_per_run, trials, client_threads);
     const auto started = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     double ratio_10000 = 0;
-    const int sizes[] = {64, 512, 1000, 10000};
-    for (std::size_t s = 0; s < sizeof sizes / sizeof sizes[0]; ++s) {
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
         const int connections = sizes[s];
-        Peer peers[] = {{"kivn-select", run_kivn_select_echo_server, 0},
-                        {"kivn-epoll", run_kivn_epoll_echo_server, 0},
-                        {"libevent-bufferevent", run_libevent_echo_server, 0},
-                        {"libevent-plain", run_libevent_plain_echo_server, 0}};
+        Peer peers[] = {{"kivn-select", run_kivn_select_echo_server, {}, {}},
+                        {"kivn-epoll", run_kivn_epoll_echo_server, {}, {}},
+                        {"libevent-bufferevent", run_libevent_echo_server, {}, {}},
+                        {"libevent-plain", run_libevent_plain_echo_server, {}, {}}};
         for (int trial = 0; trial < trials; ++trial) {
-            if (trial > 0 && elapsed() > time_budget_seconds * static_cast<double>(s + 1) / 4.0)
+            if (trial > 0 && elapsed() > time_budget_seconds * static_cast<double>(s + 1) / static_cast<double>(sizes.size()))
                 break;
             for (Peer& p : peers) {
                 // Past its limit select refuses connections: one run shows it.
                 if (p.server == run_kivn_select_echo_server && connections > 1000 && trial > 0)
                     continue;
-                p.best = std::max(p.best, measure(p.server, connections));
+                const Run run = measure(p.server, connections);
+                p.rates.push_back(run.rate); // a failed run counts as 0
+                if (run.rate > 0)
+                    p.cpu_us_per_msg.push_back(run.cpu_us_per_msg);
             }
         }
-        for (const Peer& p : peers) {
-            if (p.best > 0)
-                std::printf("echo %-20s %5d connections: %10.0f msgs/s\n", p.name, connections, p.best);
+        double rate[4];
+        for (int i = 0; i < 4; ++i) {
+            const Peer& p = peers[i];
+            rate[i] = median(p.rates);
+            if (rate[i] > 0)
+                std::printf("echo %-20s %5d connections: %10.0f msgs/s (median of %zu)  server CPU %5.2f us/msg\n",
+                            p.name, connections, rate[i], p.rates.size(), median(p.cpu_us_per_msg));
             else
                 std::printf("echo %-20s %5d connections: failed (connections refused)\n", p.name, connections);
         }
-        const double libevent = std::max(peers[2].best, peers[3].best);
-        const double ratio = libevent > 0 ? peers[1].best / libevent : 0;
+        const double libevent = std::max(rate[2], rate[3]);
+        const double ratio = libevent > 0 ? rate[1] / libevent : 0;
         std::printf("echo ratio kivn-select/libevent at %d: %.2f\n", connections,
-                    libevent > 0 ? peers[0].best / libevent : 0);
+                    libevent > 0 ? rate[0] / libevent : 0);
         std::printf("echo ratio kivn-epoll/libevent at %d: %.2f\n", connections, ratio);
         if (connections == 10000)
             ratio_10000 = ratio;
         std::fflush(stdout);
     }
+    if (std::find(sizes.begin(), sizes.end(), 10000) == sizes.end())
+        return 0;
     std::printf("echo ratio kivn-epoll/libevent at 10000: %.2f\n", ratio_10000);
     return ratio_10000 > 0 ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 // from this process, all on loopback. After every player is seated and a
 // warm-up, it measures for a fixed time: the round trip from a strike
 // record sent to its strike result received (p50, p99, max), and the
-// server's CPU time per player. Last line:
+// server's CPU time per player, and how often the server and the players
+// were preempted meanwhile (with the machine's load). Last line:
 //   table load p99 ms at 1000 players: X
 // Options: --players N (default 1000), --seconds S (default 15).
 #include "Load_Client.h"
@@ -54,6 +55,27 @@ double cpu_seconds(pid_t pid)
     }
     std::sscanf(p, "%llu %llu", &utime, &stime);
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The process's involuntary context switches so far (it was runnable and
+// another task took its core: on a shared machine the main cause of a long
+// round trip).
+unsigned long long preemptions(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 27, "nonvoluntary_ctxt_switches:") == 0)
+            return std::strtoull(line.c_str() + 27, nullptr, 10);
+    return 0;
+}
+
+double load_average()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
 }
 
 double percentile(std::vector<double> v, double q)
@@ -129,12 +151,15 @@ int main(int argc, char** argv)
     client.reset_figures();
 
     const double cpu_before = cpu_seconds(child);
+    const unsigned long long server_preempted = preemptions(child), client_preempted = preemptions(::getpid());
     const std::uint64_t start = hall::steady_us();
     const std::uint64_t end = start + static_cast<std::uint64_t>(seconds * 1e6);
     while (hall::steady_us() < end)
         client.run_once(1000);
     const double wall = static_cast<double>(hall::steady_us() - start) / 1e6;
     const double cpu = cpu_seconds(child) - cpu_before;
+    const unsigned long long server_preemptions = preemptions(child) - server_preempted;
+    const unsigned long long client_preemptions = preemptions(::getpid()) - client_preempted;
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
 
@@ -149,6 +174,8 @@ int main(int argc, char** argv)
                 percentile(f.round_trip_ms, 0.99), percentile(f.round_trip_ms, 1.0));
     std::printf("server CPU: %.1f%% of one core, %.2f us per player per second\n", 100.0 * cpu / wall,
                 1e6 * cpu / wall / std::max(1, f.seated));
+    std::printf("preempted while measuring: server %llu, players %llu times; load average %.1f on %ld cores\n",
+                server_preemptions, client_preemptions, load_average(), ::sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("table load p99 ms at %d players: %.3f\n", players, percentile(f.round_trip_ms, 0.99));
     return f.seated == players ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 
 #include <sys/epoll.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,10 @@ private:
     std::vector<unsigned> registered_handle_[3];
     // Per descriptor: the registrations that watch it.
     std::vector<std::vector<Watcher>> watchers_;
+    // Per descriptor: the interest last given to the kernel (0: none), so
+    // that a new descriptor is added in one call rather than a failed
+    // modify and an add.
+    std::vector<std::uint32_t> kernel_interest_;
     std::size_t watcher_count_;
     // This round's readiness per descriptor (one bit per direction) and
     // the descriptors the kernel reported.

@@ -28,6 +28,11 @@ public:
 
     bool set_nonblock();
     bool set_reuse_address(bool on);
+    // Small writes go out at once instead of waiting for the peer to
+    // acknowledge the last one (Nagle's rule, which meets the peer's
+    // delayed acknowledgement and holds a reply up to tens of
+    // milliseconds): for request and answer traffic such as a game's.
+    bool set_no_delay(bool on);
     bool bind(const Socket_Address& address);
     bool connect(const Socket_Address& address);
     bool listen(int backlog);

@@ -71,8 +71,12 @@ bool Poll_Epoll::update_kernel(unsigned handle)
     std::uint32_t wanted = 0;
     for (const Watcher& w : watchers_[handle])
         wanted |= w.direction == direction_read ? EPOLLIN : w.direction == direction_write ? EPOLLOUT : EPOLLPRI;
+    if (handle >= kernel_interest_.size())
+        kernel_interest_.resize(static_cast<std::size_t>(handle) + 1, 0);
+    std::uint32_t& given = kernel_interest_[handle];
     if (wanted == 0) {
         ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+        given = 0;
         return true;
     }
     if (wanted == EPOLLPRI)
@@ -81,10 +85,18 @@ bool Poll_Epoll::update_kernel(unsigned handle)
     std::memset(&change, 0, sizeof(change));
     change.events = wanted;
     change.data.fd = fd;
-    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd, &change) == 0)
+    // What the kernel holds is usually what we gave it; when a descriptor
+    // was closed while watched (or its number reused) the first try fails
+    // and the other one is right.
+    const int first = given ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+    const int second = given ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    const int mismatch = given ? ENOENT : EEXIST;
+    if (::epoll_ctl(epoll_fd_, first, fd, &change) == 0
+        || (errno == mismatch && ::epoll_ctl(epoll_fd_, second, fd, &change) == 0)) {
+        given = wanted;
         return true;
-    if (errno == ENOENT && ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &change) == 0)
-        return true;
+    }
+    given = 0;
     return false;
 }
 
@@ -192,6 +204,7 @@ bool Poll_Epoll::perform(bool block, long seconds, long microseconds)
     if (count <= 0)
         return true;
     reported_.clear();
+    unsigned char any = 0; // the directions anything is ready for
     for (int i = 0; i < count; ++i) {
         const int fd = kernel_events_[i].data.fd;
         const std::uint32_t what = kernel_events_[i].events;
@@ -212,14 +225,17 @@ bool Poll_Epoll::perform(bool block, long seconds, long microseconds)
         if (!ready_[fd])
             reported_.push_back(fd);
         ready_[fd] |= bits;
+        any |= bits;
     }
     // A full batch: there may be more ready than fitted; take more next time.
     if (static_cast<std::size_t>(count) == kernel_events_.size() && kernel_events_.size() < largest_batch)
         kernel_events_.resize(kernel_events_.size() * 2);
 
-    dispatch(direction_error);
-    dispatch(direction_read);
-    dispatch(direction_write);
+    // A direction nothing is ready for has nothing to call, not even an
+    // event added during this round (it is called only when reported).
+    for (const Direction d : {direction_error, direction_read, direction_write})
+        if (any & bit_of(d))
+            dispatch(d);
     for (const int fd : reported_)
         ready_[fd] = 0;
     return true;

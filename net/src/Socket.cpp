@@ -1,6 +1,8 @@
 #include "KivnSocket.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -46,6 +48,14 @@ bool Socket::set_reuse_address(bool on)
         return false;
     int value = on ? 1 : 0;
     return ::setsockopt(fd_of(handle_), SOL_SOCKET, SO_REUSEADDR, &value, sizeof(value)) == 0;
+}
+
+bool Socket::set_no_delay(bool on)
+{
+    if (!is_valid())
+        return false;
+    int value = on ? 1 : 0;
+    return ::setsockopt(fd_of(handle_), IPPROTO_TCP, TCP_NODELAY, &value, sizeof(value)) == 0;
 }
 
 bool Socket::bind(const Socket_Address& address)

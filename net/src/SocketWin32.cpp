@@ -72,6 +72,15 @@ bool Socket::set_reuse_address(bool on)
                         sizeof(value)) == 0;
 }
 
+bool Socket::set_no_delay(bool on)
+{
+    if (!is_valid())
+        return false;
+    BOOL value = on ? TRUE : FALSE;
+    return ::setsockopt(socket_of(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value),
+                        sizeof(value)) == 0;
+}
+
 bool Socket::bind(const Socket_Address& address)
 {
     if (!is_valid())

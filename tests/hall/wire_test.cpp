@@ -1,8 +1,18 @@
 // The hall-to-server framing: whole frames out of any cut of the stream,
-// and a bad length ends the stream for good.
+// and a bad length ends the stream for good; a frame stream's socket sends
+// small frames at once.
 #include "Hall_Wire.h"
 
+#include "Frame_Stream.h"
+#include "Server_Poll.h"
+
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 
 #include <cstring>
 
@@ -99,3 +109,39 @@ TEST(Gbk_Field, NeverSplitsADoubleByteCharacter)
     hall::copy_gbk_field(tiny, sizeof tiny, text);
     EXPECT_STREQ(tiny, "");
 }
+
+#ifndef _WIN32
+// A frame is an answer someone waits for: a stream sends it at once, never
+// held back by Nagle's rule for the acknowledgement of the previous one
+// (which the peer may delay by tens of milliseconds).
+TEST(Frame_Stream, TurnsNaglesRuleOffOnTheSocketItTakes)
+{
+    struct Quiet : hall::Frame_Handler {
+        bool on_frame(hall::Frame_Stream&, const Frame_Reader::Frame&) override { return true; }
+    } handler;
+    kivn::Socket listener;
+    ASSERT_TRUE(listener.open_stream());
+    kivn::Socket_Address any;
+    any.set_address("127.0.0.1");
+    any.set_port(0);
+    ASSERT_TRUE(listener.bind(any));
+    ASSERT_TRUE(listener.listen(1));
+    sockaddr_in bound = {};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(0, ::getsockname(static_cast<int>(listener.get_handle()), reinterpret_cast<sockaddr*>(&bound), &length));
+    kivn::Socket client;
+    ASSERT_TRUE(client.open_stream());
+    ASSERT_TRUE(client.connect(kivn::Socket_Address(bound)));
+
+    hall::Server_Poll poll(2);
+    hall::Frame_Stream stream(handler, poll);
+    ASSERT_TRUE(stream.attach(client, 1));
+    int no_delay = 0;
+    length = sizeof no_delay;
+    ASSERT_EQ(0, ::getsockopt(static_cast<int>(stream.get_socket().get_handle()), IPPROTO_TCP, TCP_NODELAY,
+                              &no_delay, &length));
+    EXPECT_NE(0, no_delay);
+    stream.shut();
+    listener.close();
+}
+#endif

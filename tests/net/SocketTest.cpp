@@ -7,6 +7,8 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #endif
 
@@ -50,6 +52,7 @@ TEST(Socket, InvalidSocketRefusesEveryCall)
     EXPECT_FALSE(socket.listen(5));
     EXPECT_FALSE(socket.set_nonblock());
     EXPECT_FALSE(socket.set_reuse_address(true));
+    EXPECT_FALSE(socket.set_no_delay(true));
     EXPECT_FALSE(socket.accept(nullptr).is_valid());
     EXPECT_EQ(0u, socket.available());
     socket.close(); // nothing to close
@@ -127,6 +130,19 @@ TEST(Socket, ConnectAcceptAndCountPendingBytes)
     ASSERT_TRUE(net_test::send_all(client_guard.get(), "hello"));
     ASSERT_TRUE(net_test::wait_pending(accepted_guard.get(), 5));
     EXPECT_EQ(5u, accepted.available());
+
+    // Nagle's rule off and on again.
+    int no_delay = -1;
+    length = sizeof(no_delay);
+    ASSERT_TRUE(accepted.set_no_delay(true));
+    ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY,
+                              reinterpret_cast<char*>(&no_delay), &length));
+    EXPECT_NE(0, no_delay);
+    ASSERT_TRUE(accepted.set_no_delay(false));
+    length = sizeof(no_delay);
+    ASSERT_EQ(0, ::getsockopt(accepted_guard.get(), IPPROTO_TCP, TCP_NODELAY,
+                              reinterpret_cast<char*>(&no_delay), &length));
+    EXPECT_EQ(0, no_delay);
 }
 
 TEST(SocketBase, OwnsItsSocketAndCopiesStartFresh)

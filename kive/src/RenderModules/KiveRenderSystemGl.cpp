@@ -529,12 +529,13 @@ void Render_System_Gl::update_exact_view()
     const float* m = view_projection_;
     const float hw = static_cast<float>(w) / 2.0f;
     const float hh = static_cast<float>(h) / 2.0f;
-    auto about = [](float a, float b) { return std::fabs(a - b) < 1e-4f; };
-    auto whole = [&about](float a) { return about(a, std::round(a)); };
+    // (Not "near": the Windows headers define near and far as macros.)
+    auto close_to = [](float a, float b) { return std::fabs(a - b) < 1e-4f; };
+    auto whole = [&close_to](float a) { return close_to(a, std::round(a)); };
     // Window pixel = (clip + 1) * half size, with w = 1 for every vertex.
     exact_view_ = w > 0 && h > 0 && m[1] == 0.0f && m[4] == 0.0f && m[3] == 0.0f &&
-                  m[7] == 0.0f && about(m[15], 1.0f) && about(m[0] * hw, 1.0f) &&
-                  about(m[5] * hh, 1.0f) && whole((m[12] + 1.0f) * hw) &&
+                  m[7] == 0.0f && close_to(m[15], 1.0f) && close_to(m[0] * hw, 1.0f) &&
+                  close_to(m[5] * hh, 1.0f) && whole((m[12] + 1.0f) * hw) &&
                   whole((m[13] + 1.0f) * hh);
 }
 
