@@ -71,6 +71,9 @@ struct Render_Stats {
     unsigned unblended_quads = 0;
     unsigned nearest_quads = 0;
     unsigned bare_texel_quads = 0;
+    // Opaque quads drawn one texel to a pixel into a target without depth
+    // (the software rasteriser's straight copy).
+    unsigned depthless_quads = 0;
 };
 
 /// The engine's drawing interface: owns the graphics device, draws quads in batches over the

@@ -235,7 +235,8 @@ TEST_P(Data_Render_Act, MolesSeatPanelFrameAndWeatherDrawThroughTheEngine)
 // The drawing shortcuts (no depth test while quads arrive in depth order,
 // no blending for opaque pictures, sprites cut to their visible texels, the
 // nearest texel where one texel is drawn to a pixel, the bare texel for
-// white vertex colours) change no pixel of the game's scenes, filtered or not.
+// white vertex colours, opaque 1:1 pictures drawn where no depth buffer is
+// attached) change no pixel of the game's scenes, filtered or not.
 TEST_P(Data_Render_Act, ShortcutsGiveTheSamePictureAsPlainDrawing)
 {
     const int act = GetParam();
@@ -262,6 +263,8 @@ TEST_P(Data_Render_Act, ShortcutsGiveTheSamePictureAsPlainDrawing)
         EXPECT_GT(stats.quads, plain_quads);
         if (act == 0) {
             EXPECT_GT(stats.unblended_quads, 0u);
+            // ...and copied straight through where it is drawn 1:1.
+            EXPECT_GT(stats.depthless_quads, 0u);
         }
         EXPECT_GT(stats.bare_texel_quads, 0u);
         EXPECT_EQ(stats.nearest_quads > 0, filter);

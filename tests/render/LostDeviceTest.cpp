@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <deque>
+#include <vector>
 
 #include "KiveError.h"
 
@@ -18,6 +19,7 @@ public:
     std::deque<Status> states;
     Reset_Result reset_result = reset_done;
     int resets = 0;
+    std::vector<unsigned> waits; // milliseconds asked for, in order
 
     Status cooperative_level(kive::Render_System_Gl&) override
     {
@@ -35,6 +37,10 @@ public:
             return reset_failed;
         return reset_result;
     }
+
+    // The frame's wait is recorded, not slept: the check does not hang on
+    // how the machine's clocks and scheduler round a real sleep.
+    void wait(unsigned milliseconds) override { waits.push_back(milliseconds); }
 };
 
 class Lost_Device_Test : public Gl_Fixture {
@@ -51,13 +57,14 @@ TEST_F(Lost_Device_Test, LostFramesAreSkippedAfterAShortWait)
 {
     Scripted_Monitor* m = install();
     m->states = {kive::Gl_Device_Monitor::device_lost, kive::Gl_Device_Monitor::device_lost};
-    const Uint32 start = SDL_GetTicks();
     EXPECT_FALSE(rs_->begin_scene());
     rs_->render_quad(quad(0, 0, 10, 10, 0xFFFFFFFF)); // ignored: no frame
     EXPECT_FALSE(rs_->begin_scene());
-    EXPECT_GE(SDL_GetTicks() - start, 100u);
+    // Each skipped frame waited 50 ms, 100 ms in all, before giving up.
+    EXPECT_EQ(m->waits, (std::vector<unsigned>{50u, 50u}));
     EXPECT_EQ(m->resets, 0);
     EXPECT_TRUE(rs_->begin_scene());
+    EXPECT_EQ(m->waits.size(), 2u); // a frame that draws does not wait
     rs_->end_scene();
 }
 
@@ -85,6 +92,7 @@ TEST_F(Lost_Device_Test, ResetLostAgainTriesOnALaterFrame)
     m->reset_result = kive::Gl_Device_Monitor::reset_lost_again;
     EXPECT_FALSE(rs_->begin_scene());
     EXPECT_EQ(m->resets, 1);
+    EXPECT_EQ(m->waits, std::vector<unsigned>{50u}); // the failed reset waits too
     m->reset_result = kive::Gl_Device_Monitor::reset_done;
     begin(0xFF0000FF);
     EXPECT_EQ(m->resets, 2);

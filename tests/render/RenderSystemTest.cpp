@@ -276,6 +276,7 @@ TEST_F(Texel_Test, TexelExactQuadsTakeTheShortcutsOnlyInAWholePixelView)
             const bool shortcuts = exact && c.shortcuts;
             EXPECT_EQ(stats.nearest_quads, shortcuts ? 1u : 0u) << c.what;
             EXPECT_EQ(stats.unblended_quads, shortcuts ? 1u : 0u) << c.what;
+            EXPECT_EQ(stats.depthless_quads, shortcuts ? 1u : 0u) << c.what;
         }
         rs_->reset_view();
         ASSERT_EQ(shown[0].size(), 256u);
@@ -283,6 +284,44 @@ TEST_F(Texel_Test, TexelExactQuadsTakeTheShortcutsOnlyInAWholePixelView)
         if (c.shortcuts) { // the frame's top-left texel (rows read top down)
             EXPECT_EQ(shown[1][4 * 16 + 4] & 0xFFFFFFu, texel(8, 0) & 0xFFFFFFu);
         }
+    }
+}
+
+// An opaque 1:1 picture is drawn where no depth buffer is attached; a
+// blended quad over it, and then one behind both (the depth is filled in),
+// show and test as with plain drawing, colour and depth alike.
+TEST_F(Texel_Test, OpaquePicturesWithoutDepthMixWithBlendedAndDepthTestedOnes)
+{
+    kive::Render_Texture* t = patterned("scenery", 32, 16);
+    for (bool filter : {false, true}) {
+        rs_->set_texture_filter(filter);
+        std::vector<std::uint32_t> shown[2];
+        std::vector<float> depth[2];
+        for (bool fast : {false, true}) {
+            rs_->set_fast_paths(fast);
+            begin(0xFF102030u);
+            kive::Render_Quad scenery = frame_quad(t, 0, 0, 32, 16, 20, 20);
+            scenery.texel_exact = scenery.opaque = true;
+            for (kive::Render_Vertex& v : scenery.v)
+                v.z = 1.0f;
+            rs_->render_quad(scenery);
+            rs_->render_quad(quad(30, 24, 60, 40, 0x8040C0FFu, nullptr, kive::BLEND_DEFAULT, 2.0f));
+            rs_->render_quad(quad(10, 10, 44, 30, 0xFFFF8000u, nullptr, kive::BLEND_DEFAULT, 0.0f));
+            shown[fast] = area(0, 0, 64, 48);
+            depth[fast] = rs_->read_depth(0, window_height - 48, 64, 48);
+            end();
+            const kive::Render_Stats& stats = rs_->last_frame_stats();
+            EXPECT_EQ(stats.depthless_quads, fast ? 1u : 0u) << "filter " << filter;
+            EXPECT_EQ(stats.depth_rebuilds, fast ? 1u : 0u) << "filter " << filter;
+        }
+        rs_->set_fast_paths(true);
+        ASSERT_EQ(shown[0].size(), 64u * 48u);
+        EXPECT_EQ(shown[0], shown[1]) << "filter " << filter;
+        EXPECT_EQ(depth[0], depth[1]) << "filter " << filter;
+        // The scenery's texel shows where nothing covers it, the orange
+        // quad only outside the scenery (it is behind).
+        EXPECT_EQ(shown[1][(47 - 21) * 64 + 21] & 0xFFFFFFu, texel(1, 14) & 0xFFFFFFu);
+        EXPECT_EQ(shown[1][(47 - 12) * 64 + 12] & 0xFFFFFFu, 0xFF8000u);
     }
 }
 

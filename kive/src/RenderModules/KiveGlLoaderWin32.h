@@ -77,6 +77,18 @@
     X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                            \
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                          \
     X(PFNGLVIEWPORTPROC, glViewport)                                                                \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                  \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                                \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                                  \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                    \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                            \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                          \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                  \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                        \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                  \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                \
+    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv)          \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                          \
     X(PFNGLGETGRAPHICSRESETSTATUSPROC, glGetGraphicsResetStatus)
 
 namespace kive {
@@ -153,4 +165,16 @@ bool gl_has_extension(const char* name);
 #define glUseProgram kive::gl::ptr_glUseProgram
 #define glVertexAttribPointer kive::gl::ptr_glVertexAttribPointer
 #define glViewport kive::gl::ptr_glViewport
+#define glBindFramebuffer kive::gl::ptr_glBindFramebuffer
+#define glBindRenderbuffer kive::gl::ptr_glBindRenderbuffer
+#define glBlitFramebuffer kive::gl::ptr_glBlitFramebuffer
+#define glCheckFramebufferStatus kive::gl::ptr_glCheckFramebufferStatus
+#define glDeleteFramebuffers kive::gl::ptr_glDeleteFramebuffers
+#define glDeleteRenderbuffers kive::gl::ptr_glDeleteRenderbuffers
+#define glFramebufferRenderbuffer kive::gl::ptr_glFramebufferRenderbuffer
+#define glFramebufferTexture2D kive::gl::ptr_glFramebufferTexture2D
+#define glGenFramebuffers kive::gl::ptr_glGenFramebuffers
+#define glGenRenderbuffers kive::gl::ptr_glGenRenderbuffers
+#define glGetFramebufferAttachmentParameteriv kive::gl::ptr_glGetFramebufferAttachmentParameteriv
+#define glRenderbufferStorage kive::gl::ptr_glRenderbufferStorage
 #define glGetGraphicsResetStatus kive::gl::ptr_glGetGraphicsResetStatus

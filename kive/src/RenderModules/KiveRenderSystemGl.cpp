@@ -98,6 +98,8 @@ void ortho_off_center(float l, float r, float b, float t, float zn, float zf, fl
     m[14] = (zn + zf) / (zn - zf);
 }
 
+constexpr unsigned lost_frame_wait_ms = 50;
+
 bool gl_out_of_memory()
 {
     bool oom = false;
@@ -107,6 +109,11 @@ bool gl_out_of_memory()
 }
 
 } // namespace
+
+void Gl_Device_Monitor::wait(unsigned milliseconds)
+{
+    SDL_Delay(milliseconds);
+}
 
 bool Render_System_Gl::Name_Less::operator()(const std::string& a, const std::string& b) const
 {
@@ -307,6 +314,7 @@ void Render_System_Gl::initialise_buffer()
 
 void Render_System_Gl::release_buffers(bool delete_names)
 {
+    release_frame_buffers(delete_names);
     if (context_ && delete_names) {
         if (white_texture_)
             glDeleteTextures(1, &white_texture_);
@@ -329,6 +337,96 @@ void Render_System_Gl::release_buffers(bool delete_names)
     vertex_array_ = 0;
     batch_count_ = 0;
     locked_ = nullptr;
+}
+
+void Render_System_Gl::release_frame_buffers(bool delete_names)
+{
+    if (context_ && delete_names) {
+        if (frame_buffer_)
+            glDeleteFramebuffers(1, &frame_buffer_);
+        if (frame_depth_buffer_)
+            glDeleteFramebuffers(1, &frame_depth_buffer_);
+        if (frame_depth_)
+            glDeleteRenderbuffers(1, &frame_depth_);
+        if (frame_color_)
+            glDeleteTextures(1, &frame_color_);
+    }
+    frame_buffer_ = frame_depth_buffer_ = frame_depth_ = frame_color_ = 0;
+    frame_width_ = frame_height_ = 0;
+    frame_in_texture_ = false;
+    depth_clear_pending_ = false;
+}
+
+// The frame's buffers at the window's size, made or remade as needed; false
+// (drawing goes to the window itself) when the device cannot give them.
+bool Render_System_Gl::prepare_frame_buffers()
+{
+    int w = 0;
+    int h = 0;
+    drawable_size(w, h);
+    if (w <= 0 || h <= 0)
+        return false;
+    if (frame_buffer_ && w == frame_width_ && h == frame_height_)
+        return true;
+    release_frame_buffers(true);
+    GLint bound_texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
+    glGenTextures(1, &frame_color_);
+    glBindTexture(GL_TEXTURE_2D, frame_color_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // Stored as B, G, R, A bytes like the window and the sprites' textures.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_texture));
+    // The depth as precise as the window's, so that depth ties fall alike.
+    GLint depth_bits = 0;
+    GLint alpha_bits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha_bits);
+    window_alpha_ = alpha_bits > 0;
+    glGenRenderbuffers(1, &frame_depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, frame_depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER,
+                          depth_bits > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, w, h);
+    glGenFramebuffers(1, &frame_buffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_buffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_color_, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenFramebuffers(1, &frame_depth_buffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_depth_buffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_color_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete || gl_out_of_memory()) {
+        release_frame_buffers(true);
+        return false;
+    }
+    frame_width_ = w;
+    frame_height_ = h;
+    // Like a new window's, the depth starts far.
+    depth_clear_pending_ = true;
+    return true;
+}
+
+void Render_System_Gl::bind_frame_buffer(bool with_depth)
+{
+    current_depthless_ = frame_in_texture_ && !with_depth;
+    if (!frame_in_texture_)
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, with_depth ? frame_depth_buffer_ : frame_buffer_);
+}
+
+void Render_System_Gl::clear_pending_depth()
+{
+    if (!depth_clear_pending_)
+        return;
+    depth_clear_pending_ = false;
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void Render_System_Gl::set_texture_filter(bool filter)
@@ -405,10 +503,17 @@ void Render_System_Gl::update_matrix()
     update_exact_view();
     if (!context_ || !programs_[current_op_][1].valid())
         return;
+    // The frame's texture is drawn upside down, top row first in memory as
+    // in the window, so that the rasteriser meets every pixel as it would
+    // there (ties of nearest sampling fall alike); the copy turns it over.
+    float upside_down[16];
+    std::memcpy(upside_down, view_projection_, sizeof upside_down);
+    for (int c = 0; c < 4; ++c)
+        upside_down[c * 4 + 1] = -upside_down[c * 4 + 1];
     for (const auto& pair : programs_)
         for (const Gl_Program& program : pair) {
             program.use();
-            program.set_matrix(view_projection_);
+            program.set_matrix(frame_in_texture_ ? upside_down : view_projection_);
         }
     bound_program_ = nullptr;
     select_program();
@@ -489,11 +594,11 @@ bool Render_System_Gl::begin_scene()
     case Gl_Device_Monitor::device_ok:
         break;
     case Gl_Device_Monitor::device_lost:
-        SDL_Delay(50);
+        monitor_->wait(lost_frame_wait_ms);
         return false;
     case Gl_Device_Monitor::device_lost_resettable:
         if (!restore_lost_device()) {
-            SDL_Delay(50);
+            monitor_->wait(lost_frame_wait_ms);
             return false;
         }
         break;
@@ -509,6 +614,12 @@ bool Render_System_Gl::begin_scene()
     // Until a clear the depth buffer holds what it held: test against it.
     depth_free_ = false;
     drawn_.clear();
+    frame_in_texture_ = fast_paths_ && prepare_frame_buffers();
+    if (frame_in_texture_)
+        update_matrix();
+    bind_frame_buffer(true);
+    if (frame_in_texture_)
+        clear_pending_depth();
     glEnable(GL_DEPTH_TEST);
     return true;
 }
@@ -561,6 +672,17 @@ void Render_System_Gl::end_scene()
     drawn_.clear();
     depth_free_ = false;
     last_frame_stats_ = frame_stats_;
+    if (frame_in_texture_) {
+        // One copy to the window, pixel for pixel.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_buffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, frame_width_, frame_height_, 0, frame_height_, frame_width_, 0,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        frame_in_texture_ = false;
+        current_depthless_ = false;
+        update_matrix();
+    }
     if (window_ && window_->sdl_window() && context_)
         SDL_GL_SwapWindow(window_->sdl_window());
 }
@@ -575,9 +697,16 @@ void Render_System_Gl::clear(unsigned color)
                  static_cast<float>((color >> 8) & 0xFFu) / 255.0f,
                  static_cast<float>(color & 0xFFu) / 255.0f,
                  static_cast<float>((color >> 24) & 0xFFu) / 255.0f);
-    glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame_in_texture_) {
+        // The depth is cleared when it is next tested, if ever this frame.
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_buffer_);
+        glClear(GL_COLOR_BUFFER_BIT);
+        depth_clear_pending_ = true;
+    } else {
+        glClearDepth(1.0);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     if (locked_)
         start_depth_free();
 }
@@ -589,10 +718,13 @@ void Render_System_Gl::start_depth_free()
     drawn_.clear();
     depth_free_ = fast_paths_;
     nearest_z_ = -1e30f;
-    if (depth_free_)
+    bind_frame_buffer(true);
+    if (depth_free_) {
         glDisable(GL_DEPTH_TEST);
-    else
+    } else {
+        clear_pending_depth();
         glEnable(GL_DEPTH_TEST);
+    }
 }
 
 // Draws the depth of every quad drawn without it, with the alpha test and
@@ -602,6 +734,8 @@ void Render_System_Gl::rebuild_depth()
 {
     flush();
     depth_free_ = false;
+    bind_frame_buffer(true);
+    clear_pending_depth();
     glEnable(GL_DEPTH_TEST);
     if (drawn_.empty())
         return;
@@ -700,10 +834,19 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     const Gl_Program::Color_Op op =
         fast_paths_ && vertex_white && blend_op == Gl_Program::op_modulate ? Gl_Program::op_texel
                                                                            : blend_op;
+    // The software rasteriser copies such texels straight through when no
+    // depth buffer is attached: the same pixels, for a fraction of the work.
+    // Its fast paths blend and filter with other rounding, so nothing else
+    // goes there.
+    const bool depthless = frame_in_texture_ && depth_free_ && opaque && exact &&
+                           op == Gl_Program::op_texel && !alpha_test;
     if (batch_count_ >= max_quads || quad.texture != current_texture_ ||
         quad.blend != current_blend_ || opaque != current_opaque_ ||
-        alpha_test != current_alpha_test_ || nearest != current_nearest_ || op != current_op_) {
+        alpha_test != current_alpha_test_ || nearest != current_nearest_ || op != current_op_ ||
+        depthless != current_depthless_) {
         flush();
+        if (depthless != current_depthless_)
+            bind_frame_buffer(!depthless);
         if (quad.texture != current_texture_)
             apply_texture(quad.texture);
         if (quad.blend != current_blend_)
@@ -722,6 +865,7 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     frame_stats_.unblended_quads += opaque ? 1u : 0u;
     frame_stats_.nearest_quads += nearest ? 1u : 0u;
     frame_stats_.bare_texel_quads += op == Gl_Program::op_texel ? 1u : 0u;
+    frame_stats_.depthless_quads += depthless ? 1u : 0u;
 }
 
 void Render_System_Gl::flush()
@@ -826,13 +970,26 @@ std::vector<std::uint32_t> Render_System_Gl::read_pixels(int x, int y, int width
     flush();
     out.resize(static_cast<std::size_t>(width) * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, dh - y - height, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 out.data());
-    // GL rows run bottom up.
-    for (int row = 0; row < height / 2; ++row)
+    if (frame_in_texture_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_buffer_);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    } else {
+        glReadBuffer(GL_BACK);
+    }
+    const bool top_down = frame_in_texture_;
+    glReadPixels(x, top_down ? y : dh - y - height, width, height, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, out.data());
+    if (frame_in_texture_)
+        glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                          current_depthless_ ? frame_buffer_ : frame_depth_buffer_);
+    // GL rows run bottom up, but in the frame's texture.
+    for (int row = 0; !top_down && row < height / 2; ++row)
         std::swap_ranges(out.begin() + row * width, out.begin() + (row + 1) * width,
                          out.begin() + (height - 1 - row) * width);
+    // The frame's texture keeps an alpha a window without one reads as opaque.
+    if (frame_in_texture_ && !window_alpha_)
+        for (std::uint32_t& p : out)
+            p |= 0xFF000000u;
     return out;
 }
 
@@ -848,8 +1005,16 @@ std::vector<float> Render_System_Gl::read_depth(int x, int y, int width, int hei
     flush();
     out.resize(static_cast<std::size_t>(width) * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(x, dh - y - height, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, out.data());
-    for (int row = 0; row < height / 2; ++row)
+    if (frame_in_texture_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_depth_buffer_);
+        clear_pending_depth();
+    }
+    const bool top_down = frame_in_texture_;
+    glReadPixels(x, top_down ? y : dh - y - height, width, height, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 out.data());
+    if (frame_in_texture_)
+        bind_frame_buffer(!current_depthless_);
+    for (int row = 0; !top_down && row < height / 2; ++row)
         std::swap_ranges(out.begin() + row * width, out.begin() + (row + 1) * width,
                          out.begin() + (height - 1 - row) * width);
     return out;

@@ -12,7 +12,11 @@
 // drawn are remembered, and when one arrives behind a nearer one it
 // overlaps, their depth is filled in (colour writes off) and the rest of the
 // frame is drawn with the depth test. Quads whose texels and colours are all
-// opaque are drawn without blending. Either way the picture is the same.
+// opaque are drawn without blending. With these shortcuts the frame is drawn
+// into a texture and copied to the window at its end, so that opaque
+// pictures drawn one texel to a pixel before any depth is needed can go
+// through a target without a depth buffer, where the software rasteriser
+// copies their texels straight through. Either way the picture is the same.
 #pragma once
 
 #include "KiveGl.h"
@@ -45,6 +49,9 @@ public:
     virtual Status cooperative_level(Render_System_Gl& system) = 0;
     // Called with the buffers released; reset_done lets the system rebuild them.
     virtual Reset_Result reset(Render_System_Gl& system) = 0;
+    // A frame that cannot draw waits this long before it gives up, so a lost
+    // device does not spin the loop; tests count the waits instead.
+    virtual void wait(unsigned milliseconds);
 };
 
 class Render_System_Gl : public Render_System {
@@ -133,6 +140,11 @@ private:
     void rebuild_depth();
     void update_matrix();
     void update_exact_view();
+    // The frame's own buffers (see frame_buffer_).
+    bool prepare_frame_buffers();
+    void release_frame_buffers(bool delete_names);
+    void bind_frame_buffer(bool with_depth);
+    void clear_pending_depth();
     void apply_sampler(bool nearest);
     void drawable_size(int& width, int& height) const;
 
@@ -174,6 +186,22 @@ private:
     GLuint nearest_sampler_ = 0; // for texel-exact quads
     // The view maps a scene unit to a pixel at whole offsets.
     bool exact_view_ = false;
+    // With the shortcuts a frame is drawn into a colour texture of the
+    // window's size: opaque 1:1 quads drawn before depth is tested go
+    // through a framebuffer without depth (the software rasteriser's fast
+    // paths need one without; they blend and filter with other rounding, so
+    // only such quads go there), the rest through one sharing that colour
+    // with a depth buffer; the frame is copied to the window at its end.
+    GLuint frame_color_ = 0;
+    GLuint frame_depth_ = 0;
+    GLuint frame_buffer_ = 0;       // colour only
+    GLuint frame_depth_buffer_ = 0; // colour and depth
+    int frame_width_ = 0;
+    int frame_height_ = 0;
+    bool frame_in_texture_ = false; // this frame is drawn there
+    bool current_depthless_ = false; // through frame_buffer_ now
+    bool window_alpha_ = false;      // the window's own pixels have alpha
+    bool depth_clear_pending_ = false; // the depth buffer is cleared when next used
     std::vector<Render_Vertex> staging_;
     Render_Vertex* locked_ = nullptr; // the staging copy while a frame is open
     unsigned batch_count_ = 0;
