@@ -1,3 +1,7 @@
+// The message box: the desktop dialog where one can be shown, else the text
+// goes to the log handler (KIVE_MESSAGE_BOX=log, SDL's offscreen or dummy
+// video driver, no desktop), so a run that must not wait for a click never
+// does. The dialog itself is MessageBoxNative's, per system.
 #include "Platform/KiveMessageBox.h"
 
 #include <atomic>
@@ -5,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <SDL.h>
+#include "Platform/MessageBoxNative.h"
 
 namespace kive {
 namespace platform {
@@ -25,12 +29,6 @@ bool env_is(const char* name, const char* value)
     return set && std::strcmp(set, value) == 0;
 }
 
-bool env_set(const char* name)
-{
-    const char* set = std::getenv(name);
-    return set && *set;
-}
-
 } // namespace
 
 Message_Log_Handler set_message_log_handler(Message_Log_Handler handler)
@@ -44,15 +42,14 @@ bool message_box_can_show()
         return false;
     if (env_is("SDL_VIDEODRIVER", "offscreen") || env_is("SDL_VIDEODRIVER", "dummy"))
         return false;
-    return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+    return native::display_present();
 }
 
 bool show_message_box(const char* text, const char* caption)
 {
     const char* shown_text = text ? text : "";
     const char* shown_caption = caption ? caption : "";
-    if (message_box_can_show() &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, shown_caption, shown_text, nullptr) == 0)
+    if (message_box_can_show() && native::show_box(shown_text, shown_caption))
         return true;
     log_handler.load()(shown_caption, shown_text);
     return false;
