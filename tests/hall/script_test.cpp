@@ -1,8 +1,8 @@
 // Scripts: what is refused when read, and how the steps run against time
 // and the game's messages.
-#include "Hall_Options.h"
-#include "Hall_Script.h"
-#include "Hall_Text.h"
+#include "app/Hall_Options.h"
+#include "tools/Hall_Script.h"
+#include "wire/Hall_Text.h"
 
 #include <gtest/gtest.h>
 

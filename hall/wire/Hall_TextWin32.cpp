@@ -1,7 +1,7 @@
 // UTF-8 <-> GBK for the hall's records on Windows, through the system's own
 // Chinese code page 936 (GBK). Characters GBK cannot hold become '?', invalid
 // input becomes U+FFFD; conversion never fails.
-#include "Hall_Text.h"
+#include "wire/Hall_Text.h"
 
 #include <windows.h>
 

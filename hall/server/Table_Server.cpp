@@ -1,6 +1,6 @@
-#include "Table_Server.h"
+#include "server/Table_Server.h"
 
-#include "Hall_Text.h"
+#include "wire/Hall_Text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Stale_Files.h"
+#include "tools/Stale_Files.h"
 
 #include "Platform/KiveMessageWindow.h"
 

@@ -1,7 +1,7 @@
 // Stale_Files on Windows: a named file mapping and a window go with the
 // last handle of the process that held them, so a killed hall leaves
 // nothing behind to remove.
-#include "Stale_Files.h"
+#include "tools/Stale_Files.h"
 
 namespace hall {
 

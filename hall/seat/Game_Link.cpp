@@ -1,7 +1,7 @@
-#include "Game_Link.h"
+#include "seat/Game_Link.h"
 
-#include "Hall_Records.h"
-#include "Hall_Text.h"
+#include "wire/Hall_Records.h"
+#include "wire/Hall_Text.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Frame_Stream.h"
+#include "wire/Frame_Stream.h"
 
 #include <vector>
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "Bot_Player.h"
-#include "Frame_Stream.h"
-#include "Game_Table.h"
+#include "server/Bot_Player.h"
+#include "wire/Frame_Stream.h"
+#include "server/Game_Table.h"
 #include "KivnFunction.h"
-#include "Server_Poll.h"
+#include "wire/Server_Poll.h"
 #include "KivnSocketListen.h"
 
 namespace hall {

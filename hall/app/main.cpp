@@ -2,11 +2,11 @@
 // the game server (its own, with three bots, unless told to join a shared
 // one), starts the game with the room token, relays between the two, and
 // ends with the game. Ctrl-C asks the game to end through hall control 4/2.
-#include "Game_Process.h"
-#include "Hall_Options.h"
-#include "Hall_Session.h"
-#include "Load_Client.h"
-#include "Table_Server.h"
+#include "seat/Game_Process.h"
+#include "app/Hall_Options.h"
+#include "seat/Hall_Session.h"
+#include "server/Load_Client.h"
+#include "server/Table_Server.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
-#include "Hall_Records.h"
+#include "wire/Hall_Records.h"
 
-#include "Hall_Wire.h"
+#include "wire/Hall_Wire.h"
 
 #include <cstring>
 

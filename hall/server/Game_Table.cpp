@@ -1,9 +1,9 @@
-#include "Game_Table.h"
+#include "server/Game_Table.h"
 
-#include "Hall_Records.h"
+#include "wire/Hall_Records.h"
 
 #include "CMD_Game_Codec.h"
-#include "Hall_Text.h"
+#include "wire/Hall_Text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Hall_Options.h"
+#include "app/Hall_Options.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Hall_Script.h"
+#include "tools/Hall_Script.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Hall_Wire.h"
+#include "wire/Hall_Wire.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "Bot_Player.h"
+#include "server/Bot_Player.h"
 
 #include "CMD_Game_Codec.h"
-#include "Game_Table.h"
+#include "server/Game_Table.h"
 
 namespace hall {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "CMD_Game.h"
-#include "Frame_Stream.h"
-#include "Server_Poll.h"
+#include "wire/Frame_Stream.h"
+#include "wire/Server_Poll.h"
 
 namespace hall {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "GlobalField.h"
-#include "Packet_Log.h"
+#include "tools/Packet_Log.h"
 #include "Platform/KiveMessageWindow.h"
 #include "Platform/KiveSharedMemory.h"
 

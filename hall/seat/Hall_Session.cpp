@@ -1,7 +1,7 @@
-#include "Hall_Session.h"
+#include "seat/Hall_Session.h"
 
-#include "Hall_Text.h"
-#include "Stale_Files.h"
+#include "wire/Hall_Text.h"
+#include "tools/Stale_Files.h"
 
 #include <unistd.h>
 

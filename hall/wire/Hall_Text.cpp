@@ -1,4 +1,4 @@
-#include "Hall_Text.h"
+#include "wire/Hall_Text.h"
 
 #include <iconv.h>
 

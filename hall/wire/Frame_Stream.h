@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Hall_Wire.h"
+#include "wire/Hall_Wire.h"
 #include "KivnPoll.h"
 #include "KivnSocketBase.h"
 #include "KivnSocketStreamBuffer.h"

@@ -1,6 +1,6 @@
 // The game's process on Linux: posix_spawn into its own process group,
 // waitpid without blocking, SIGTERM and then SIGKILL.
-#include "Game_Process.h"
+#include "seat/Game_Process.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "Packet_Log.h"
+#include "tools/Packet_Log.h"
 
 #include "CMD_Game_Codec.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Hall_Session.h"
+#include "seat/Hall_Session.h"
 
 namespace hall {
 

@@ -1,7 +1,7 @@
-#include "Load_Client.h"
+#include "server/Load_Client.h"
 
 #include "CMD_Game_Codec.h"
-#include "Hall_Text.h"
+#include "wire/Hall_Text.h"
 
 #include <algorithm>
 #include <chrono>

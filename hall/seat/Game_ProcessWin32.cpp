@@ -1,7 +1,7 @@
 // The game's process on Windows: CreateProcessA in a new console process
 // group, its exit code read without waiting, WM_CLOSE to its windows as the
 // polite request and TerminateProcess as the last resort.
-#include "Game_Process.h"
+#include "seat/Game_Process.h"
 
 #include <atomic>
 #include <cstdio>

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "Frame_Stream.h"
-#include "Game_Link.h"
-#include "Hall_Records.h"
-#include "Hall_Script.h"
+#include "wire/Frame_Stream.h"
+#include "seat/Game_Link.h"
+#include "wire/Hall_Records.h"
+#include "tools/Hall_Script.h"
 #include "KivnPollSelect.h"
-#include "Packet_Log.h"
-#include "Table_Server.h"
+#include "tools/Packet_Log.h"
+#include "server/Table_Server.h"
 
 namespace hall {
 
