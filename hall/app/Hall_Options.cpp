@@ -56,7 +56,13 @@ const char* hall_usage()
            "  --log FILE            log every packet in both directions\n"
            "  --token NAME          the room token (default from the pid)\n"
            "  --game PATH           the game program (default bin/thumpit)\n"
-           "  --no-game             do not start the game; print the token and wait\n";
+           "  --no-game             do not start the game; print the token and wait\n"
+           "  --replays DIR         where --serve records every game (default\n"
+           "                        $XDG_DATA_HOME/thumpit-server/replays)\n"
+           "  --no-replays          --serve records no games\n"
+           "  --check-replay FILE...  re-run recorded games and compare every message the\n"
+           "                        table sent with the recording (exit 1 on a mismatch,\n"
+           "                        2 for a damaged file)\n";
 }
 
 bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std::string& error)
@@ -142,6 +148,18 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(value && *value))
                 return false;
             o.game_path = value;
+        } else if (arg == "--replays") {
+            if (!need(value && *value))
+                return false;
+            o.replay_folder = value;
+        } else if (arg == "--no-replays") {
+            o.record_replays = false;
+        } else if (arg == "--check-replay") {
+            if (!need(value && *value))
+                return false;
+            // Every argument after it is a file.
+            for (; i < argc; ++i)
+                o.check_replays.push_back(argv[i]);
         } else {
             error = "unknown option " + arg;
             return false;

@@ -33,6 +33,38 @@ const BYTE status_playing = 100;
 
 } // namespace
 
+// Marks one call from outside: only the outermost is handed to the
+// recorder.
+class Game_Table::Input_Scope
+{
+public:
+    explicit Input_Scope(Game_Table& table) : table_(table), outer_(table.input_depth_++ == 0) {}
+    ~Input_Scope() { --table_.input_depth_; }
+    Input_Scope(const Input_Scope&) = delete;
+    Input_Scope& operator=(const Input_Scope&) = delete;
+
+    void record(Table_Input::Kind kind, std::uint64_t now, int chair, std::int32_t a = 0, std::int32_t b = 0,
+                std::string text = std::string(), WORD main = 0, WORD sub = 0)
+    {
+        if (!outer_ || !table_.recorder_)
+            return;
+        Table_Input in;
+        in.kind = kind;
+        in.now = now;
+        in.chair = chair;
+        in.a = a;
+        in.b = b;
+        in.main = main;
+        in.sub = sub;
+        in.text = std::move(text);
+        table_.recorder_->table_input(in);
+    }
+
+private:
+    Game_Table& table_;
+    bool outer_;
+};
+
 Game_Table::Game_Table(const Table_Rules& rules, Table_Output& output)
     : rules_(rules), output_(output), rng_(rules.seed)
 {
@@ -51,6 +83,8 @@ void Game_Table::send(int chair, WORD main, WORD sub, const void* data, std::siz
 {
     if (chair < 0 || chair >= GAME_PLAYER || !seats_[chair].occupied)
         return;
+    if (recorder_)
+        recorder_->table_output(chair, main, sub, data, static_cast<WORD>(size));
     output_.table_send(chair, main, sub, data, static_cast<WORD>(size));
 }
 
@@ -81,6 +115,8 @@ bool Game_Table::occupied(int chair) const
 
 bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::seat, now, chair, 0, 0, nick_gbk);
     due_at_ = 0;
     if (chair < 0 || chair >= GAME_PLAYER || seats_[chair].occupied)
         return false;
@@ -119,6 +155,8 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 
 void Game_Table::leave(int chair)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::leave, 0, chair);
     due_at_ = 0;
     if (!occupied(chair))
         return;
@@ -127,6 +165,8 @@ void Game_Table::leave(int chair)
 
 void Game_Table::send_auto_play(int chair)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::auto_play, 0, chair);
     CMD_S_AutoPlay rec{rules_.auto_play_ms};
     send_record(chair, SUB_S_AUTO_PLAY, rec);
 }
@@ -149,6 +189,9 @@ void Game_Table::send_error(int chair, std::int32_t code)
 
 bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WORD size, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::message, now, chair, 0, 0,
+                 std::string(static_cast<const char*>(data), data ? size : 0), main, sub);
     due_at_ = 0;
     if (!occupied(chair)) {
         ++stats_.refused;
@@ -318,6 +361,8 @@ void Game_Table::announce_big_win(int chair, std::int64_t gold)
 
 void Game_Table::send_system_message(int chair, const std::string& text_gbk)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::system_text, 0, chair, 0, 0, text_gbk);
     const std::vector<std::uint8_t> bytes = build_system_text(text_gbk);
     if (chair < 0)
         broadcast(MDM_GF_FRAME, SUB_GF_MESSAGE, bytes.data(), bytes.size());
@@ -354,6 +399,8 @@ int Game_Table::pick_kind()
 
 bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::raise_mole, now, chair, hole, kind);
     due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE || kind < 0 || kind >= MAX_MOLE_KIND)
         return false;
@@ -374,6 +421,8 @@ bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
 
 bool Game_Table::drop_mole(int chair, int hole)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::drop_mole, 0, chair, hole);
     due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE)
         return false;
@@ -388,6 +437,8 @@ bool Game_Table::drop_mole(int chair, int hole)
 
 void Game_Table::change_act(int act, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::change_act, now, -1, act);
     due_at_ = 0;
     if (act < 0 || act >= rules_.act_count)
         act = 0;
@@ -410,6 +461,8 @@ void Game_Table::change_act(int act, std::uint64_t now)
 
 void Game_Table::set_rage(int chair, std::int32_t rage)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_rage, 0, chair, rage);
     if (!occupied(chair))
         return;
     seats_[chair].rage = rage;
@@ -418,10 +471,35 @@ void Game_Table::set_rage(int chair, std::int32_t rage)
 
 void Game_Table::set_gold(int chair, std::uint32_t gold)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_gold, 0, chair, static_cast<std::int32_t>(gold));
     if (!occupied(chair))
         return;
     seats_[chair].gold = gold;
     send_gold_rage(chair);
+}
+
+void Game_Table::set_moles(bool on)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_moles, 0, -1, on ? 1 : 0);
+    rules_.moles = on;
+    due_at_ = 0;
+}
+
+void Game_Table::set_act_period(std::uint32_t ms)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_act_period, 0, -1, static_cast<std::int32_t>(ms));
+    rules_.act_period_ms = ms;
+    due_at_ = 0;
+}
+
+void Game_Table::set_auto_play_ms(std::uint32_t ms)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_auto_play_ms, 0, -1, static_cast<std::int32_t>(ms));
+    rules_.auto_play_ms = ms;
 }
 
 std::uint64_t Game_Table::next_due() const
@@ -445,8 +523,14 @@ std::uint64_t Game_Table::next_due() const
 
 void Game_Table::tick(std::uint64_t now)
 {
-    if (due_at_ != 0 && now < due_at_)
+    // A tick before anything is due changes nothing: it is neither worked
+    // through nor recorded.
+    if (due_at_ == 0)
+        due_at_ = next_due();
+    if (now < due_at_)
         return;
+    Input_Scope scope(*this);
+    scope.record(Table_Input::tick, now, -1);
     if (rules_.act_period_ms > 0 && clock_started_ && now >= next_act_)
         change_act((act_ + 1) % rules_.act_count, now);
     for (int chair = 0; chair < GAME_PLAYER; ++chair) {
