@@ -8,14 +8,10 @@
 #include "KiveRoot.h"
 #include "KiveSound.h"
 #include "KiveSpriteResource.h"
-
-#include <gtest/gtest.h>
-
-#if __has_include("KiveUIBuilder.h") && __has_include("KiveWidgetManager.h")
 #include "KiveUIBuilder.h"
 #include "KiveWidgetManager.h"
-#define HAVE_UI_BUILDER 1
-#endif
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -90,7 +86,6 @@ TEST_F(Engine_Load, NamesTheGameAsksForResolve)
         EXPECT_NE(root_.music_manager()->get_resource(m), nullptr) << m;
 }
 
-#ifdef HAVE_UI_BUILDER
 TEST_F(Engine_Load, MainUiBuildsWithEveryWidgetTheGameUses)
 {
     ASSERT_NO_FATAL_FAILURE(load_lists());
@@ -111,6 +106,5 @@ TEST_F(Engine_Load, MainUiBuildsWithEveryWidgetTheGameUses)
           "GmWin/CommondText", "CharHeadWin/CharName", "BonusText", "Tip2"})
         EXPECT_NE(widgets->get_widget(name), nullptr) << name;
 }
-#endif
 
 }  // namespace
