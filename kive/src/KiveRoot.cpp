@@ -386,15 +386,12 @@ std::uint64_t Root::clock_ms()
 
 void Root::add_frame_listener(Frame_Listener* listener)
 {
-    if (listener)
-        frame_listeners_.push_back(listener);
+    frame_listeners_.add(listener);
 }
 
 void Root::remove_frame_listener(Frame_Listener* listener)
 {
-    const auto it = std::find(frame_listeners_.begin(), frame_listeners_.end(), listener);
-    if (it != frame_listeners_.end())
-        frame_listeners_.erase(it);
+    frame_listeners_.remove(listener);
 }
 
 void Root::reset_clocks()
@@ -446,10 +443,11 @@ void Root::phase_started()
     const float time = seconds(clock_ms());
     const float delta = seconds(elapsed(started_clock_));
     reset(started_clock_);
-    // By position: every listener is called even after one asked to stop.
-    for (std::size_t i = 0; i < frame_listeners_.size(); ++i)
-        if (!frame_listeners_[i]->frame_started(time, delta))
+    // Every listener is called even after one asked to stop.
+    frame_listeners_.for_each([&](Frame_Listener* l) {
+        if (!l->frame_started(time, delta))
             queue_end_rendering();
+    });
 }
 
 void Root::phase_rendering()
@@ -461,9 +459,10 @@ void Root::phase_rendering()
         clock_->sleep(1);
         return;
     }
-    for (std::size_t i = 0; i < frame_listeners_.size(); ++i)
-        if (!frame_listeners_[i]->frame_rendering(time, delta))
+    frame_listeners_.for_each([&](Frame_Listener* l) {
+        if (!l->frame_rendering(time, delta))
             queue_end_rendering();
+    });
     // A lost device refuses to begin the scene: the frame is skipped.
     if (!begin_drawing())
         return;
@@ -476,9 +475,10 @@ void Root::phase_ended()
     const float time = seconds(clock_ms());
     const float delta = seconds(elapsed(ended_clock_));
     reset(ended_clock_);
-    for (std::size_t i = 0; i < frame_listeners_.size(); ++i)
-        if (!frame_listeners_[i]->frame_ended(time, delta))
+    frame_listeners_.for_each([&](Frame_Listener* l) {
+        if (!l->frame_ended(time, delta))
             queue_end_rendering();
+    });
 }
 
 // ---- steps of the loop that belong to other subsystems ----

@@ -4,8 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
-
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KiveFrameListener.h"
@@ -473,6 +474,69 @@ TEST_F(Root_Loop, ListenerListOrderAndRemoval)
     root_.render_one_frame();
     EXPECT_EQ(recorder_.frames(), 5);
     EXPECT_EQ(last.frames(), 2);
+}
+
+namespace {
+
+// Runs an action on the root's list from inside its own frame_started.
+class Changing_Listener : public Recorder {
+public:
+    Changing_Listener(Fake_Clock& clock, std::function<void()> action) : Recorder(clock), action_(std::move(action))
+    {
+        stop_after_frames = 100;
+    }
+    bool frame_started(float time, float delta) override
+    {
+        const bool go_on = Recorder::frame_started(time, delta);
+        if (action_)
+            std::exchange(action_, nullptr)();
+        return go_on;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+std::string phases(const Recorder& r)
+{
+    std::string out;
+    for (const Call& c : r.calls)
+        out += c.phase;
+    return out;
+}
+
+} // namespace
+
+// A listener that changes the list during a phase changes it for the callers
+// after it, never for a listener it did not name.
+TEST_F(Root_Loop, ListenersChangingTheListDuringAPhase)
+{
+    root_.remove_frame_listener(&recorder_);
+    root_.set_fps(0);
+    Recorder after(clock_), later(clock_), added(clock_);
+    after.stop_after_frames = later.stop_after_frames = added.stop_after_frames = 100;
+    Changing_Listener* self = nullptr;
+    Changing_Listener leaves(clock_, [&] { root_.remove_frame_listener(self); });
+    self = &leaves;
+    Changing_Listener drops_later(clock_, [&] { root_.remove_frame_listener(&later); });
+    Changing_Listener adds(clock_, [&] { root_.add_frame_listener(&added); });
+    for (Recorder* r : std::initializer_list<Recorder*>{&leaves, &after, &drops_later, &later, &adds})
+        root_.add_frame_listener(r);
+
+    root_.render_one_frame();
+    EXPECT_EQ(phases(leaves), "s");        // gone from its own phase on
+    EXPECT_EQ(phases(after), "sre");       // not skipped by the removal before it
+    EXPECT_EQ(phases(drops_later), "sre");
+    EXPECT_EQ(phases(later), "");          // removed before its turn came
+    EXPECT_EQ(phases(adds), "sre");
+    EXPECT_EQ(phases(added), "re");        // from the next phase on
+
+    root_.render_one_frame();
+    EXPECT_EQ(phases(after), "sresre");
+    EXPECT_EQ(phases(added), "resre");
+    for (Recorder* r : std::initializer_list<Recorder*>{&after, &drops_later, &adds, &added})
+        root_.remove_frame_listener(r);
+    root_.add_frame_listener(&recorder_);
 }
 
 TEST_F(Root_Loop, FrameNotDueSleepsOneMillisecond)
