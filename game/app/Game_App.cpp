@@ -2,7 +2,6 @@
 
 #include "channel/ClientKernel.h"
 #include "ui/Event_Manager.h"
-#include "app/Game_Desktop.h"
 #include "core/Game_Logger.h"
 #include "app/Load_Scene.h"
 #include "scene/Main_Scene.h"
@@ -15,6 +14,7 @@
 #include "KiveSceneManager.h"
 #include "KiveSound.h"
 #include "KiveWidgetManager.h"
+#include "Platform/KiveDesktop.h"
 #include "Platform/KiveQuitSignals.h"
 
 #include <cmath>
@@ -204,7 +204,7 @@ bool Game_App::toggle_maximise()
     if (!window_)
         return true;
     if (!maximised_) {
-        const kive::Rect area = desktop_work_area(window_);
+        const kive::Rect area = kive::platform::desktop_work_area(window_);
         if (area.get_width() <= 0.0f || area.get_height() <= 0.0f)
             return true;
         saved_position_ = window_->position();
@@ -226,7 +226,7 @@ bool Game_App::toggle_maximise()
 
 bool Game_App::minimise()
 {
-    minimise_window(window_);
+    kive::platform::minimise_window(window_);
     return true;
 }
 
