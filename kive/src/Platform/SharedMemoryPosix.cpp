@@ -1,3 +1,5 @@
+// The shared block on POSIX: the shared-memory object "/" + token, created
+// with mode 0600 (a stale one of that name replaced) and mapped whole.
 #include "Platform/KiveSharedMemory.h"
 
 #include <cerrno>
@@ -11,16 +13,8 @@
 namespace kive {
 namespace platform {
 
-Shared_Memory::~Shared_Memory()
+bool Shared_Memory::create_native(const char* token, std::size_t size)
 {
-    close();
-}
-
-bool Shared_Memory::create(const char* token, std::size_t size)
-{
-    close();
-    if (!valid_shared_token(token) || size == 0)
-        return false;
     std::string name = std::string("/") + token;
     int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
@@ -31,18 +25,11 @@ bool Shared_Memory::create(const char* token, std::size_t size)
         return false;
     fd_ = fd;
     created_name_ = name;
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || !map()) {
-        close();
-        return false;
-    }
-    return true;
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 && map();
 }
 
-bool Shared_Memory::open(const char* token)
+bool Shared_Memory::open_native(const char* token)
 {
-    close();
-    if (!valid_shared_token(token))
-        return false;
     std::string name = std::string("/") + token;
     fd_ = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
     return fd_ >= 0;
@@ -66,25 +53,19 @@ bool Shared_Memory::map()
     return true;
 }
 
-void Shared_Memory::unmap()
+void Shared_Memory::unmap_native()
 {
-    if (view_) {
-        ::munmap(view_, size_);
-        view_ = nullptr;
-        size_ = 0;
-    }
+    ::munmap(view_, size_);
 }
 
-void Shared_Memory::close()
+void Shared_Memory::close_native()
 {
-    unmap();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
     if (!created_name_.empty()) {
         ::shm_unlink(created_name_.c_str());
-        created_name_.clear();
     }
 }
 
