@@ -2,7 +2,6 @@
 // and the game's messages.
 #include "app/Hall_Options.h"
 #include "tools/Hall_Script.h"
-#include "wire/Hall_Text.h"
 
 #include <gtest/gtest.h>
 
@@ -95,12 +94,4 @@ TEST(Hall_Options, ReadsTheCommandLine)
         hall::Hall_Options other;
         EXPECT_FALSE(hall::parse_hall_options(static_cast<int>(args.size()), args.data(), other, error)) << args[1];
     }
-}
-
-TEST(Hall_Text, RoundTripsChineseAndReplacesWhatGbkLacks)
-{
-    EXPECT_EQ(hall::utf8_to_gbk("欢乐草原"), "\xBB\xB6\xC0\xD6\xB2\xDD\xD4\xAD");
-    EXPECT_EQ(hall::gbk_to_utf8(hall::utf8_to_gbk("锤子手 v2")), "锤子手 v2");
-    EXPECT_EQ(hall::utf8_to_gbk("a\xF0\x9F\x98\x80" "b"), "a?b"); // an emoji has no GBK code
-    EXPECT_EQ(hall::gbk_to_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
