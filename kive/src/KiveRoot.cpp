@@ -276,7 +276,14 @@ void Root::cleanup()
 
 void Root::restore_config()
 {
+    // A save killed part way leaves its temporary beside the file.
+    Ini::remove_stale_temporaries(config_file_);
     const Ini ini(config_file_);
+    if (!ini.read_error().empty()) {
+        const std::string message = "settings not read, the defaults stay: " + ini.read_error();
+        std::fprintf(stderr, "kive: %s\n", message.c_str());
+        report_check(message.c_str(), "KiveRoot");
+    }
     Config_Option& c = config_;
     read_int(ini, "Root", "Fps", c.fps);
     read_side(ini, "Render", "Width", c.width);
@@ -297,6 +304,14 @@ void Root::restore_config()
 bool Root::save_config()
 {
     Ini ini(config_file_);
+    // A file that could not be read is not replaced by the few lines known
+    // here: it stays as it is, for its owner to look at.
+    if (!ini.read_error().empty()) {
+        const std::string message = "settings not saved: " + ini.read_error();
+        std::fprintf(stderr, "kive: %s\n", message.c_str());
+        report_check(message.c_str(), "KiveRoot");
+        return false;
+    }
     ini.write_float("Sound", "Value", config_.sound_value);
     ini.write_float("Music", "Value", config_.music_value);
     ini.write_bool("Sound", "Enable", config_.sound_enable);
