@@ -9,6 +9,7 @@
 #include "KiveFontManager.h"
 #include "KiveFrameListener.h"
 #include "KiveIni.h"
+#include "RenderModules/KivePngCodec.h"
 #include "KiveNumberText.h"
 #include "KiveSceneManager.h"
 #include "KiveTimer.h"
@@ -136,6 +137,18 @@ void read_side(const Ini& ini, const char* section, const char* key, int& value)
         value = side;
     else
         ignored(ini, section, key, std::to_string(side));
+}
+
+// Megabytes of decoded pictures: from a few pictures to what a desktop has.
+void read_budget(const Ini& ini, const char* section, const char* key, int& value)
+{
+    int mib = value;
+    if (!read_int(ini, section, key, mib))
+        return;
+    if (mib >= 16 && mib <= 65536)
+        value = mib;
+    else
+        ignored(ini, section, key, std::to_string(mib));
 }
 
 void read_flag(const Ini& ini, const char* section, const char* key, bool& value)
@@ -299,6 +312,7 @@ void Root::restore_config()
     read_flag(ini, "Music", "Enable", c.music_enable);
     read_volume(ini, "Music", "Value", c.music_value);
     read_caption(ini, "Render", "Caption", c.caption_rect);
+    read_budget(ini, "Render", "TextureBudget", c.texture_budget_mib);
 }
 
 bool Root::save_config()
@@ -331,6 +345,7 @@ Render_Window* Root::initialise(const std::string& title)
 {
     reset_clocks();
     set_fps(config_.fps);
+    kive_utility::set_texture_budget(static_cast<std::size_t>(config_.texture_budget_mib) << 20);
 
     if (render_system_) {
         render_system_->set_geometry_width(config_.geometry_width);

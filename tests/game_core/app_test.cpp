@@ -15,6 +15,7 @@
 #include "KiveRoot.h"
 #include "KiveScene.h"
 #include "KiveSceneManager.h"
+#include "RenderModules/KivePngCodec.h"
 #include "RenderModules/KiveRenderSystemGl.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,13 @@ TEST_F(App, AResourceTheTableNeedsEndsTheGameNamingTheFile)
              write_whole(GAME_PACK_LIST, table_script() + "\n");
              write_whole("thumpit/gfx/Table.png", "\x89PNG\r\n\x1a\n but then nothing of a picture");
              return std::string("Table.png"); }, "CreateTexture failed"},
+        {"picture past the budget for pictures", [] {
+             write_whole(GAME_PACK_LIST, table_script() + "\n");
+             // 16 MiB for all pictures; this one alone decodes to 32 MiB.
+             write_whole(GAME_CONFIG_FILE, "[Root]\nFps=500\n\n[Render]\nWidth=320\nHeight=240\nTextureBudget=16\n");
+             const std::vector<std::uint32_t> zeros(4096u * 2048u, 0);
+             kive_utility::write_png_file("thumpit/gfx/Table.png", zeros.data(), 4096, 2048, 4096);
+             return std::string("Table.png"); }, "would pass the budget of 16 MiB"},
         {"list line naming a missing script", [] {
              write_whole(GAME_PACK_LIST, pack_fixture("moles.sprite") + "\n./thumpit/gfx/Gone.sprite\n");
              return std::string("Gone.sprite"); }, "does not exist"},
