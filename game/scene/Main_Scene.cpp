@@ -36,6 +36,7 @@ void Main_Scene::Host::stop_music() {}
 void Main_Scene::Host::quit() {}
 CClientKernel* Main_Scene::Host::client_kernel() { return nullptr; }
 void Main_Scene::Host::hammer_chosen(std::uint8_t) {}
+void Main_Scene::Host::hammer_requested(int) {}
 
 Main_Scene::Main_Scene(Host* host) : host_(host ? host : &default_host_)
 {
@@ -219,6 +220,7 @@ void Main_Scene::set_auto_play(bool on)
             hammer_->remove_all_action();
     }
     auto_play_notice(on);
+
 }
 
 void Main_Scene::roll_weather()
@@ -257,7 +259,17 @@ void Main_Scene::roll_weather()
 // ---- input -------------------------------------------------------------------
 
 void Main_Scene::key_char(int) {}
-void Main_Scene::key_down(kive::Key_Code) {}
+// The digits 1 to 6 (on the main keys or the keypad) are the tool bar's
+// hammer buttons, as their badges show.
+void Main_Scene::key_down(kive::Key_Code key)
+{
+    const int code = static_cast<int>(key);
+    for (int base : {static_cast<int>(kive::KEY_0), static_cast<int>(kive::KEY_NUMPAD0)})
+        if (code >= base + 1 && code <= base + MAX_HAMMER_LEVEL) {
+            host_->hammer_requested(code - base - 1);
+            return;
+        }
+}
 void Main_Scene::key_up(kive::Key_Code) {}
 void Main_Scene::mouse_move(const kive::Point&) {}
 void Main_Scene::mouse_wheel(const kive::Point&, int) {}

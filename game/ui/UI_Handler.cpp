@@ -356,10 +356,7 @@ void UI_Handler::on_click(kive::Widget* sender, const std::string& name)
     } else if (name.size() == std::strlen(HAMMER_BUTTON_PREFIX) + 1 &&
                name.compare(0, name.size() - 1, HAMMER_BUTTON_PREFIX) == 0 && name.back() >= '0' &&
                name.back() <= '5') {
-        CMD_C_HammerLevel request{};
-        request.nLevel = name.back() - '0';
-        if (CClientKernel* kernel = host_->client_kernel())
-            kernel->send_socket_data(MDM_GAME, SUB_C_HAMMER_LEVEL, &request, sizeof request);
+        request_hammer(name.back() - '0');
     } else if (name == "SettingBtn") {
         set_visible("SettingWin", true);
     } else if (name == "SettingWin/OkBtn" || name == "SettingWin/CloseBtn") {
@@ -545,6 +542,16 @@ void UI_Handler::show_chosen_hammer(std::uint8_t level)
         button->set_normal_image(normal);
         button->set_over_image(over);
     }
+}
+
+void UI_Handler::request_hammer(int level)
+{
+    if (level < 0 || level >= HAMMER_BUTTONS)
+        return;
+    CMD_C_HammerLevel request{};
+    request.nLevel = level;
+    if (CClientKernel* kernel = host_->client_kernel())
+        kernel->send_socket_data(MDM_GAME, SUB_C_HAMMER_LEVEL, &request, sizeof request);
 }
 
 void UI_Handler::on_unit_thunder(const Game_Event* event, unsigned)

@@ -88,6 +88,9 @@ public:
     // level marks none).
     void show_chosen_hammer(std::uint8_t level);
     int chosen_hammer() const { return chosen_hammer_; }
+    // Asks the server for the hammer of that level (0..5), as its tool-bar
+    // button does; other levels send nothing.
+    void request_hammer(int level);
 
     // Bonus texts waiting for the banner.
     std::size_t banner_queue_size() const { return banner_queue_.size(); }
