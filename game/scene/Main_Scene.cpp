@@ -37,6 +37,7 @@ void Main_Scene::Host::quit() {}
 CClientKernel* Main_Scene::Host::client_kernel() { return nullptr; }
 void Main_Scene::Host::hammer_chosen(std::uint8_t) {}
 void Main_Scene::Host::hammer_requested(int) {}
+void Main_Scene::Host::auto_play_changed(bool) {}
 
 Main_Scene::Main_Scene(Host* host) : host_(host ? host : &default_host_)
 {
@@ -220,7 +221,7 @@ void Main_Scene::set_auto_play(bool on)
             hammer_->remove_all_action();
     }
     auto_play_notice(on);
-
+    host_->auto_play_changed(on);
 }
 
 void Main_Scene::roll_weather()

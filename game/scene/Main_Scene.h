@@ -74,6 +74,8 @@ public:
         // The player asked for the hammer of that level (0..5) from the
         // keyboard; the server answers with the level it grants.
         virtual void hammer_requested(int level);
+        // Auto play started or stopped; its button shows which.
+        virtual void auto_play_changed(bool on);
     };
 
     // The host is not owned; null gives the silent base.

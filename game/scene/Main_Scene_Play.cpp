@@ -183,7 +183,10 @@ void Main_Scene::strike(const kive::Point& pos)
     const Game_Settings* settings = Game_Settings::singleton();
     const std::int64_t cost = settings ? settings->hammer_cost(hammer_level_) : 0;
     if (gold_ < cost) {
-        // Only the flag: the timers and the button run out by themselves.
+        // Only the flag: the timers run out by themselves; the button shows
+        // at once that auto play stopped.
+        if (auto_play_)
+            host_->auto_play_changed(false);
         auto_play_ = false;
         if (Event_Manager* events = Event_Manager::singleton())
             events->fire(GAMEMAIN_HITMOLER_ERROR);

@@ -554,6 +554,21 @@ void UI_Handler::request_hammer(int level)
         kernel->send_socket_data(MDM_GAME, SUB_C_HAMMER_LEVEL, &request, sizeof request);
 }
 
+void UI_Handler::show_auto_play(bool on)
+{
+    if (!initialised_)
+        return;
+    auto_play_shown_ = on;
+    // Lit, hovered or not, while it runs; the pictures of its own when not.
+    const std::string normal = on ? "Btn_Auto_L" : "Btn_Auto_N";
+    const std::string over = on ? "Btn_Auto_L" : "Btn_Auto_O";
+    if (!sprite_defined(normal) || !sprite_defined(over))
+        return;
+    auto* button = widget_as<kive::Button>("AutoPlayBtn", "Button");
+    button->set_normal_image(normal);
+    button->set_over_image(over);
+}
+
 void UI_Handler::on_unit_thunder(const Game_Event* event, unsigned)
 {
     widget_as<kive::Progress>("ExpWin/Progress", "Progress")->set_value(int_arg(event, 0) / 100.0f);

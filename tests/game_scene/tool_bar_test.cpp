@@ -93,5 +93,49 @@ TEST_F(Tool_Bar, TheDigitKeysAskForTheHammersTheBadgesShow)
     EXPECT_EQ(scene().hammer_level(), 0) << "a request only; the server's 107 changes the hammer";
 }
 
+// The button's look follows auto play whichever way it ends: the click
+// again, the auto-play time running out, or a strike without the gold.
+TEST_F(Tool_Bar, TheAutoPlayButtonIsLitExactlyWhileAutoPlayRuns)
+{
+    kive::Widget* button = widget("AutoPlayBtn");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->is_visible());
+    const SDL_Rect r = screen_rect(button);
+    // The mouse rests on the field, so hovering plays no part.
+    move_mouse(kive::Point(150.0f, 300.0f));
+    const std::vector<std::uint32_t> off = pixels_of(r);
+
+    ASSERT_TRUE(auto_play_duration(60000));
+    scene().set_auto_play(true);
+    frames(1);
+    EXPECT_TRUE(app().ui_handler().auto_play_shown());
+    const std::vector<std::uint32_t> on = pixels_of(r);
+    EXPECT_GT(differing(off, on), static_cast<int>(on.size()) / 4) << "the lit picture is plainly another one";
+
+    scene().set_auto_play(false);
+    frames(1);
+    EXPECT_FALSE(app().ui_handler().auto_play_shown());
+    EXPECT_EQ(differing(off, pixels_of(r)), 0) << "back to its own picture";
+
+    // The time runs out.
+    ASSERT_TRUE(auto_play_duration(50));
+    scene().set_auto_play(true);
+    frames_until([] { return !scene().is_auto_play(); }, 2000);
+    ASSERT_FALSE(scene().is_auto_play());
+    EXPECT_FALSE(app().ui_handler().auto_play_shown());
+
+    // Not enough gold for the strike it swings.
+    ASSERT_TRUE(gold_rage(OWN_CHAIR, 0, 0));
+    ASSERT_TRUE(hammer_level(OWN_CHAIR, 5));
+    ASSERT_TRUE(mole_up(OWN_CHAIR, 4, 0));
+    rise(4);
+    ASSERT_TRUE(auto_play_duration(60000));
+    scene().set_auto_play(true);
+    EXPECT_TRUE(app().ui_handler().auto_play_shown());
+    frames_until([] { return !scene().is_auto_play(); }, 3000);
+    ASSERT_FALSE(scene().is_auto_play());
+    EXPECT_FALSE(app().ui_handler().auto_play_shown());
+}
+
 } // namespace
 } // namespace scene_test

@@ -467,6 +467,22 @@ void make_buttons(Atlas& a)
         fill_outline(cr, s == disabled ? rgb(0xDDDDDD) : rgb(0xFFFFFF), rgb(0x146A64), 1.8);
     });
     text_button(a, "Btn_Auto", 120, 50, "自动攻击", purple, 20);
+    // auto play running: the button stays pressed in, ringed in gold like
+    // the chosen hammer, with a lit lamp at its left end
+    a.add("Btn_Auto_L", 120, 50, [=](cairo_t* cr) {
+        pill(cr, 120, 50, lighter(purple, 0.1), push, 50 * 0.42);
+        rounded_rect(cr, 1.5, 3, 117, 45.5, 50 * 0.42);
+        set_color(cr, rgb(0xE89A00));
+        cairo_set_line_width(cr, 3.5);
+        cairo_stroke(cr);
+        ellipse(cr, 17, 26, 9, 9);
+        fill_radial(cr, 15, 23, 10, rgb(0xEFFFD0), rgb(0x3CD23C));
+        ellipse(cr, 17, 26, 9, 9);
+        set_color(cr, rgb(0x1E6A1E));
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+        label(cr, "自动攻击", 68, 50 / 2.0 - 1.5, 19, push, darker(purple, 0.6));
+    });
     text_button(a, "Btn_Ok", 110, 40, "确 定", green, 19);
     text_button(a, "Btn_Recharge", 110, 40, "充 值", orange, 19);
     text_button(a, "Btn_Home", 120, 40, "进入官网", blue, 18);
