@@ -594,6 +594,29 @@ void make_windows(Atlas& a)
         cairo_set_line_width(cr, 2.5);
         cairo_stroke(cr);
     });
+    // the seat's place at the table by gold: a gold, silver and bronze medal
+    // and a wooden one, each with its number
+    const unsigned rank_colours[4][3] = {{0xFFF09A, 0xE0A010, 0x7A4A00}, {0xFFFFFF, 0xA8B0BC, 0x4A5260},
+                                         {0xFFD0A0, 0xC06A2A, 0x5A2A0A}, {0xF2D2A0, 0xA07040, 0x4A2A10}};
+    for (int rank = 0; rank < 4; ++rank)
+        a.add("SeatRank" + std::to_string(rank + 1), 26, 26, [rank, rank_colours](cairo_t* cr) {
+            const unsigned* c = rank_colours[rank];
+            ellipse(cr, 13, 13, 11.5, 11.5);
+            fill_radial(cr, 10, 9, 15, rgb(c[0]), rgb(c[1]));
+            set_color(cr, rgb(c[2]));
+            cairo_set_line_width(cr, 1.8);
+            cairo_stroke(cr);
+            text_at(cr, std::to_string(rank + 1), 13, 13, 15, rgb(0xFFFFFF), rgb(c[2]), 2.2);
+        });
+    // the player's own seat: a red tag saying "me"
+    a.add("SeatOwn", 26, 22, [](cairo_t* cr) {
+        rounded_rect(cr, 1.5, 1.5, 23, 19, 6);
+        fill_vgradient(cr, 1.5, 20.5, rgb(0xFF6A4A), rgb(0xC8281A));
+        set_color(cr, rgb(0xFFFFFF));
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+        text_at(cr, "我", 13, 11, 13, rgb(0xFFFFFF), rgb(0x7A1208), 1.6);
+    });
     a.add("JoinIn", 104, 52, [](cairo_t* cr) {
         rounded_rect(cr, 2, 2, 100, 48, 14);
         fill_vgradient(cr, 2, 50, rgb(0x6FCB4A, 0.95), rgb(0x3A8E2A, 0.95));
