@@ -58,6 +58,9 @@ constexpr int grade_perfect = 6;
 
 std::string hammer_icon_name(int level) { return "Hammer" + std::to_string(level) + "_0"; }
 std::string mole_icon_name(int kind) { return "Mole" + std::to_string(kind) + "_10"; }
+// The player's own face, the portrait of the head window; it fills the
+// panel's round pad at its own size.
+constexpr const char* own_face_name = "CharHeadBk";
 
 kive::Label* make_label(const std::string& font, const kive::Point& position)
 {
@@ -137,6 +140,7 @@ bool Info_Layer::initialise()
         insert_child(own_marks_[c], -1);
         seat_golds_[c] = SEAT_GOLD_NONE;
         seat_named_[c] = false;
+        icon_shows_mole_[c] = false;
     }
     return true;
 }
@@ -306,7 +310,14 @@ void Info_Layer::show_mole_icon(std::uint16_t chair_id, bool shown)
 {
     if (!valid_chair(chair_id) || !mole_icons_[chair_id])
         return;
-    mole_icons_[chair_id]->set_visible(shown);
+    kive::Sprite* icon = mole_icons_[chair_id];
+    if (!shown)
+        icon_shows_mole_[chair_id] = false;
+    else if (chair_id == local_chair() && !icon_shows_mole_[chair_id]) {
+        icon->set_scale(kive::Size(1.0f, 1.0f));
+        icon->set_resource(own_face_name);
+    }
+    icon->set_visible(shown);
 }
 
 void Info_Layer::show_hole_reward(std::uint16_t chair_id, std::int32_t gold, std::int32_t hole,
@@ -362,6 +373,7 @@ void Info_Layer::show_panel_reward(std::uint16_t chair_id, std::int32_t gold, st
     if (kind >= 0 && kind < MAX_MOLE_KIND) {
         icon->set_scale(kind <= 2 ? kive::Size(0.7f, 0.7f) : kive::Size(0.5f, 0.5f));
         icon->set_resource(mole_icon_name(kind));
+        icon_shows_mole_[chair_id] = true;
     }
 }
 

@@ -1,6 +1,6 @@
 // Info_Layer: the seat panels at the top of the main scene. One panel per
 // chair shows the player's nickname, gold, hammer and the last mole he
-// finished, a light and a
+// finished (the local player's own face until his first), a light and a
 // "me" tag on the local player's own seat, each seat's place at the table by
 // gold, and a blinking invitation on empty seats. The layer also animates the rewards (floating gold numbers,
 // coins flying from the struck hole to the local panel, with a grading sound)
@@ -63,6 +63,7 @@ public:
     void set_seat_gold(std::uint16_t chair_id, std::int64_t gold);
     // HAMMER_LEVEL_NONE hides the hammer icon; levels above 5 are refused.
     void set_seat_hammer(std::uint16_t chair_id, std::uint8_t level);
+    // The local player's icon shows his own face until he finishes a mole.
     void show_mole_icon(std::uint16_t chair_id, bool shown);
 
     // The reward at the struck hole: a floating "+gold", the grading sound and
@@ -135,6 +136,7 @@ private:
     kive::Sprite* own_marks_[GAME_PLAYER] = {};
     std::int64_t seat_golds_[GAME_PLAYER] = {SEAT_GOLD_NONE, SEAT_GOLD_NONE, SEAT_GOLD_NONE, SEAT_GOLD_NONE};
     bool seat_named_[GAME_PLAYER] = {};
+    bool icon_shows_mole_[GAME_PLAYER] = {};
     std::vector<kive::Node*> removal_queue_;
     // The number floating over each panel and each hole, null when none.
     kive::Label* panel_numbers_[GAME_PLAYER] = {};

@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -375,11 +376,13 @@ void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
     seat_hammer(chair, 0);
     seat_gold(chair, user->lScore);
     seat_mole_icon(chair, true);
-    // The player's own record: his name in the head window as well.
+    // The player's own record: his name in the head window as well, in the
+    // hall's GBK, which the head window's length rule counts.
     CClientKernel* kernel = client_kernel();
     if (kernel && user == kernel->own_user())
         if (Event_Manager* events = Event_Manager::singleton())
-            events->fire(UNIT_NAME, std::to_string(chair).c_str(), nickname(*user).c_str());
+            events->fire(UNIT_NAME, std::to_string(chair).c_str(),
+                         std::string(user->szNickName, strnlen(user->szNickName, sizeof user->szNickName)).c_str());
 }
 
 void Main_Scene::on_user_leave(tagUserData*, WORD chair, BYTE lookon)

@@ -2,6 +2,7 @@
 
 #include "CMD_Game.h"
 #include "channel/ClientKernel.h"
+#include "channel/GbkText.h"
 #include "core/Game_Logger.h"
 #include "core/Game_Settings.h"
 
@@ -100,22 +101,19 @@ int int_arg(const Game_Event* event, std::size_t index)
     return std::atoi(arg(event, index).c_str());
 }
 
-bool is_utf8_continuation(unsigned char byte)
+// The hall's name is GBK, its length counted in GBK bytes: ten bytes are
+// five Chinese characters. A longer name keeps eight bytes, or nine when a
+// double-byte character starts at byte 7, and ends in "..."; the cut walks
+// whole characters, so none is ever split. Converted to the screen's text
+// after the cut.
+std::string short_name(const std::string& gbk_name)
 {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Names longer than ten bytes keep eight bytes, or nine when byte 8 belongs
-// to a multi-byte character, and end in "...". The cut never splits a
-// character: it moves back to the start of the character it would cut into.
-std::string short_name(const std::string& name)
-{
-    if (name.size() <= NAME_MAX_BYTES)
-        return name;
-    std::size_t keep = static_cast<unsigned char>(name[8]) >= 0x80 ? 9 : 8;
-    while (keep > 0 && is_utf8_continuation(static_cast<unsigned char>(name[keep])))
-        --keep;
-    return name.substr(0, keep) + "...";
+    if (gbk_name.size() <= NAME_MAX_BYTES)
+        return gbk_to_utf8(gbk_name.c_str(), gbk_name.size());
+    std::size_t keep = 0;
+    while (keep < 8)
+        keep += static_cast<unsigned char>(gbk_name[keep]) >= 0x81 ? 2 : 1;
+    return gbk_to_utf8(gbk_name.c_str(), keep) + "...";
 }
 
 bool sprite_defined(const std::string& name)

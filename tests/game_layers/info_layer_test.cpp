@@ -394,6 +394,29 @@ TEST_F(Info, EverySeatShowsItsPlaceByGold)
     }
 }
 
+// Before his first finished mole the player sees his own face on his
+// panel, not an empty pad; the other seats are left to their moles.
+TEST_F(Info, TheOwnPanelShowsTheOwnFaceUntilTheFirstFinishedMole)
+{
+    for (WORD chair = 0; chair < GAME_PLAYER; ++chair)
+        layer_.show_mole_icon(chair, true);
+    kive::Sprite* own = layer_.mole_icon(kernel_.chair);
+    EXPECT_TRUE(own->is_visible());
+    EXPECT_TRUE(shows(own, "CharHeadBk"));
+    EXPECT_FLOAT_EQ(own->get_scale().width, 1.0f) << "the face fills the pad";
+    EXPECT_FALSE(shows(layer_.mole_icon(2), "CharHeadBk"));
+
+    layer_.show_panel_reward(kernel_.chair, 12, 4, 2, 0);
+    EXPECT_TRUE(shows(own, "Mole2_10"));
+    layer_.show_mole_icon(kernel_.chair, true);
+    EXPECT_TRUE(shows(own, "Mole2_10")) << "the last finished mole stays";
+
+    // Leaving and sitting down again starts from the face.
+    layer_.show_mole_icon(kernel_.chair, false);
+    layer_.show_mole_icon(kernel_.chair, true);
+    EXPECT_TRUE(shows(own, "CharHeadBk"));
+}
+
 TEST_F(Info, PanelTexts)
 {
     layer_.set_seat_name(0, "张三");
