@@ -197,8 +197,7 @@ bool Table_Server::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fra
 bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
 {
     if (frame.size != sizeof(Tbl_Join)) {
-        Tbl_Refuse refuse{2};
-        c.stream->send_frame(MDM_TABLE, SUB_T_REFUSE, &refuse, sizeof refuse);
+        send_refuse(c, REFUSE_BAD_JOIN, 0, "malformed join record");
         note(c, "malformed join");
         return false;
     }
@@ -229,8 +228,7 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
             }
     }
     if (!table) {
-        Tbl_Refuse refuse{1};
-        c.stream->send_frame(MDM_TABLE, SUB_T_REFUSE, &refuse, sizeof refuse);
+        send_refuse(c, REFUSE_FULL, 5000, "every table is full");
         return false;
     }
 
@@ -253,6 +251,12 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
     broadcast_user(*table, chair, &c);
     table->game.seat(chair, seat.nick_gbk, now_);
     return true;
+}
+
+void Table_Server::send_refuse(Connection& c, int reason, std::uint32_t retry_ms, const char* text)
+{
+    const Tbl_Refuse rec = make_refuse(reason, retry_ms, text);
+    c.stream->send_frame(MDM_TABLE, SUB_T_REFUSE, &rec, sizeof rec);
 }
 
 void Table_Server::seat_bot(Table& t, int chair)

@@ -129,6 +129,7 @@ private:
 
     bool join(Connection& c, const Frame_Reader::Frame& frame);
     bool take_token(Connection& c);
+    void send_refuse(Connection& c, int reason, std::uint32_t retry_ms, const char* text);
     void seat_bot(Table& t, int chair);
     void unseat(Table& t, int chair);
     void send_user(Connection& to, Table& t, int chair);

@@ -58,6 +58,18 @@ bool Socket::set_no_delay(bool on)
     return ::setsockopt(fd_of(handle_), IPPROTO_TCP, TCP_NODELAY, &value, sizeof(value)) == 0;
 }
 
+bool Socket::set_keep_alive(int idle_s, int interval_s, int count)
+{
+    if (!is_valid())
+        return false;
+    const int fd = fd_of(handle_);
+    int on = 1;
+    return ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle_s, sizeof(idle_s)) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval_s, sizeof(interval_s)) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof(count)) == 0;
+}
+
 bool Socket::bind(const Socket_Address& address)
 {
     if (!is_valid())

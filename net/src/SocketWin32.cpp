@@ -4,6 +4,8 @@
 // Windows hands out socket handles that fit.
 #include "KivnSocket.h"
 
+#include <mstcpip.h>
+
 #include <cerrno>
 
 namespace kivn {
@@ -79,6 +81,21 @@ bool Socket::set_no_delay(bool on)
     BOOL value = on ? TRUE : FALSE;
     return ::setsockopt(socket_of(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value),
                         sizeof(value)) == 0;
+}
+
+// Windows takes the idle time and the probe interval in one control call;
+// the probe count is the system's own (ten).
+bool Socket::set_keep_alive(int idle_s, int interval_s, int /*count*/)
+{
+    if (!is_valid())
+        return false;
+    tcp_keepalive values{};
+    values.onoff = 1;
+    values.keepalivetime = static_cast<u_long>(idle_s) * 1000u;
+    values.keepaliveinterval = static_cast<u_long>(interval_s) * 1000u;
+    DWORD returned = 0;
+    return ::WSAIoctl(socket_of(handle_), SIO_KEEPALIVE_VALS, &values, sizeof(values), nullptr, 0, &returned, nullptr,
+                      nullptr) == 0;
 }
 
 bool Socket::bind(const Socket_Address& address)
