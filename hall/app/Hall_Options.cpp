@@ -1,5 +1,6 @@
 #include "app/Hall_Options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +45,12 @@ const char* hall_usage()
            "  --serve [HOST:]PORT   run only a shared game server (with --bots N, default 3)\n"
            "  --bots N              bots at the in-process or shared table (0..3 beside you)\n"
            "  --tables N            tables of four the shared server holds (with --serve; 1..1000)\n"
+           "  --address-waiting N   halls of one address waiting for a seat (with --serve; 8)\n"
+           "  --address-seats N     chairs one address may hold (4)\n"
+           "  --address-joins N     seats one address may take a minute (20, bursts of 8)\n"
+           "  --address-fps N       frames a second one address may send in all (240)\n"
+           "  --idle-seconds N      a seated hall silent this long loses its chair (30)\n"
+           "  --limit-exempt ADDR   an address the per-address limits do not apply to\n"
            "  --load HOST:PORT      headless load players on a shared server (with --seats N,\n"
            "                        default 100, and --exit-after SECONDS); prints round trips\n"
            "  --name NAME           your nickname (UTF-8)\n"
@@ -102,6 +109,31 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(to_number(value, 1, 1000, n)))
                 return false;
             o.tables = static_cast<int>(n);
+        } else if (arg == "--address-waiting" || arg == "--address-seats" || arg == "--address-joins" ||
+                   arg == "--address-fps") {
+            if (!need(to_number(value, 1, 1000000, n)))
+                return false;
+            const std::uint32_t v = static_cast<std::uint32_t>(n);
+            Address_Settings& a = o.limits.address;
+            if (arg == "--address-waiting")
+                a.waiting = v;
+            else if (arg == "--address-seats")
+                a.seats = v;
+            else if (arg == "--address-joins")
+                a.joins_per_minute = v;
+            else {
+                a.frames_per_second = v;
+                a.frame_burst = 2 * v;
+            }
+        } else if (arg == "--idle-seconds") {
+            if (!need(to_number(value, 1, 86400, n)))
+                return false;
+            o.limits.idle_ms = static_cast<std::uint32_t>(n * 1000);
+            o.limits.heartbeat_ms = std::min(o.limits.heartbeat_ms, o.limits.idle_ms / 3);
+        } else if (arg == "--limit-exempt") {
+            if (!need(value && *value))
+                return false;
+            o.limit_exempt.push_back(value);
         } else if (arg == "--name") {
             if (!need(value && *value))
                 return false;

@@ -80,6 +80,20 @@ struct Raw_Client
     }
 };
 
+// Limits for tests whose halls all come from one address as different
+// players would: the per-address limits far away (the hostile tests keep
+// the real ones).
+inline hall::Server_Limits one_address_limits()
+{
+    hall::Server_Limits l;
+    l.address.waiting = 1000;
+    l.address.seats = 1000;
+    l.address.join_burst = 1000;
+    l.address.frame_burst = 100000;
+    l.address.frames_per_second = 100000;
+    return l;
+}
+
 struct Server_Test : ::testing::Test
 {
     std::unique_ptr<hall::Table_Server> server;
@@ -93,7 +107,7 @@ struct Server_Test : ::testing::Test
         make_with(rules, bots);
     }
     void make_with(const hall::Table_Rules& rules, int bots, int tables = 1,
-                   const hall::Server_Limits& limits = hall::Server_Limits())
+                   const hall::Server_Limits& limits = one_address_limits())
     {
         server = std::make_unique<hall::Table_Server>(rules, bots, tables, limits);
         server->set_log(nullptr);
