@@ -155,6 +155,8 @@ TEST_F(Server_Test, BotsPlayAFullTableThroughActsAndThunder)
     EXPECT_GT(stats.strikes, 100u);
     EXPECT_GE(stats.thunders, 1u);
     EXPECT_EQ(stats.refused, 0u) << "a bot sent something the table refused";
+    // Bots strike only what a game would have shown them, after its pause.
+    EXPECT_EQ(stats.unpaid, 0u) << "a bot struck a mole its game had not shown";
     EXPECT_EQ(server->table().act(), 3);
     for (int chair = 0; chair < 4; ++chair) {
         EXPECT_NE(server->bot_at(chair), nullptr);
