@@ -7,11 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 
 #include "CMD_Game.h"
 #include "GlobalField.h"
 #include "Mole_Pause.h"
+#include "server/Table_Random.h"
 
 namespace hall {
 
@@ -41,7 +41,7 @@ private:
 
     int chair_;
     bool active_ = true;
-    std::mt19937 rng_;
+    Table_Random rng_;
     Hole holes_[MAX_HOLE];
     Mole_Pause pause_;
     std::int32_t rage_ = 0;

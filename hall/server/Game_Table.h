@@ -13,12 +13,12 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <string>
 
 #include "CMD_Game.h"
 #include "GlobalField.h"
 #include "Mole_Pause.h"
+#include "server/Table_Random.h"
 
 namespace hall {
 
@@ -189,7 +189,7 @@ private:
     // tick() does nothing before this; 0 (ask again) after every change
     // to the seats, the holes or the rules.
     std::uint64_t due_at_ = 0;
-    std::mt19937 rng_;
+    Table_Random rng_;
     Stats stats_;
     std::uint64_t last_now_ = 0; // the latest time the table was given
 };

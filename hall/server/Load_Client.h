@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "Mole_Pause.h"
 #include "wire/Frame_Stream.h"
 #include "wire/Server_Poll.h"
+#include "server/Table_Random.h"
 
 namespace hall {
 
@@ -81,7 +81,7 @@ private:
     Load_Options options_;
     Server_Poll poll_;
     std::vector<Seat> seats_;
-    std::mt19937 rng_;
+    Table_Random rng_;
     Load_Figures figures_;
     // The earliest planned strike or act end of any seat (0: look at every
     // seat next round), so that a round without anything due costs nothing
