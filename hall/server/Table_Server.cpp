@@ -502,14 +502,16 @@ void Table_Server::expire_joins()
         }
 }
 
-// Once a second: silent seated halls are asked for a heartbeat and lose
-// their chair after a longer silence; peers that take no output are
-// dropped; addresses at rest are forgotten.
+// Now and then (once a second with the usual limits): silent seated halls
+// are asked for a heartbeat and lose their chair after a longer silence;
+// peers that take no output are dropped; addresses at rest are forgotten.
 void Table_Server::sweep_idle()
 {
     if (now_ < next_sweep_)
         return;
-    next_sweep_ = now_ + 1000;
+    // Often enough that a heartbeat goes out well before the chair would go.
+    const std::uint32_t gap = limits_.idle_ms > limits_.heartbeat_ms ? limits_.idle_ms - limits_.heartbeat_ms : 0;
+    next_sweep_ = now_ + std::max<std::uint32_t>(10, std::min<std::uint32_t>({1000, limits_.heartbeat_ms / 4, gap / 4}));
     addresses_.sweep(now_);
     for (auto& p : connections_) {
         Connection& c = *p;
