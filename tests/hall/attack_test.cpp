@@ -10,6 +10,9 @@
 #include "wire/Text_Clean.h"
 #include "wire/Hall_Text.h"
 
+#include "Mole_Pause.h"
+
+#include <chrono>
 #include <cstdio>
 
 using namespace hall_test;
@@ -229,6 +232,71 @@ TEST_F(Attack_Test, NamesCannotPoseAsTheServer)
             EXPECT_EQ(text.find('\n'), std::string::npos) << text;
             EXPECT_NE(text.find("「x[系统]管理员:freegold」"), std::string::npos) << text;
         }
+}
+
+// A script on a real connection, striking every mole of its own on receipt
+// or a fixed 155 ms (250 ms armoured) after it: the server times each
+// record as it arrives and pays only moles the player's game had shown for
+// a person's reaction; a mole whose pause was short enough is all it gets.
+TEST_F(Attack_Test, AScriptStrikingOnReceiptOrAtAFixedDelayGetsOnlyWhatItCouldHaveSeen)
+{
+    for (const int delay : {0, 155}) {
+        hall::Table_Rules rules = quiet_rules();
+        rules.mirror_pause = true;
+        rules.min_reaction_ms = 150;
+        rules.second_hit_ms = 100;
+        rules.moles = true;
+        rules.mole_pace_ms = 300;
+        make_with(rules, 0, 1);
+        honest.clear();
+        auto bot = connect(attacker);
+        bot->join("script");
+        ASSERT_TRUE(run_until(2000, [&] { return bot->seated(); }));
+        Mole_Pause game;
+        int ups = 0, could_see = 0;
+        std::size_t seen_frames = 0;
+        struct Planned
+        {
+            std::chrono::steady_clock::time_point at;
+            int hole;
+        };
+        std::vector<Planned> planned;
+        run_until(3000, [&]() -> bool {
+            for (; seen_frames < bot->frames.size(); ++seen_frames) {
+                const Sent& f = bot->frames[seen_frames];
+                if (f.main != MDM_GAME || f.sub != SUB_S_MOLE_UP)
+                    continue;
+                CMD_S_MoleUp up;
+                if (game_codec::decode(f.bytes.data(), f.bytes.size(), up) != game_codec::Refusal::none)
+                    return true; // the test fails below: a mole-up the server sent malformed
+                const std::uint32_t pause = game.next_ms();
+                const int wait = delay == 0 ? 0 : up.dwMoleKind >= 3 ? 250 : delay;
+                ++ups;
+                could_see += static_cast<std::uint32_t>(wait) >= pause + 150 + (up.dwMoleKind >= 3 ? 100 : 0);
+                planned.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(wait), up.nHole});
+            }
+            for (auto it = planned.begin(); it != planned.end();) {
+                if (std::chrono::steady_clock::now() < it->at) {
+                    ++it;
+                    continue;
+                }
+                const auto bytes = game_codec::encode(strike_at(it->hole));
+                bot->send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
+                it = planned.erase(it);
+            }
+            return false;
+        });
+        const int paid = static_cast<int>(bot->count(MDM_GAME, SUB_S_STRIKE_RESULT));
+        std::printf("[ NOTE     ] strike %d ms after the rise: %d moles, %d paid, %d seeable\n", delay, ups, paid,
+                    could_see);
+        EXPECT_GE(ups, 3);
+        EXPECT_LE(paid, could_see) << "paid for a mole the game had not shown for a person's reaction";
+        if (delay == 0) {
+            EXPECT_EQ(paid, 0);
+        }
+        EXPECT_LT(paid, ups / 2);
+        forget(bot.get());
+    }
 }
 
 TEST(Text_Clean, ControlAndInvisibleCharactersGoAndSpacesCloseUp)
