@@ -29,6 +29,9 @@ void write_rules(Byte_Writer& w, const Table_Rules& r)
     w.svar(r.big_win_factor);
     w.var(r.min_reaction_ms);
     w.var(r.second_hit_ms);
+    w.var(r.thunder_charge_ms);
+    w.var(r.half_rise_ms);
+    w.u8(r.mirror_pause ? 1 : 0);
 }
 
 bool read_rules(Byte_Reader& in, Table_Rules& r)
@@ -47,6 +50,9 @@ bool read_rules(Byte_Reader& in, Table_Rules& r)
     r.big_win_factor = static_cast<int>(in.svar());
     r.min_reaction_ms = static_cast<std::uint32_t>(in.var());
     r.second_hit_ms = static_cast<std::uint32_t>(in.var());
+    r.thunder_charge_ms = static_cast<std::uint32_t>(in.var());
+    r.half_rise_ms = static_cast<std::uint32_t>(in.var());
+    r.mirror_pause = in.u8() != 0;
     return in.ok() && r.act_count >= 1 && r.act_count <= MAX_ACT;
 }
 
@@ -70,6 +76,7 @@ std::string Game_Table::save_state() const
             w.u8(static_cast<std::uint8_t>((h.up ? 1 : 0) | (h.paid ? 2 : 0)));
             w.u8(h.kind);
             w.var(h.risen_at);
+            w.var(h.visible_at);
             w.var(h.down_at);
             w.var(h.free_at);
         }
@@ -78,12 +85,15 @@ std::string Game_Table::save_state() const
         w.var(s.act_end_deadline);
         w.var(s.strikes);
         w.var(s.won);
+        w.var(s.pause.state);
+        w.var(s.rage_full_at);
     }
     w.var(static_cast<std::uint64_t>(act_));
     w.var(static_cast<std::uint64_t>(act_round_));
     w.var(next_act_);
     w.u8(clock_started_ ? 1 : 0);
     w.var(due_at_);
+    w.var(last_now_);
     w.var(rng_.seed());
     w.var(rng_.draws());
     return out;
@@ -112,6 +122,7 @@ bool Game_Table::load_state(const std::string& bytes)
             h.paid = flags & 2;
             h.kind = in.u8();
             h.risen_at = in.var();
+            h.visible_at = in.var();
             h.down_at = in.var();
             h.free_at = in.var();
             if (h.kind >= MAX_MOLE_KIND)
@@ -122,6 +133,8 @@ bool Game_Table::load_state(const std::string& bytes)
         s.act_end_deadline = in.var();
         s.strikes = in.var();
         s.won = in.var();
+        s.pause.state = static_cast<std::uint32_t>(in.var());
+        s.rage_full_at = in.var();
         if (s.level >= MAX_HAMMER_LEVEL)
             in.fail();
     }
@@ -130,6 +143,7 @@ bool Game_Table::load_state(const std::string& bytes)
     const std::uint64_t next_act = in.var();
     const bool clock_started = in.u8() != 0;
     const std::uint64_t due_at = in.var();
+    const std::uint64_t last_now = in.var();
     const std::uint64_t seed = in.var();
     const std::uint64_t draws = in.var();
     // More draws than a year of play makes are not a table's.
@@ -146,6 +160,7 @@ bool Game_Table::load_state(const std::string& bytes)
     next_act_ = next_act;
     clock_started_ = clock_started;
     due_at_ = due_at;
+    last_now_ = last_now;
     rng_ = rng;
     return true;
 }
