@@ -121,7 +121,9 @@ std::uint64_t Table_Server::arrival_now() const
 {
     // The round's time plus what has passed since it began: a record is
     // timed as it arrives, not as the round started.
-    return now_ + (steady_now_us() - round_started_us_) / 1000;
+    // From the round's start, never from now_, which the round's records
+    // have moved already: counting from it would add their waits twice.
+    return std::max(now_, round_now_ + (steady_now_us() - round_started_us_) / 1000);
 }
 
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
@@ -635,6 +637,7 @@ void Table_Server::report(double cpu_seconds)
 void Table_Server::run_once(long wait_us, std::uint64_t now)
 {
     now_ = std::max(now_, now);
+    round_now_ = now_;
     round_started_us_ = steady_now_us();
     addresses_.new_round();
     resume_held();

@@ -257,6 +257,7 @@ private:
     std::vector<unsigned> held_;
     std::uint64_t now_ = 0;
     std::uint64_t round_started_us_ = 0;
+    std::uint64_t round_now_ = 0; // the table time the round began at
     std::uint64_t next_sweep_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t refusals_ = 0;
