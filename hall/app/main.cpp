@@ -114,10 +114,11 @@ int check_replays(const std::vector<std::string>& files)
         }
         minutes += c.table_ms / 60000.0;
         mismatches += c.mismatches;
-        std::printf("%s: table %d, %.2f table-minutes, %llu inputs, %llu messages, %llu checkpoints, %llu mismatches\n",
+        std::printf("%s: table %d, %.2f table-minutes, %llu inputs, %llu messages, %llu checkpoints, %llu acts, "
+                    "%llu mismatches\n",
                     file.c_str(), replay.table, c.table_ms / 60000.0, static_cast<unsigned long long>(c.inputs),
                     static_cast<unsigned long long>(c.messages), static_cast<unsigned long long>(c.checkpoints),
-                    static_cast<unsigned long long>(c.mismatches));
+                    static_cast<unsigned long long>(c.acts), static_cast<unsigned long long>(c.mismatches));
         if (c.mismatches && status == 0)
             status = 1;
     }
