@@ -56,7 +56,8 @@ const char* hall_usage()
            "  --log FILE            log every packet in both directions\n"
            "  --token NAME          the room token (default from the pid)\n"
            "  --game PATH           the game program (default bin/thumpit)\n"
-           "  --no-game             do not start the game; print the token and wait\n";
+           "  --no-game             do not start the game; print the token and wait\n"
+           "  --version             print the version and the commit it was built from\n";
 }
 
 bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std::string& error)
@@ -74,6 +75,8 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
         };
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--no-game") {
             o.spawn_game = false;
         } else if (arg == "--server") {

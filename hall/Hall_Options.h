@@ -22,6 +22,7 @@ struct Hall_Options
     WORD load_port = 0;
     int seats = 100;         // --seats: players of --load
     bool help = false;
+    bool version = false;    // --version: print the version and end
 };
 
 // False with a message for an unknown option or a bad value.

@@ -7,6 +7,7 @@
 #include "Hall_Session.h"
 #include "Load_Client.h"
 #include "Table_Server.h"
+#include "thumpit_version.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -130,6 +131,11 @@ int run_hall(int argc, char** argv)
         std::fputs(hall::hall_usage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("thumpit-hall %s\n", THUMPIT_VERSION_TEXT);
+        return 0;
+    }
+    options.config.build = std::string("thumpit-hall ") + THUMPIT_VERSION_TEXT;
     hall::install_stop_requests();
     if (options.serve_only)
         return serve(options);
