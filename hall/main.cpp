@@ -6,6 +6,7 @@
 #include "Hall_Options.h"
 #include "Hall_Session.h"
 #include "Load_Client.h"
+#include "Player_Folder.h"
 #include "Table_Server.h"
 #include "thumpit_version.h"
 
@@ -142,13 +143,21 @@ int run_hall(int argc, char** argv)
     if (options.load_only)
         return load(options);
 
-    // The data folder thumpit/ sits beside the programs in the Windows
-    // archive, and beside bin/ in the staged tree.
+    // The data folder thumpit/ sits beside bin/ in the staged tree, where
+    // the game runs; beside the programs in the Windows archive and the
+    // installed program, which are only read: there the game runs in the
+    // player's own folder, brought up to date from the data on every start.
     const std::string bin = hall::program_folder();
     const bool data_beside = hall::folder_exists(bin + "/thumpit/Config");
-    const std::string stage = !options.stage_dir.empty() ? options.stage_dir
-                              : data_beside               ? bin
-                                                          : hall::parent_folder(bin);
+    std::string stage = !options.stage_dir.empty() ? options.stage_dir : hall::parent_folder(bin);
+    if (options.stage_dir.empty() && data_beside && options.spawn_game) {
+        hall::Player_Folder player;
+        if (!hall::prepare_player_folder(bin + "/thumpit", hall::player_data_base(), player, error)) {
+            std::fprintf(stderr, "thumpit-hall: cannot prepare the player's folder: %s\n", error.c_str());
+            return 1;
+        }
+        stage = player.folder;
+    }
     const std::string game =
         options.game_path.empty() ? bin + "/" + hall::game_program_name() : options.game_path;
 
