@@ -58,7 +58,7 @@ TrueType and image fonts, sounds and music from XML definition files.
 .
 This package holds the shared library.")
 thumpit_deb(libkivn1 libs "small network library kivn - shared library"
-  "kivn offers sockets and addresses, a select, epoll or io_uring event loop
+  "kivn offers sockets and addresses, a select or epoll event loop
 with a listener and buffered streams, a growable byte buffer, a thread
 wrapper and a file logger.
 .

@@ -8,11 +8,12 @@
 ; components page, or /REMOVEPLAYERFILES on its command line).
 ; Defines from the build: VERSION (x.y.z), VERSION_TEXT (with the commit),
 ; PACKAGE_DIR (the folder to install), FILES_NSH and UNFILES_NSH (the
-; install and uninstall lists of its files), OUTFILE.
+; install and uninstall lists of its files), OUTFILE, COMPRESSOR (lzma for
+; the smallest file, zlib for a build five times as fast).
 ; A 64-bit installer for the 64-bit game (it also runs where no 32-bit
 ; Windows layer is, as in a 64-bit-only Wine).
 Target amd64-unicode
-SetCompressor /SOLID lzma
+SetCompressor /SOLID ${COMPRESSOR}
 RequestExecutionLevel admin
 ManifestDPIAware true
 
