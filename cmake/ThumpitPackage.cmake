@@ -98,7 +98,6 @@ set(CPACK_DEBIAN_THUMPIT_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_THUMPIT_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_THUMPIT-DATA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_THUMPIT-DATA_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_THUMPIT-DATA_PACKAGE_ENHANCES "thumpit")
 # The library packages: shlibs files (written for every package that holds
 # a library with a SONAME), and dpkg's ldconfig trigger instead
 # of the maintainer scripts CPack would write (cmake/DebPostBuild.cmake
