@@ -88,6 +88,7 @@ std::string hall_usage()
     u += "  --token NAME          the room token (default: made from the process id)\n";
     u += "  --game PATH           the game program (default: bin/thumpit beside this one)\n";
     u += "  --no-game             do not start the game; print the token and wait\n";
+    u += "  --version             print the version and the commit it was built from\n";
     u += "  --replays DIR         where --serve records every game (default\n";
     u += "                        $XDG_DATA_HOME/thumpit-server/replays)\n";
     u += "  --no-replays          --serve records no games (default: it records them)\n";
@@ -112,6 +113,8 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
         };
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--no-game") {
             o.spawn_game = false;
         } else if (arg == "--server") {

@@ -41,6 +41,8 @@ bool Hall_Session::start(std::string& error)
         error = "cannot write the packet log " + config_.log_path;
         return false;
     }
+    if (!config_.build.empty())
+        log_.note("%s", config_.build.c_str());
     if (!config_.script_path.empty()) {
         if (config_.server_port != 0) {
             error = "a script needs the in-process server";

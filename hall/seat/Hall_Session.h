@@ -35,6 +35,7 @@ struct Hall_Config
     std::string log_path;    // packet log; empty: none
     std::string script_path; // scripted server moves (in-process server only)
     double exit_after_s = 0; // > 0: hall control 4/2 this long after the game is up
+    std::string build;       // the packet log's first note (the program's version); empty: none
 };
 
 class Hall_Session : public Game_Link_Handler, public Frame_Handler, public Script_Target
