@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "FakeTexture.h"
+#include "Fake_Texture.h"
 #include "KiveError.h"
 #include "KiveMouseCursor.h"
 #include "KiveSprite.h"
 
-using render_test::Fake_Texture;
+using test_support::Fake_Texture;
 
 namespace {
 

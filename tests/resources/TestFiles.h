@@ -1,27 +1,17 @@
-// A scratch directory for files a test writes, removed with everything in
-// it when the test ends.
+// Files for the resource tests: the shared scratch folder and whole-file
+// reader under the names these tests use, and the path of a fixture.
 #pragma once
 
 #include <string>
 
+#include "Scratch_Dir.h"
+
 namespace test_files {
 
-class Scratch_Dir {
-public:
-    Scratch_Dir();
-    ~Scratch_Dir();
-    Scratch_Dir(const Scratch_Dir&) = delete;
-    Scratch_Dir& operator=(const Scratch_Dir&) = delete;
+using test_support::Scratch_Dir;
 
-    const std::string& path() const { return path_; }
-    // Writes a file under the directory and returns its full path.
-    std::string write(const std::string& name, const std::string& bytes) const;
+inline std::string read_all(const std::string& path) { return test_support::read_file(path); }
 
-private:
-    std::string path_;
-};
-
-std::string read_all(const std::string& path);
 std::string fixture(const std::string& name);
 
 } // namespace test_files

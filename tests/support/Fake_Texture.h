@@ -1,13 +1,15 @@
-// A texture without a device, for sprite geometry and cursor tests.
+// Fake_Texture: a texture without a device, of a given size, for tests of
+// sprite geometry, the cursor and the widgets; it counts the load checks
+// asked of it.
 #pragma once
 
 #include "KiveRenderTexture.h"
 
-namespace render_test {
+namespace test_support {
 
 class Fake_Texture : public kive::Render_Texture {
 public:
-    explicit Fake_Texture(float w, float h) : size_(w, h) {}
+    Fake_Texture(float w, float h) : size_(w, h) {}
 
     const kive::Size& get_size() const override { return size_; }
     const kive::Size& get_original_data_size() const override { return size_; }
@@ -27,4 +29,4 @@ private:
     kive::Size size_;
 };
 
-} // namespace render_test
+} // namespace test_support
