@@ -70,10 +70,14 @@ TEST_F(Sprite_Load_Test, UnreadableImagesFailTheLoad)
         const char* name;
         std::string message;
     };
+    // A script's folder is taken without its drive ("C:" on Windows).
+    std::string dir = dir_.path();
+    if (dir.size() > 1 && dir[1] == ':')
+        dir.erase(0, 2);
     const Case cases[] = {
         {"Blank", "File name supplied for data loading must be valid"},
         {"Plain", "File name supplied for data loading must be valid"},
-        {"Gone", dir_.path() + "/gone.png does not exist"},
+        {"Gone", dir + "/gone.png does not exist"},
     };
     for (const Case& c : cases) {
         Sprite_Resource* s = sprite(c.name);
