@@ -1,3 +1,5 @@
+// Table_Run: the real game at a table with three bots, for the programs that
+// measure it (bench_soak, bench_game_cpu).
 #include "Table_Run.h"
 
 #include <signal.h>

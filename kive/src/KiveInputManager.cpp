@@ -1,3 +1,6 @@
+// KiveInputManager: queues the window's input events, converts their positions
+// to scene coordinates, keeps key and button state and calls the registered
+// input listeners.
 #include "KiveInputManager.h"
 
 #include <algorithm>

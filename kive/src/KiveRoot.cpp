@@ -1,3 +1,4 @@
+// KiveRoot: the engine's root object.
 #include "KiveRoot.h"
 
 #include <algorithm>

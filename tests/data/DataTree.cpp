@@ -1,3 +1,5 @@
+// Reads the staged data tree the way the game names it: pack lists, the
+// definition scripts they list, and the names those scripts define.
 #include "DataTree.h"
 
 #include <tinyxml2.h>

@@ -1,3 +1,4 @@
+// Buffer: growth, wrap-around and the byte kept free.
 #include "KivnBuffer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Socket_Listen: opening, refusals and accepting every pending connection, on
+// loopback.
 #include "KivnPollSelect.h"
 #include "KivnSocketListen.h"
 #include "KivnSocketStreamBuffer.h"

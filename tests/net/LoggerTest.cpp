@@ -1,3 +1,4 @@
+// Logger: the record format, appending and what is echoed.
 #include "KivnLogger.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Socket_Address: the wildcard, record sizes and reading addresses and names.
 #include "KivnSocketAddress.h"
 
 #include <gtest/gtest.h>

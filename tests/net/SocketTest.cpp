@@ -1,3 +1,5 @@
+// Socket: a plain handle value, refusals on an invalid one, and real calls on
+// loopback.
 #include "KivnSocket.h"
 #include "KivnSocketBase.h"
 

@@ -1,3 +1,5 @@
+// Socket_Stream_Buffer: filling and flushing against every answer a stream
+// gives.
 #include "KivnSocketStreamBuffer.h"
 
 #include "NetTestUtil.h"

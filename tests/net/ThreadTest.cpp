@@ -1,3 +1,4 @@
+// Thread: start, join and destruction of a running worker.
 #include "KivnThread.h"
 
 #include <gtest/gtest.h>

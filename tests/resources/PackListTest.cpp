@@ -1,3 +1,4 @@
+// Pack lists: lines used exactly as written, a missing list read as nothing.
 #include <gtest/gtest.h>
 
 #include <string>

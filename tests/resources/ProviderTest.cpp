@@ -1,3 +1,4 @@
+// Both resource providers: exact refusals, whole files, empty files.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Resource_Manager: bulk and single operations in registry order.
 #include <gtest/gtest.h>
 
 #include <memory>

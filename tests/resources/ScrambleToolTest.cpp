@@ -1,3 +1,5 @@
+// The scrambler tool: what it scrambles is what the provider unscrambles; bad
+// arguments refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

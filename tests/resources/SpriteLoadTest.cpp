@@ -1,3 +1,5 @@
+// Sprite loading: textures read without a device, and unreadable images failing
+// the load.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Sprite scripts through pack lists, plain and scrambled, and a second run
+// refused at its first definition.
 #include <gtest/gtest.h>
 
 #include <memory>

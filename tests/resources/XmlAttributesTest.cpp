@@ -1,3 +1,4 @@
+// The engine's name order and the attribute readers.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The tinyxml2 document: document order and what is refused.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// The streaming XML writer: elements, text and indentation.
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// KiveRenderSystem: the engine's drawing interface.
 #include "KiveRenderSystem.h"
 #include "KiveRenderTexture.h"
 

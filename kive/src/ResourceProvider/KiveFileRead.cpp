@@ -1,3 +1,5 @@
+// KiveFileRead: reads a whole regular file into a container, for both resource
+// providers, which turn the outcome into their own errors.
 #include "KiveFileRead.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// KiveWidget: the base of every user-interface element.
 #include "KiveWidget.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// KiveWidgetManager: the root of the user interface.
 #include "KiveWidgetManager.h"
 
 #include <algorithm>

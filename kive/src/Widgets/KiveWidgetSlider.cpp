@@ -1,3 +1,4 @@
+// KiveWidgetSlider: a horizontal slider over a value in 0..1.
 #include "KiveWidgetSlider.h"
 
 #include "KiveSprite.h"
