@@ -7,6 +7,7 @@
 #include "app/Load_Scene.h"
 #include "scene/Main_Scene.h"
 
+#include "KiveError.h"
 #include "KiveMouseCursor.h"
 #include "KiveRenderWindow.h"
 #include "KiveResourceLoad.h"
@@ -52,7 +53,8 @@ Game_App::~Game_App()
 void Game_App::run()
 {
     initialise();
-    root_->start_rendering();
+    if (load_failure_.empty())
+        root_->start_rendering();
     shut_down();
 }
 
@@ -66,6 +68,8 @@ void Game_App::initialise()
     window_->center_window();
 
     load_common_resources();
+    if (!load_failure_.empty())
+        return;
 
     root_->add_frame_listener(this);
     kive::Window_Event_Utilities::add_event_listener(this);
@@ -88,12 +92,23 @@ void Game_App::initialise()
 
 void Game_App::load_common_resources()
 {
-    if (!load_pack_list(COMMON_PACK_LIST, &common_resources_)) {
+    std::vector<Load_Failure> failures;
+    if (!load_pack_list(COMMON_PACK_LIST, &common_resources_, &failures)) {
         if (Game_Logger* log = Game_Logger::singleton())
             log->WriteErrorLogger("FILE_COMMON_RES file fialed");
     }
-    if (kive::Resource_Load* load = kive::Resource_Load::singleton())
-        load->load_all_resource();
+    if (!fatal_failure(failures))
+        load_resources(common_resources_, failures);
+    if (const Load_Failure* fatal = fatal_failure(failures))
+        fail_loading(fatal->text);
+}
+
+void Game_App::fail_loading(const std::string& text)
+{
+    // The first reason is the one to tell; the game ends after this frame.
+    if (load_failure_.empty())
+        load_failure_ = text;
+    running_ = false;
 }
 
 void Game_App::start_loading_thread()
@@ -121,8 +136,21 @@ bool Game_App::frame_started(float, float)
     if (current_scene_ == load_scene_ && load_scene_) {
         // The loading scene must have been shown before it can be replaced;
         // a loader that finishes before the first drawn frame waits for it.
-        if (loader_.finished() && scenes && scenes->get_run_scene() == load_scene_)
-            enter_main_scene();
+        if (loader_.finished() && scenes && scenes->get_run_scene() == load_scene_) {
+            if (const Load_Failure* fatal = fatal_failure(loader_.failures())) {
+                fail_loading(fatal->text);
+                return false;
+            }
+            // Pictures are decoded, the window file built and the main scene
+            // made from the loaded data here: a damaged file ends the game
+            // with its name rather than leaving a table without moles.
+            try {
+                enter_main_scene();
+            } catch (const kive::base_error& e) {
+                fail_loading(e.what());
+                return false;
+            }
+        }
     } else if (current_scene_ && current_scene_ == main_scene_) {
         if (kernel_)
             kernel_->drain_packets();
@@ -137,7 +165,14 @@ void Game_App::enter_main_scene()
     if (kive::Resource_Load* load = kive::Resource_Load::singleton())
         load->check_all_loaded();
     if (ui_enabled_ && !ui_started_) {
-        ui_handler_.initialise();
+        try {
+            ui_handler_.initialise();
+        } catch (const kive::base_error& e) {
+            const std::string text = e.what();
+            if (text.find("Main.ui") != std::string::npos)
+                throw;
+            KIVE_THROW(kive::resource_error, std::string(UI_MAIN_FILE) + ": " + text);
+        }
         if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
             widgets->add_widget_listener(&ui_handler_);
         ui_started_ = true;

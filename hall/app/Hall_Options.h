@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "server/Table_Server.h"
 #include "seat/Hall_Session.h"
 
 namespace hall {
@@ -17,6 +19,8 @@ struct Hall_Options
     std::string serve_host = "127.0.0.1";
     WORD serve_port = 0;
     int tables = 1;          // --tables: tables of the shared server
+    Server_Limits limits;    // --address-*, --idle-seconds: the shared server's limits
+    std::vector<std::string> limit_exempt; // --limit-exempt: addresses without them
     bool load_only = false;  // --load: headless load players only
     std::string load_host = "127.0.0.1";
     WORD load_port = 0;
@@ -27,6 +31,7 @@ struct Hall_Options
 // False with a message for an unknown option or a bad value.
 bool parse_hall_options(int argc, const char* const* argv, Hall_Options& options, std::string& error);
 
-const char* hall_usage();
+// The --help text, every default included.
+std::string hall_usage();
 
 } // namespace hall

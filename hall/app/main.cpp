@@ -45,7 +45,12 @@ void raise_descriptor_limit()
 int serve(const hall::Hall_Options& o)
 {
     raise_descriptor_limit();
-    hall::Table_Server server(o.config.rules, o.config.bots, o.tables);
+    hall::Table_Server server(o.config.rules, o.config.bots, o.tables, o.limits);
+    for (const std::string& address : o.limit_exempt)
+        if (!server.exempt_address(address)) {
+            std::fprintf(stderr, "thumpit-hall: --limit-exempt %s is not an address\n", address.c_str());
+            return 1;
+        }
     if (!server.listen(o.serve_host, o.serve_port)) {
         std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
         return 1;
@@ -53,9 +58,20 @@ int serve(const hall::Hall_Options& o)
     std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each; Ctrl-C ends it\n",
                 o.serve_host.c_str(), server.port(), server.tables(), o.config.bots);
     std::fflush(stdout);
+    hall::install_report_requests();
     const std::uint64_t start = wall_ms();
-    while (!hall::stop_requests())
+    std::uint64_t next_report = start + 60000;
+    int reports = hall::report_requests();
+    while (!hall::stop_requests()) {
         server.run_once(5000, wall_ms() - start);
+        // Every minute, and whenever the operator asks (SIGUSR1).
+        if (wall_ms() >= next_report || hall::report_requests() != reports) {
+            reports = hall::report_requests();
+            next_report = wall_ms() + 60000;
+            server.report(hall::process_cpu_seconds());
+        }
+    }
+    server.report(hall::process_cpu_seconds());
     return 0;
 }
 
@@ -123,11 +139,11 @@ int run_hall(int argc, char** argv)
     options.config.rules.seed = std::random_device{}();
     std::string error;
     if (!hall::parse_hall_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "thumpit-hall: %s\n%s", error.c_str(), hall::hall_usage());
+        std::fprintf(stderr, "thumpit-hall: %s\n%s", error.c_str(), hall::hall_usage().c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(hall::hall_usage(), stdout);
+        std::fputs(hall::hall_usage().c_str(), stdout);
         return 0;
     }
     hall::install_stop_requests();

@@ -5,6 +5,7 @@
 
 #include "CMD_Game_Codec.h"
 #include "wire/Hall_Text.h"
+#include "wire/Text_Clean.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,13 @@ const std::uint32_t thunder_drop_ms = 700;
 
 // Game status in the option record: a round is running.
 const BYTE status_playing = 100;
+
+// Gold never passes what its 32-bit field holds, nor goes below 0.
+std::uint32_t add_gold(std::uint32_t gold, std::int64_t change)
+{
+    const std::int64_t sum = static_cast<std::int64_t>(gold) + change;
+    return sum < 0 ? 0u : sum > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sum);
+}
 
 } // namespace
 
@@ -151,6 +159,7 @@ void Game_Table::send_error(int chair, std::int32_t code)
 bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WORD size, std::uint64_t now)
 {
     due_at_ = 0;
+    last_now_ = std::max(last_now_, now);
     if (!occupied(chair)) {
         ++stats_.refused;
         return false;
@@ -229,10 +238,15 @@ void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         refuse_strike(chair, TABLE_ERROR_GONE, hole.paid ? "strike on a paid mole" : "strike on an empty hole");
         return;
     }
-    // Kinds 0..2 take one hit, 3..5 two: the finishing strike cannot come
-    // sooner than a person reacts and swings that often.
+    // The player's game hides the mole until its pause is over; then kinds
+    // 0..2 take one hit, 3..5 two: the finishing strike cannot come sooner
+    // than a person sees the mole, reacts and swings that often.
+    if (now < hole.visible_at) {
+        refuse_strike(chair, TABLE_ERROR_GONE, "strike on a mole its player's game has not shown yet");
+        return;
+    }
     const std::uint64_t earliest =
-        hole.risen_at + rules_.min_reaction_ms + (hole.kind >= 3 ? rules_.second_hit_ms : 0);
+        hole.visible_at + rules_.min_reaction_ms + (hole.kind >= 3 ? rules_.second_hit_ms : 0);
     if (now < earliest) {
         refuse_strike(chair, TABLE_ERROR_GONE, "strike sooner than a person can react");
         return;
@@ -245,8 +259,11 @@ void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
     std::int32_t gold = reward(hole.kind, s.level);
     if (rng_.below(20) == 0)
         gold *= 2; // a lucky strike now and then
-    s.gold = s.gold - cost + static_cast<std::uint32_t>(gold);
+    s.gold = add_gold(s.gold, static_cast<std::int64_t>(gold) - static_cast<std::int64_t>(cost));
+    const bool was_full = s.rage >= RAGE_FULL;
     s.rage = std::min<std::int32_t>(s.rage + rage_gain(hole.kind), RAGE_FULL);
+    if (s.rage >= RAGE_FULL && !was_full)
+        s.rage_full_at = now;
     ++s.strikes;
     ++stats_.strikes;
     s.won += static_cast<std::uint64_t>(gold);
@@ -273,20 +290,31 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
     CMD_S_StrikeResult result{};
     result.wChairID = static_cast<std::uint16_t>(chair);
     result.nKind = STRIKE_KIND_THUNDER;
-    if (s.rage < RAGE_FULL) {
-        // The client waits for a thunder result whatever happens: release it
-        // with an empty one.
-        refuse_strike(chair, TABLE_ERROR_NO_RAGE, "thunder without a full rage");
-        broadcast_record(SUB_S_STRIKE_RESULT, result);
+    // The game charges a full rage before it lets the thunder go; the
+    // client waits for a thunder result whatever happens: release it with
+    // an empty one, sent to that client alone.
+    const char* refused = s.rage < RAGE_FULL                                    ? "thunder without a full rage"
+                          : now < s.rage_full_at + rules_.thunder_charge_ms ? "thunder before its charge"
+                                                                                : nullptr;
+    if (refused) {
+        refuse_strike(chair, TABLE_ERROR_NO_RAGE, refused);
+        send_record(chair, SUB_S_STRIKE_RESULT, result);
         return;
     }
     std::int64_t sum = 0;
     bool seen[MAX_HOLE] = {};
+    int unseen = 0;
     for (int i = 0; i < rec.cbCount; ++i) {
         const int index = rec.nHoles[i];
         Hole& hole = s.holes[index];
         if (seen[index] || !hole.up || hole.paid)
             continue;
+        // The thunder takes only moles that are half-way out on the
+        // player's screen.
+        if (now < hole.visible_at + rules_.half_rise_ms) {
+            ++unseen;
+            continue;
+        }
         seen[index] = true;
         tagStrikeEntry& e = result.Entries[result.cbCount++];
         e.nHole = index;
@@ -298,8 +326,11 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         hole.down_at = now + thunder_drop_ms;
         hole.free_at = now + thunder_drop_ms + struck_rest_ms;
     }
-    const std::uint64_t gold = static_cast<std::uint64_t>(s.gold) + static_cast<std::uint64_t>(sum);
-    s.gold = gold > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gold);
+    if (unseen > 0) {
+        ++stats_.unpaid;
+        output_.table_refused(chair, "thunder on moles its player's game has not shown yet");
+    }
+    s.gold = add_gold(s.gold, sum);
     s.rage = 0;
     s.won += static_cast<std::uint64_t>(sum);
     ++stats_.thunders;
@@ -309,17 +340,22 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         announce_big_win(chair, sum);
 }
 
+// The name is quoted in corner brackets, which no name can hold (the
+// server cleans names as they come), so a name cannot end the quote early.
 void Game_Table::announce_big_win(int chair, std::int64_t gold)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "恭喜 %s 一锤赢得 %lld 金币！",
-                  gbk_to_utf8(seats_[chair].nick_gbk).c_str(), static_cast<long long>(gold));
+    char text[200];
+    std::snprintf(text, sizeof text, "恭喜「%s」一锤赢得 %lld 金币！",
+                  clean_text_utf8(gbk_to_utf8(seats_[chair].nick_gbk)).c_str(), static_cast<long long>(gold));
     send_system_message(-1, utf8_to_gbk(text));
 }
 
 void Game_Table::send_system_message(int chair, const std::string& text_gbk)
 {
-    const std::vector<std::uint8_t> bytes = build_system_text(text_gbk);
+    // Every text of the server opens with its mark, on one line.
+    const std::string framed =
+        utf8_to_gbk(std::string(server_text_mark) + clean_text_utf8(gbk_to_utf8(text_gbk)));
+    const std::vector<std::uint8_t> bytes = build_system_text(framed);
     if (chair < 0)
         broadcast(MDM_GF_FRAME, SUB_GF_MESSAGE, bytes.data(), bytes.size());
     else
@@ -358,12 +394,16 @@ bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
     due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE || kind < 0 || kind >= MAX_MOLE_KIND)
         return false;
-    Hole& h = seats_[chair].holes[hole];
+    last_now_ = std::max(last_now_, now);
+    Seat& s = seats_[chair];
+    Hole& h = s.holes[hole];
     h.up = true;
     h.paid = false;
     h.kind = static_cast<std::uint8_t>(kind);
     h.risen_at = now;
-    h.down_at = now + rules_.mole_stay_ms;
+    // The game draws this mole's pause now, as it raises it.
+    h.visible_at = now + (rules_.mirror_pause ? s.pause.next_ms() : 0);
+    h.down_at = h.visible_at + rules_.mole_stay_ms;
     ++stats_.moles_up;
     CMD_S_MoleUp rec{};
     rec.wChairID = static_cast<std::uint16_t>(chair);
@@ -413,7 +453,10 @@ void Game_Table::set_rage(int chair, std::int32_t rage)
 {
     if (!occupied(chair))
         return;
-    seats_[chair].rage = rage;
+    Seat& s = seats_[chair];
+    if (rage >= RAGE_FULL && s.rage < RAGE_FULL)
+        s.rage_full_at = last_now_;
+    s.rage = rage;
     send_gold_rage(chair);
 }
 
@@ -446,6 +489,7 @@ std::uint64_t Game_Table::next_due() const
 
 void Game_Table::tick(std::uint64_t now)
 {
+    last_now_ = std::max(last_now_, now);
     if (due_at_ != 0 && now < due_at_)
         return;
     if (rules_.act_period_ms > 0 && clock_started_ && now >= next_act_)

@@ -53,6 +53,7 @@ struct Config_Option {
     bool sound_enable = false;
     float music_value = 1.0f;
     bool music_enable = false;
+    int texture_budget_mib = 512; // decoded pixels of all textures together
 };
 
 /// The frame loop's source of time; tests replace it to run frames without waiting.

@@ -8,6 +8,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <filesystem>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "KiveFrameListener.h"
 #include "KiveCheck.h"
@@ -207,6 +212,53 @@ TEST(Root_Config, SaveKeepsOtherLinesAndAddsSoundKeys)
     ASSERT_TRUE(root.save_config());
     EXPECT_EQ(read_file(path),
               "[Root]\nFps=30\n\n[Sound]\nValue=0.5\nEnable=0\n\n[Music]\nValue=1\nEnable=1\n");
+}
+
+// A settings file that is no settings file (here 64 MiB without a line end)
+// is not read, and the save refuses to replace it with the few keys it
+// knows: nothing of it is lost and no huge temporary is written.
+TEST(Root_Config, AFileThatCannotBeReadIsNeitherUsedNorReplaced)
+{
+    const std::string path = write_file("huge.cfg", "[Root]\nFps=30");
+    std::filesystem::resize_file(path, 64u << 20);
+    Root root(path);
+    testing::internal::CaptureStderr();
+    root.restore_config();
+    EXPECT_EQ(root.config_options()->fps, 40);
+    EXPECT_FALSE(root.save_config());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("settings not read, the defaults stay: " + path + " is 67108864 bytes"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("settings not saved: " + path), std::string::npos) << err;
+    EXPECT_EQ(std::filesystem::file_size(path), 64u << 20);
+    EXPECT_EQ(read_file(path).substr(0, 13), "[Root]\nFps=30");
+    EXPECT_EQ(core_test::files_starting(path + ".tmp-"), 0);
+}
+
+// The temporary of a save killed part way goes at the next start; one that
+// a running save is writing stays.
+TEST(Root_Config, TheLeftoverOfAKilledSaveGoesAtTheNextStart)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "process ids are looked up the POSIX way";
+#else
+    const std::string path = write_file("killed.cfg", "[Root]\nFps=30\n");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = write_file("killed.cfg.tmp-" + std::to_string(child), "[Root]\nFps=");
+    const std::string dead_random = write_file("killed.cfg.tmp-" + std::to_string(child) + "-0123456789abcdef", "x");
+    const std::string live = write_file("killed.cfg.tmp-" + std::to_string(::getpid()) + "-fedcba9876543210", "y");
+    Root root(path);
+    root.restore_config();
+    EXPECT_EQ(root.config_options()->fps, 30);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_FALSE(std::filesystem::exists(dead_random));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    std::filesystem::remove(live);
+#endif
 }
 
 std::vector<std::string> reported_checks;
