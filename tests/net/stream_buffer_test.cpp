@@ -2,7 +2,7 @@
 // gives.
 #include "KivnSocketStreamBuffer.h"
 
-#include "NetTestUtil.h"
+#include "net_test_util.h"
 
 #include <gtest/gtest.h>
 

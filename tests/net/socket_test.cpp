@@ -3,7 +3,7 @@
 #include "KivnSocket.h"
 #include "KivnSocketBase.h"
 
-#include "NetTestUtil.h"
+#include "net_test_util.h"
 
 #include <gtest/gtest.h>
 

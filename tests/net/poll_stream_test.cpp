@@ -14,7 +14,7 @@
 #include "KivnSocketListen.h"
 #include "KivnSocketStreamBuffer.h"
 
-#include "NetTestUtil.h"
+#include "net_test_util.h"
 
 #include <gtest/gtest.h>
 

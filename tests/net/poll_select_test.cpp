@@ -7,7 +7,7 @@
 #endif
 #include "KivnPollSelect.h"
 
-#include "NetTestUtil.h"
+#include "net_test_util.h"
 
 #include <gtest/gtest.h>
 
