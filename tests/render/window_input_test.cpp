@@ -1,7 +1,7 @@
 // SDL events, pushed as the system would deliver them, reach the input
 // listeners as the engine's events in scene coordinates, and the window's
 // listeners in window pixels, in that order.
-#include "GlFixture.h"
+#include "gl_fixture.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // The five blend modes' colour operations and destination factors, the alpha
 // test and the depth test, read back from the GL back buffer.
-#include "GlFixture.h"
+#include "gl_fixture.h"
 
 #include <algorithm>
 #include <cmath>

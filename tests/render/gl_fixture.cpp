@@ -1,6 +1,6 @@
 // A root with a small window on the offscreen driver, one scene unit to one
 // pixel, and helpers to draw quads and read the back buffer.
-#include "GlFixture.h"
+#include "gl_fixture.h"
 
 #include "KiveRenderWindow.h"
 

@@ -1,5 +1,5 @@
 // Recovery from a lost device, driven through the device monitor seam.
-#include "GlFixture.h"
+#include "gl_fixture.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // Sprites drawn for real: corner colours, rotation, source rectangles,
 // children first and depth against drawing order.
-#include "GlFixture.h"
+#include "gl_fixture.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The frame loop with the real window: the running scene and the cursor are
 // drawn each frame, and the close button reaches window listeners through
 // the message pump.
-#include "GlFixture.h"
+#include "gl_fixture.h"
 
 #include <SDL.h>
 

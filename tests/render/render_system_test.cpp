@@ -1,5 +1,5 @@
 // Batching, the texture registry and the projection of the GL render system.
-#include "GlFixture.h"
+#include "gl_fixture.h"
 
 #include <epoxy/gl.h>
 

@@ -1,6 +1,6 @@
 // Textures on the GL device: power-of-two sizes with the image at the top
 // left, lazy decoding, lock/unlock, PNG saving and refusal of bad bytes.
-#include "GlFixture.h"
+#include "gl_fixture.h"
 
 #include <unistd.h>
 
