@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "KiveResourceProvider.h"
-#include "TestFiles.h"
+#include "test_files.h"
 
 using Lines = std::vector<std::string>;
 

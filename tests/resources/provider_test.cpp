@@ -12,7 +12,7 @@
 #include "KiveError.h"
 #include "KivePathUtil.h"
 #include "KiveResourceProvider.h"
-#include "TestFiles.h"
+#include "test_files.h"
 
 using kive::Default_Resource_Provider;
 using kive::Encrypt_Resource_Provider;

@@ -9,7 +9,7 @@
 #endif
 
 #include "KiveResourceProvider.h"
-#include "TestFiles.h"
+#include "test_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "KiveResourceLoad.h"
 #include "KiveRoot.h"
 #include "KiveSpriteResource.h"
-#include "TestFiles.h"
+#include "test_files.h"
 
 using kive::Resource;
 using kive::Resource_Load;

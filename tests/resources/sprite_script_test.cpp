@@ -13,7 +13,7 @@
 #include "KiveRoot.h"
 #include "KiveSound.h"
 #include "KiveSpriteResource.h"
-#include "TestFiles.h"
+#include "test_files.h"
 
 using kive::Animation_Resource;
 using kive::Animation_Resource_Manager;

@@ -15,7 +15,7 @@
 #include "KiveResourceProvider.h"
 #include "KiveRoot.h"
 #include "KiveSpriteResource.h"
-#include "TestFiles.h"
+#include "test_files.h"
 
 using kive::Resource;
 using kive::Resource_Load;

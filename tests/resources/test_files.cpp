@@ -1,5 +1,5 @@
 // Where the resource tests' fixtures are.
-#include "TestFiles.h"
+#include "test_files.h"
 
 namespace test_files {
 

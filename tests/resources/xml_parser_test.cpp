@@ -8,8 +8,8 @@
 #include "KiveError.h"
 #include "KiveResourceProvider.h"
 #include "KiveXml.h"
-#include "RecordingHandler.h"
-#include "TestFiles.h"
+#include "recording_handler.h"
+#include "test_files.h"
 #include "XmlParserModules/KiveTinyXMLDocument.h"
 
 using Calls = std::vector<std::string>;
