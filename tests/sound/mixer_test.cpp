@@ -2,7 +2,7 @@
 // into a buffer without a device (plus one run on the dummy device).
 #include "KiveSoundMixer.h"
 
-#include "SoundFixtures.h"
+#include "sound_fixtures.h"
 
 #include <gtest/gtest.h>
 

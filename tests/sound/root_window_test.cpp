@@ -3,7 +3,7 @@
 #include "KiveSoundSdl.h"
 
 #include "KiveRoot.h"
-#include "SoundFixtures.h"
+#include "sound_fixtures.h"
 
 #include <gtest/gtest.h>
 

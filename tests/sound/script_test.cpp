@@ -6,7 +6,7 @@
 #include "KiveError.h"
 #include "KiveResourceLoad.h"
 #include "KiveRoot.h"
-#include "SoundFixtures.h"
+#include "sound_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Sound files built in memory for the sound tests: PCM WAV files written byte
 // by byte and Ogg Vorbis files encoded with libvorbisenc.
-#include "SoundFixtures.h"
+#include "sound_fixtures.h"
 
 #include <vorbis/vorbisenc.h>
 
