@@ -1,6 +1,6 @@
 // Reads the staged data tree the way the game names it: pack lists, the
 // definition scripts they list, and the names those scripts define.
-#include "DataTree.h"
+#include "data_tree.h"
 
 #include <tinyxml2.h>
 

@@ -1,5 +1,5 @@
 // The staged data tree, checked without the engine: files, names, layout.
-#include "DataTree.h"
+#include "data_tree.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>

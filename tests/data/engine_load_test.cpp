@@ -1,6 +1,6 @@
 // The staged pack lists loaded through the engine, the way the game loads
 // them: every script parses, every file is read, every name resolves.
-#include "DataTree.h"
+#include "data_tree.h"
 
 #include "KiveAnimationResource.h"
 #include "KiveRenderSystem.h"
