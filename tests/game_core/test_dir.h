@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Scratch_Dir.h"
+#include "scratch_dir.h"
 
 using test_support::Scratch_Dir;
 // Runs a test body with the working directory switched, and switches back.

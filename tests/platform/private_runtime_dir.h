@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Scratch_Dir.h"
+#include "scratch_dir.h"
 
 class Private_Runtime_Dir
 {

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Scratch_Dir.h"
+#include "scratch_dir.h"
 
 namespace kp = kive::platform;
 

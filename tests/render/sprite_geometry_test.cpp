@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Fake_Texture.h"
+#include "fake_texture.h"
 #include "KiveError.h"
 #include "KiveMouseCursor.h"
 #include "KiveSprite.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Scratch_Dir.h"
+#include "scratch_dir.h"
 
 namespace test_files {
 

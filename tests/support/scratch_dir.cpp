@@ -1,6 +1,6 @@
 // Scratch folders and file helpers for the tests, on std::filesystem alone
 // so that the same code serves Linux and Windows.
-#include "Scratch_Dir.h"
+#include "scratch_dir.h"
 
 #include <atomic>
 #include <chrono>

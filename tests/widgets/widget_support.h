@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Fake_Texture.h"
+#include "fake_texture.h"
 #include "KiveFont.h"
 #include "KiveFontManager.h"
 #include "KiveRoot.h"
