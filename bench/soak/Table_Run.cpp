@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "Process_Util.h"
+#include "process_util.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-#include "Process_Util.h"
+#include "process_util.h"
 
 #include <chrono>
 #include <string>

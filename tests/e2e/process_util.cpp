@@ -1,6 +1,6 @@
 // Process_Util: the two things the end-to-end tests and the soak run do with
 // the world outside: run a command and collect what it prints, read a file.
-#include "Process_Util.h"
+#include "process_util.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

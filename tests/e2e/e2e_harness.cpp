@@ -1,7 +1,7 @@
 // E2e_Harness: drives the real hall and game on the X display the test runs
 // under: starts thumpit-hall (which starts the game), follows its packet log,
 // finds the game's window, clicks with xdotool and takes screenshots.
-#include "E2e_Harness.h"
+#include "e2e_harness.h"
 
 #include <fcntl.h>
 #include <signal.h>
