@@ -76,6 +76,8 @@ Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const
 
 Table_Server::~Table_Server()
 {
+    for (auto& t : tables_)
+        end_record(*t);
     for (auto& c : connections_)
         c->stream->shut();
     if (listener_.is_open())
@@ -650,6 +652,33 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
     sweep_idle();
     flush_output();
     reap();
+    if (record_start_)
+        for (auto& t : tables_)
+            update_record(*t);
+}
+
+// Between rounds, so a game starts from a state no input is half-way
+// through and ends once the last person's leaving is in it.
+void Table_Server::update_record(Table& t)
+{
+    bool people = false;
+    for (const Chair& c : t.chairs)
+        people = people || c.kind == Chair::human;
+    if (people && !t.record) {
+        t.record = record_start_(t.index, t.game.save_state(), now_);
+        t.game.set_recorder(t.record.get());
+    } else if (!people && t.record) {
+        end_record(t);
+    }
+}
+
+void Table_Server::end_record(Table& t)
+{
+    if (!t.record)
+        return;
+    t.game.set_recorder(nullptr);
+    t.record->finish(now_);
+    t.record.reset();
 }
 
 } // namespace hall
