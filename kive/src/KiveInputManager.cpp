@@ -12,20 +12,6 @@
 
 namespace kive {
 
-namespace {
-
-unsigned button_bit(Mouse_ButtonID button)
-{
-    switch (button) {
-    case MOUSE_LEFT: return 1u;
-    case MOUSE_RIGHT: return 2u;
-    case MOUSE_MIDDLE: return 4u;
-    default: return 0u;
-    }
-}
-
-} // namespace
-
 Input_Manager::Input_Manager() = default;
 Input_Manager::~Input_Manager() = default;
 
@@ -120,14 +106,14 @@ void Input_Manager::handle_mouse_move(float x, float y)
 
 void Input_Manager::handle_mouse_down(float x, float y, Mouse_ButtonID button, int clicks)
 {
-    buttons_ |= button_bit(button);
+    buttons_ |= mouse_button_bit(button);
     const Point pt(x, y);
     listeners_.for_each([&](Input_Listener* l) { l->mouse_down(pt, button, clicks); });
 }
 
 void Input_Manager::handle_mouse_up(float x, float y, Mouse_ButtonID button, int clicks)
 {
-    buttons_ &= ~button_bit(button);
+    buttons_ &= ~mouse_button_bit(button);
     const Point pt(x, y);
     listeners_.for_each([&](Input_Listener* l) { l->mouse_up(pt, button, clicks); });
 }

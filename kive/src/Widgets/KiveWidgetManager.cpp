@@ -14,16 +14,6 @@ namespace kive {
 
 namespace {
 
-unsigned button_bit(Mouse_ButtonID button)
-{
-    switch (button) {
-    case MOUSE_LEFT: return 1u;
-    case MOUSE_RIGHT: return 2u;
-    case MOUSE_MIDDLE: return 4u;
-    default: return 0u;
-    }
-}
-
 // Hit tests take whole units; a point far outside any sensible area must
 // still convert without overflow.
 int to_int(float v)
@@ -250,7 +240,7 @@ void Widget_Manager::process_input()
                        : event.type == EVENT_RIGHT_UP ? MOUSE_RIGHT
                                                       : MOUSE_MIDDLE;
             // The capture taken at the press ends with the last button.
-            if (buttons_ == button_bit(released))
+            if (buttons_ == mouse_button_bit(released))
                 Window_Event_Utilities::release_mouse_capture();
             handle_mouse_up(pt.x, pt.y, released, 1);
             break;
@@ -353,7 +343,7 @@ void Widget_Manager::on_mouse_move(const Point& pt)
 
 void Widget_Manager::on_mouse_down(const Point& pt, Mouse_ButtonID button, int count)
 {
-    buttons_ |= button_bit(button);
+    buttons_ |= mouse_button_bit(button);
     if (!root_ || !focus_handler_)
         return;
     Widget* widget = focus_handler_->get_dragged_widget();
@@ -374,7 +364,7 @@ void Widget_Manager::on_mouse_down(const Point& pt, Mouse_ButtonID button, int c
 
 void Widget_Manager::on_mouse_up(const Point& pt, Mouse_ButtonID button, int count)
 {
-    buttons_ &= ~button_bit(button);
+    buttons_ &= ~mouse_button_bit(button);
     if (!root_ || !focus_handler_)
         return;
     Widget* widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
