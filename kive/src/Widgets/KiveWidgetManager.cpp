@@ -9,23 +9,11 @@
 #include "KiveRenderWindow.h"
 #include "KiveRoot.h"
 #include "KiveWindowEvent.h"
+#include "Widgets/KiveWidgetValue.h"
 
 namespace kive {
 
 namespace {
-
-// Hit tests take whole units; a point far outside any sensible area must
-// still convert without overflow.
-int to_int(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 // A zero-sized window or area maps one to one instead of dividing by zero.
 float ratio(float to, float from) { return (to > 0.0f && from > 0.0f) ? to / from : 1.0f; }
@@ -141,8 +129,8 @@ Widget* Widget_Manager::get_widget_at(int x, int y)
     while (current) {
         Point at;
         current->get_absolute_position(at);
-        Widget* child = current->get_widget_at(to_int(static_cast<float>(x) - at.x),
-                                                to_int(static_cast<float>(y) - at.y));
+        Widget* child = current->get_widget_at(kive_utility::truncate_to_int(static_cast<float>(x) - at.x),
+                                               kive_utility::truncate_to_int(static_cast<float>(y) - at.y));
         if (!child)
             break;
         current = child;
@@ -322,7 +310,7 @@ void Widget_Manager::on_mouse_move(const Point& pt)
 {
     if (!root_ || !focus_handler_)
         return;
-    Widget* widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
+    Widget* widget = get_mouse_event_source(kive_utility::truncate_to_int(pt.x), kive_utility::truncate_to_int(pt.y));
     Widget* last = focus_handler_->get_last_widget_with_mouse();
     if (widget != last) {
         if (last)
@@ -348,7 +336,7 @@ void Widget_Manager::on_mouse_down(const Point& pt, Mouse_ButtonID button, int c
         return;
     Widget* widget = focus_handler_->get_dragged_widget();
     if (!widget)
-        widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
+        widget = get_mouse_event_source(kive_utility::truncate_to_int(pt.x), kive_utility::truncate_to_int(pt.y));
     if (!widget)
         return;
     // A widget outside every focus list (taken out of the tree while modal)
@@ -367,7 +355,7 @@ void Widget_Manager::on_mouse_up(const Point& pt, Mouse_ButtonID button, int cou
     buttons_ &= ~mouse_button_bit(button);
     if (!root_ || !focus_handler_)
         return;
-    Widget* widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
+    Widget* widget = get_mouse_event_source(kive_utility::truncate_to_int(pt.x), kive_utility::truncate_to_int(pt.y));
     if (Widget* dragged = focus_handler_->get_dragged_widget()) {
         if (widget != focus_handler_->get_last_widget_pressed())
             focus_handler_->set_last_widget_pressed(nullptr);
@@ -385,7 +373,7 @@ void Widget_Manager::on_mouse_wheel(const Point& pt, int steps)
         return;
     Widget* widget = focus_handler_->get_dragged_widget();
     if (!widget)
-        widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
+        widget = get_mouse_event_source(kive_utility::truncate_to_int(pt.x), kive_utility::truncate_to_int(pt.y));
     if (widget)
         widget->on_mouse_wheel(pt, steps);
 }
