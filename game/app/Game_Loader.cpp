@@ -1,3 +1,4 @@
+// Game_Loader: the game's resource loading in two stages.
 #include "app/Game_Loader.h"
 
 #include "core/Game_Logger.h"

@@ -1,3 +1,4 @@
+// Hall_Options: the command line of thumpit-hall.
 #include "app/Hall_Options.h"
 
 #include <algorithm>

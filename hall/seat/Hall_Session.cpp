@@ -1,3 +1,4 @@
+// Hall_Session: one seat at a table, as a hall holds it.
 #include "seat/Hall_Session.h"
 
 #include "wire/Hall_Text.h"

@@ -1,3 +1,4 @@
+// KiveFont: fonts as resources.
 #include "KiveFont.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// KiveIni: small INI files ("[Section]" headers and "key = value # comment"
+// lines) read into memory line by line, edited there and written back.
 #include "KiveIni.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// KiveRoot: the engine's root object.
 #include "KiveRoot.h"
 
 #include <algorithm>
@@ -468,31 +469,40 @@ void Root::render_one_frame()
     reset(frame_clock_);
 }
 
-void Root::phase_started()
+// The phase's time and the time since the same phase last ran, in seconds;
+// the phase's stopwatch starts again.
+void Root::begin_phase(Stopwatch& watch, float& time, float& delta)
 {
-    const float time = seconds(clock_ms());
-    const float delta = seconds(elapsed(started_clock_));
-    reset(started_clock_);
-    // Every listener is called even after one asked to stop.
+    time = seconds(clock_ms());
+    delta = seconds(elapsed(watch));
+    reset(watch);
+}
+
+// Every listener is called even after one asked to stop.
+void Root::call_listeners(bool (Frame_Listener::*phase)(float, float), float time, float delta)
+{
     frame_listeners_.for_each([&](Frame_Listener* l) {
-        if (!l->frame_started(time, delta))
+        if (!(l->*phase)(time, delta))
             queue_end_rendering();
     });
 }
 
+void Root::phase_started()
+{
+    float time = 0, delta = 0;
+    begin_phase(started_clock_, time, delta);
+    call_listeners(&Frame_Listener::frame_started, time, delta);
+}
+
 void Root::phase_rendering()
 {
-    const float time = seconds(clock_ms());
-    const float delta = seconds(elapsed(rendering_clock_));
-    reset(rendering_clock_);
+    float time = 0, delta = 0;
+    begin_phase(rendering_clock_, time, delta);
     if (!window_active()) {
         clock_->sleep(1);
         return;
     }
-    frame_listeners_.for_each([&](Frame_Listener* l) {
-        if (!l->frame_rendering(time, delta))
-            queue_end_rendering();
-    });
+    call_listeners(&Frame_Listener::frame_rendering, time, delta);
     // A lost device refuses to begin the scene: the frame is skipped.
     if (!begin_drawing())
         return;
@@ -502,13 +512,9 @@ void Root::phase_rendering()
 
 void Root::phase_ended()
 {
-    const float time = seconds(clock_ms());
-    const float delta = seconds(elapsed(ended_clock_));
-    reset(ended_clock_);
-    frame_listeners_.for_each([&](Frame_Listener* l) {
-        if (!l->frame_ended(time, delta))
-            queue_end_rendering();
-    });
+    float time = 0, delta = 0;
+    begin_phase(ended_clock_, time, delta);
+    call_listeners(&Frame_Listener::frame_ended, time, delta);
 }
 
 // ---- steps of the loop that belong to other subsystems ----

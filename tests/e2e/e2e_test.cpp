@@ -4,7 +4,7 @@
 // Ctrl-C at the hall, by --exit-after, and by its own close button. Every
 // ending must leave Kive.cfg written, a log without error records, and no
 // shared block or window socket behind. Screenshots go to the artefacts.
-#include "E2e_Harness.h"
+#include "e2e_harness.h"
 
 #include <gtest/gtest.h>
 

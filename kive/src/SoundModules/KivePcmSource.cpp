@@ -1,3 +1,6 @@
+// KivePcmSource: decoders that turn a sound file held in memory into raw PCM in
+// the file's own format, and the converter that brings that PCM to the mixer's
+// format.
 #include "SoundModules/KivePcmSource.h"
 
 #include "KiveCheck.h"

@@ -1,3 +1,4 @@
+// KiveSound: the engine's sound interfaces.
 #include "KiveSound.h"
 
 namespace kive {
