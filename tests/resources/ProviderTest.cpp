@@ -80,6 +80,7 @@ TEST_P(Both_Providers, RefusesWithExactMessages)
               dir.path() + " is not a regular file (a folder, a pipe or a device)");
 }
 
+#ifndef _WIN32
 namespace {
 
 // A file of the given size whose first bytes are head and the rest a hole:
@@ -105,6 +106,7 @@ std::string png_head(std::uint32_t width, std::uint32_t height)
 }
 
 } // namespace
+#endif
 
 // Special files in place of a data file are refused at once (a FIFO with no
 // writer would block the reader for ever, /dev/zero never ends), and a file
