@@ -63,6 +63,10 @@ File_Read_Status read_file(const std::string& file_name, kive::Raw_Data_Containe
 // The same into a string.
 File_Read_Status read_file(const std::string& file_name, std::string& bytes, const File_Read_Limit& limit);
 
+// Checks, without reading it, that the file is a regular one of at most
+// max_bytes: for files a library opens by name itself (font faces).
+File_Read_Status probe_file(const std::string& file_name, std::uint64_t max_bytes);
+
 // A text file (settings, INI, pack list) read whole under text_file_limit.
 File_Read_Status read_text_file(const std::string& file_name, std::string& text);
 

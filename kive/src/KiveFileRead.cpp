@@ -225,6 +225,17 @@ File_Read_Status read_file(const std::string& file_name, std::string& bytes, con
     return status;
 }
 
+File_Read_Status probe_file(const std::string& file_name, std::uint64_t max_bytes)
+{
+    File_Read_Limit limit;
+    limit.max_bytes = max_bytes;
+    // A sink that refuses: the checks before the first byte run, nothing is read.
+    File_Read_Status status = read_into(file_name, limit, [](std::size_t) { return nullptr; });
+    if (status.result == File_Read_Result::short_read && status.error_number == ENOMEM)
+        status = File_Read_Status{File_Read_Result::ok, 0, status.size, 0, std::string()};
+    return status;
+}
+
 File_Read_Status read_text_file(const std::string& file_name, std::string& text)
 {
     File_Read_Limit limit;
