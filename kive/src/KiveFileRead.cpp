@@ -166,8 +166,10 @@ std::uint64_t png_file_bound(const unsigned char* head, std::size_t count, std::
     const std::uint64_t row = (width * channels * depth + 7) / 8 + 1;
     const std::uint64_t raw = row * height + 7 * (row + 1);
     const std::uint64_t deflated = raw + raw / 16384 * 5 + 64;
-    why = "more than its " + std::to_string(width) + "x" + std::to_string(height) + " picture needs";
-    return 8 + 25 + deflated + deflated / 4096 * 12 + (16u << 20);
+    const std::uint64_t bound = 8 + 25 + deflated + deflated / 4096 * 12 + (16u << 20);
+    why = "larger than its " + std::to_string(width) + "x" + std::to_string(height) + " picture can need (at most " +
+          std::to_string(bound) + " bytes)";
+    return bound;
 }
 
 File_Read_Limit resource_read_limit(const std::string& file_name,
@@ -255,9 +257,11 @@ std::string file_read_message(const std::string& file_name, const File_Read_Stat
     case File_Read_Result::not_regular:
         return file_name + " is not a regular file (a folder, a pipe or a device)";
     case File_Read_Result::too_large:
-        return file_name + " is " + std::to_string(status.size) + " bytes, " +
-               (status.why.empty() ? "more than the " + std::to_string(status.limit) + " a file of its kind may have"
-                                   : status.why + " (at most " + std::to_string(status.limit) + ")");
+        // The head's reason is said whole; none of the file was read.
+        if (!status.why.empty())
+            return file_name + " is " + status.why + " (" + std::to_string(status.size) + " bytes)";
+        return file_name + " is " + std::to_string(status.size) + " bytes, more than the " +
+               std::to_string(status.limit) + " a file of its kind may have";
     case File_Read_Result::short_read:
         return file_name + "A problem occurred while reading file" +
                (status.error_number ? std::string(": ") + std::strerror(status.error_number) : std::string());

@@ -133,9 +133,10 @@ TEST_P(Both_Providers, RefusesSpecialAndOversizedFilesWithoutReadingThem)
         {fifo, fifo + " is not a regular file"},
         {zero, zero + " is not a regular file"},
         // 100 MiB that do not start like a PNG: refused by their first bytes.
-        {sparse_file(dir, "Junk.png", stored("GIF89a........................."), 100 << 20), "not a PNG image"},
+        {sparse_file(dir, "Junk.png", stored("GIF89a........................."), 100 << 20),
+         "Junk.png is not a PNG image (104857600 bytes)"},
         // A PNG of 16 x 16 pixels cannot need 100 MiB.
-        {sparse_file(dir, "Small.png", stored(png_head(16, 16)), 100 << 20), "more than its 16x16 picture needs"},
+        {sparse_file(dir, "Small.png", stored(png_head(16, 16)), 100 << 20), "is larger than its 16x16 picture can need (at most "},
         // Definition files are text of a few KiB.
         {sparse_file(dir, "Main.ui", "<Window/>", 5 << 20), "5242880 bytes, more than the 4194304"},
     };
