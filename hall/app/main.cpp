@@ -273,6 +273,10 @@ int run_hall(int argc, char** argv)
             }
             if (session.quit_sent() && kill_at == 0)
                 kill_at = wall_ms() + 8000; // --exit-after or a script's quit
+            // --exit-after before the game has a window: nothing to ask it,
+            // it is stopped.
+            if (session.exit_due() && !session.quit_sent() && kill_at == 0)
+                kill_at = wall_ms();
             if (child.started() && kill_at && wall_ms() >= kill_at) {
                 session.log().note("the game did not end; %s", force_stop ? "killed" : "asked to stop");
                 child.stop(force_stop);

@@ -127,29 +127,29 @@ bool read_int(const Ini& ini, const char* section, const char* key, int& value)
     return true;
 }
 
+// A whole number that must lie in low..high; outside it the value stays.
+void read_in_range(const Ini& ini, const char* section, const char* key, int& value, int low, int high)
+{
+    int parsed = value;
+    if (!read_int(ini, section, key, parsed))
+        return;
+    if (parsed >= low && parsed <= high)
+        value = parsed;
+    else
+        ignored(ini, section, key, std::to_string(parsed));
+}
+
 // Window and drawing-area sides: a size no window system accepts keeps the
 // default instead of failing the window creation.
 void read_side(const Ini& ini, const char* section, const char* key, int& value)
 {
-    int side = value;
-    if (!read_int(ini, section, key, side))
-        return;
-    if (side >= 1 && side <= 16384)
-        value = side;
-    else
-        ignored(ini, section, key, std::to_string(side));
+    read_in_range(ini, section, key, value, 1, 16384);
 }
 
 // Megabytes of decoded pictures: from a few pictures to what a desktop has.
 void read_budget(const Ini& ini, const char* section, const char* key, int& value)
 {
-    int mib = value;
-    if (!read_int(ini, section, key, mib))
-        return;
-    if (mib >= 16 && mib <= 65536)
-        value = mib;
-    else
-        ignored(ini, section, key, std::to_string(mib));
+    read_in_range(ini, section, key, value, 16, 65536);
 }
 
 void read_flag(const Ini& ini, const char* section, const char* key, bool& value)

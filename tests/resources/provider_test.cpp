@@ -81,6 +81,7 @@ TEST_P(Both_Providers, RefusesWithExactMessages)
               dir.path() + " is not a regular file (a folder, a pipe or a device)");
 }
 
+#ifndef _WIN32
 namespace {
 
 // A file of the given size whose first bytes are head and the rest a hole:
@@ -106,6 +107,7 @@ std::string png_head(std::uint32_t width, std::uint32_t height)
 }
 
 } // namespace
+#endif
 
 // Special files in place of a data file are refused at once (a FIFO with no
 // writer would block the reader for ever, /dev/zero never ends), and a file
@@ -132,9 +134,10 @@ TEST_P(Both_Providers, RefusesSpecialAndOversizedFilesWithoutReadingThem)
         {fifo, fifo + " is not a regular file"},
         {zero, zero + " is not a regular file"},
         // 100 MiB that do not start like a PNG: refused by their first bytes.
-        {sparse_file(dir, "Junk.png", stored("GIF89a........................."), 100 << 20), "not a PNG image"},
+        {sparse_file(dir, "Junk.png", stored("GIF89a........................."), 100 << 20),
+         "Junk.png is not a PNG image (104857600 bytes)"},
         // A PNG of 16 x 16 pixels cannot need 100 MiB.
-        {sparse_file(dir, "Small.png", stored(png_head(16, 16)), 100 << 20), "more than its 16x16 picture needs"},
+        {sparse_file(dir, "Small.png", stored(png_head(16, 16)), 100 << 20), "is larger than its 16x16 picture can need (at most "},
         // Definition files are text of a few KiB.
         {sparse_file(dir, "Main.ui", "<Window/>", 5 << 20), "5242880 bytes, more than the 4194304"},
     };
