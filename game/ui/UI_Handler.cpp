@@ -40,6 +40,10 @@ constexpr const char* MAP_NAMES[] = {"潘帕斯", "喜马拉雅", "毛里求斯"
 
 // The banner runs along this line, entering at the right edge of the screen.
 constexpr int BANNER_Y = 200;
+// The shaded band under the banner and how far it reaches past the text.
+constexpr const char* BANNER_BAND = "BonusBand";
+constexpr float BANNER_BAND_PAD_X = 18.0f;
+constexpr float BANNER_BAND_PAD_Y = 5.0f;
 constexpr int BANNER_ENTRY_X = 1024;
 // Seconds the banner takes per unit of its way.
 constexpr float BANNER_SECONDS_PER_UNIT = 0.005859375f;
@@ -230,7 +234,46 @@ UI_Handler::UI_Handler() : banner_end_(this, &UI_Handler::on_banner_end) {}
 
 UI_Handler::~UI_Handler() = default;
 
-void UI_Handler::update(float) {}
+void UI_Handler::update(float)
+{
+    place_banner_band();
+}
+
+// The banner's pale text is hard to read on a light act (snow, sand): a
+// shaded band runs under it, a little larger than the text. While the text
+// scrolls the band makes the same move in the same steps; otherwise it is
+// placed under the text once a frame. It is optional in the window file;
+// without one the text runs bare.
+kive::Point UI_Handler::banner_band_offset() const
+{
+    const kive::Widget* text = widgets().find_widget("BonusText");
+    if (!text)
+        return kive::Point();
+    const kive::Point& hot = text->get_hot();
+    const kive::Size& size = text->get_size();
+    return kive::Point((0.5f - hot.x) * size.width, (0.5f - hot.y) * size.height);
+}
+
+void UI_Handler::place_banner_band()
+{
+    if (!initialised_)
+        return;
+    kive::Widget* band = widgets().find_widget(BANNER_BAND);
+    kive::Widget* text = widgets().find_widget("BonusText");
+    if (!band || !text)
+        return;
+    band->set_visible(text->is_visible());
+    if (!text->is_visible()) {
+        band->remove_all_action();
+        return;
+    }
+    if (band->get_action_count() > 0)
+        return;
+    const kive::Size& size = text->get_size();
+    band->set_hot(kive::Point(0.5f, 0.5f));
+    band->set_size(kive::Size(size.width + 2.0f * BANNER_BAND_PAD_X, size.height + 2.0f * BANNER_BAND_PAD_Y));
+    band->set_position(text->get_position() + banner_band_offset());
+}
 
 bool UI_Handler::initialise()
 {
@@ -586,11 +629,18 @@ void UI_Handler::start_banner(const std::string& text)
     banner->run_action(new kive::Action_Sequence(
         new kive::Action_Move_To(seconds, kive::Point(static_cast<float>(-2 * width), BANNER_Y)),
         new kive::Action_Func(&banner_end_, 0), nullptr));
+    if (kive::Widget* band = widgets().find_widget(BANNER_BAND)) {
+        band->remove_all_action();
+        place_banner_band();
+        band->run_action(new kive::Action_Move_To(
+            seconds, kive::Point(static_cast<float>(-2 * width), BANNER_Y) + banner_band_offset()));
+    }
 }
 
 bool UI_Handler::on_banner_end(kive::Node*, unsigned)
 {
     widget("BonusText")->set_visible(false);
+    place_banner_band();
     if (!banner_queue_.empty()) {
         const std::string next = banner_queue_.front();
         banner_queue_.pop_front();

@@ -57,7 +57,8 @@ public:
     UI_Handler& operator=(const UI_Handler&) = delete;
 
     void on_widget_message(kive::Widget_Massage& message) override;
-    // Called once a frame with the elapsed seconds; nothing to do.
+    // Called once a frame with the elapsed seconds: keeps the banner's
+    // shaded band under its text.
     virtual void update(float elapsed);
 
     // Builds the main window's tree and makes "MainFrame" the root, takes the
@@ -126,6 +127,8 @@ private:
     // when it has left the screen (hides it, starts the next queued text).
     void start_banner(const std::string& text);
     bool on_banner_end(kive::Node* node, unsigned data);
+    void place_banner_band();
+    kive::Point banner_band_offset() const;
 
     // Shows the widget and brings it above its siblings.
     void show_on_top(const std::string& name);
