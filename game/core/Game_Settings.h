@@ -2,6 +2,9 @@
 // thresholds by which rewards are graded, read once at start-up from the
 // game's settings file. Missing files or keys leave 0 in their entries; a
 // negative hammer cost counts as 0 (rewards are graded by dividing by it).
+// It also saves the user's sound settings into the engine configuration
+// file, writing only what this game changed, so that two games sharing the
+// file lose neither one's changes.
 #pragma once
 
 #include "core/Game_Singleton.h"
@@ -9,6 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+
+// The user's sound settings as the engine configuration file keeps them.
+struct Sound_Settings {
+    bool sound_on = false;
+    bool music_on = false;
+    float sound_volume = 1.0f;
+    float music_volume = 1.0f;
+};
 
 class Game_Settings : public Game_Singleton<Game_Settings> {
 public:
@@ -28,6 +39,15 @@ public:
     std::int32_t grade_value(int number) const;
     // The raw table, entries 0..13; 0 outside.
     std::int32_t entry(int index) const;
+
+    // Stores in the engine configuration file the sound settings that
+    // differ between `as_read` (what this game read from it at start) and
+    // `now`: under the file's lock, over a fresh read of the file, so what
+    // another game saved in the meantime stays; keys this game did not
+    // change are left as the file has them. Nothing changed: the file is
+    // not touched. False, with the reason, when the file cannot be written.
+    static bool save_sound_settings(const std::string& config_file, const Sound_Settings& as_read,
+                                    const Sound_Settings& now, std::string* error = nullptr);
 
 private:
     std::array<std::int32_t, entry_count> table_{};
