@@ -53,5 +53,16 @@ private:
     std::array<std::int32_t, entry_count> table_{};
 };
 
+// Moles of kinds below MOLE_TWO_POINT_KIND have one hit point, the others
+// two, and a strike with any hammer takes HAMMER_DAMAGE of them: so many
+// strikes finish a mole of a kind.
+inline constexpr std::uint32_t MOLE_TWO_POINT_KIND = 3;
+inline constexpr std::int32_t HAMMER_DAMAGE = 1;
+inline constexpr std::int32_t mole_hit_points(std::uint32_t kind) { return kind < MOLE_TWO_POINT_KIND ? 1 : 2; }
+inline constexpr std::int32_t strikes_for(std::uint32_t kind)
+{
+    return (mole_hit_points(kind) + HAMMER_DAMAGE - 1) / HAMMER_DAMAGE;
+}
+
 // The game's settings file.
 inline constexpr const char* GAME_SETTINGS_FILE = "./thumpit/Config/ConfigInfo.ini";

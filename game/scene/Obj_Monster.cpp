@@ -61,7 +61,7 @@ float Obj_Monster::current_height() const
 
 bool Obj_Monster::raise()
 {
-    hit_points_ = kind_ < MOLE_TWO_POINT_KIND ? 1 : 2;
+    hit_points_ = mole_hit_points(kind_);
     const int act = stage_ ? stage_->act : 0;
     const Scene_Map* map = stage_ ? stage_->map : nullptr;
 

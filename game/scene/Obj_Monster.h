@@ -7,6 +7,8 @@
 // for which act, and how it plays its sound.
 #pragma once
 
+#include "core/Game_Settings.h"
+
 #include "KiveFunction.h"
 
 #include <cstdint>
@@ -86,6 +88,3 @@ private:
     const Hole_Stage* stage_ = nullptr;
     kive::mem_fn2_t<Obj_Monster, bool, kive::Node*, unsigned> knocked_out_fn_{this, &Obj_Monster::on_knocked_out};
 };
-
-// Kinds below this take one strike, the others two.
-inline constexpr std::uint32_t MOLE_TWO_POINT_KIND = 3;

@@ -237,6 +237,69 @@ UI_Handler::~UI_Handler() = default;
 void UI_Handler::update(float)
 {
     place_banner_band();
+    update_hammer_tip();
+}
+
+namespace {
+
+// The hammers' names, by level.
+constexpr const char* HAMMER_NAMES[HAMMER_BUTTONS] = {"木槌", "红锤", "铁锤", "金锤", "冰晶锤", "星光锤"};
+constexpr const char* HAMMER_TIP = "HammerTip";
+constexpr const char* HAMMER_TIP_TEXT = "HammerTip/Text";
+// The tip stands above the tool bar, over the button it tells of.
+constexpr float HAMMER_TIP_Y = 124.0f;
+
+} // namespace
+
+// What a hammer costs: its name and key, the gold of one strike, and for
+// the moles of one strike and of two what finishing one takes.
+std::string UI_Handler::hammer_tip_text(int level)
+{
+    if (level < 0 || level >= HAMMER_BUTTONS)
+        return std::string();
+    const Game_Settings* settings = Game_Settings::singleton();
+    const std::int64_t cost = settings ? settings->hammer_cost(level) : 0;
+    std::string text = std::string(HAMMER_NAMES[level]) + " (键 " + std::to_string(level + 1) + ")  每击 " +
+                       std::to_string(cost) + " 金币";
+    // One line per strike count, the kinds that need it named as the player
+    // sees them: the plain moles and the strong ones.
+    const struct {
+        const char* name;
+        std::uint32_t kind;
+    } groups[] = {{"普通地鼠", 0}, {"强壮地鼠", MOLE_TWO_POINT_KIND}};
+    for (const auto& g : groups) {
+        const std::int32_t strikes = strikes_for(g.kind);
+        text += "\n" + std::string(g.name) + ": " + std::to_string(strikes) + " 击, 共 " +
+                std::to_string(cost * strikes) + " 金币";
+    }
+    return text;
+}
+
+void UI_Handler::update_hammer_tip()
+{
+    if (!initialised_)
+        return;
+    kive::Widget* tip = widgets().find_widget(HAMMER_TIP);
+    if (!tip)
+        return;
+    kive::Widget* under = widgets().get_mouse_widget();
+    const std::string name = under ? under->get_name() : std::string();
+    const std::size_t prefix = std::strlen(HAMMER_BUTTON_PREFIX);
+    int level = -1;
+    if (under && under->is_visible() && name.size() == prefix + 1 && name.compare(0, prefix, HAMMER_BUTTON_PREFIX) == 0 &&
+        name.back() >= '0' && name.back() < '0' + HAMMER_BUTTONS)
+        level = name.back() - '0';
+    if (level < 0) {
+        tip->set_visible(false);
+        return;
+    }
+    kive::Point at;
+    under->get_absolute_position(at);
+    tip->set_position(kive::Point(at.x, HAMMER_TIP_Y));
+    if (kive::Widget* text = widgets().find_widget(HAMMER_TIP_TEXT))
+        text->set_text(hammer_tip_text(level));
+    if (!tip->is_visible())
+        show_on_top(HAMMER_TIP);
 }
 
 // The banner's pale text is hard to read on a light act (snow, sand): a

@@ -659,6 +659,23 @@ void make_windows(Atlas& a)
         cairo_set_line_width(cr, 1.4);
         cairo_stroke(cr);
     });
+    // the hammer buttons' tip: the sheet above, its point down at the button
+    a.add("HammerTipBk", 250, 74, [](cairo_t* cr) {
+        rounded_rect(cr, 1.5, 1.5, 247, 62, 10);
+        set_color(cr, rgb(0xFFFBE6, 0.97));
+        cairo_fill_preserve(cr);
+        set_color(cr, rgb(0x8A5A2A));
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 113, 62.5);
+        cairo_line_to(cr, 125, 73);
+        cairo_line_to(cr, 137, 62.5);
+        fill_outline(cr, rgb(0xFFFBE6), rgb(0x8A5A2A), 2);
+        cairo_rectangle(cr, 114, 60, 22, 3);
+        set_color(cr, rgb(0xFFFBE6));
+        cairo_fill(cr);
+    });
     a.add("TipBk", 280, 44, [](cairo_t* cr) {
         rounded_rect(cr, 1.5, 8, 277, 34, 10);
         set_color(cr, rgb(0xFFFBE6, 0.97));
