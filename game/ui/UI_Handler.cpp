@@ -120,6 +120,16 @@ std::string short_name(const std::string& gbk_name)
     return gbk_to_utf8(gbk_name.c_str(), keep) + "...";
 }
 
+// The level of a tool-bar hammer button by its name, -1 for any other name.
+int hammer_button_level(const std::string& name)
+{
+    const std::size_t prefix = std::strlen(HAMMER_BUTTON_PREFIX);
+    if (name.size() != prefix + 1 || name.compare(0, prefix, HAMMER_BUTTON_PREFIX) != 0)
+        return -1;
+    const int level = name.back() - '0';
+    return level >= 0 && level < HAMMER_BUTTONS ? level : -1;
+}
+
 bool sprite_defined(const std::string& name)
 {
     kive::Sprite_Resource_Manager* sprites = kive::Sprite_Resource_Manager::singleton();
@@ -283,23 +293,21 @@ void UI_Handler::update_hammer_tip()
     if (!tip)
         return;
     kive::Widget* under = widgets().get_mouse_widget();
-    const std::string name = under ? under->get_name() : std::string();
-    const std::size_t prefix = std::strlen(HAMMER_BUTTON_PREFIX);
-    int level = -1;
-    if (under && under->is_visible() && name.size() == prefix + 1 && name.compare(0, prefix, HAMMER_BUTTON_PREFIX) == 0 &&
-        name.back() >= '0' && name.back() < '0' + HAMMER_BUTTONS)
-        level = name.back() - '0';
+    const int level = under && under->is_visible() ? hammer_button_level(under->get_name()) : -1;
     if (level < 0) {
         tip->set_visible(false);
+        tip_level_ = -1;
         return;
     }
+    if (level == tip_level_ && tip->is_visible())
+        return;
+    tip_level_ = level;
     kive::Point at;
     under->get_absolute_position(at);
     tip->set_position(kive::Point(at.x, HAMMER_TIP_Y));
     if (kive::Widget* text = widgets().find_widget(HAMMER_TIP_TEXT))
         text->set_text(hammer_tip_text(level));
-    if (!tip->is_visible())
-        show_on_top(HAMMER_TIP);
+    show_on_top(HAMMER_TIP);
 }
 
 // The banner's pale text is hard to read on a light act (snow, sand): a
@@ -457,10 +465,8 @@ void UI_Handler::on_click(kive::Widget* sender, const std::string& name)
         host_->toggle_maximise();
     } else if (name == "MinBtn") {
         host_->minimise();
-    } else if (name.size() == std::strlen(HAMMER_BUTTON_PREFIX) + 1 &&
-               name.compare(0, name.size() - 1, HAMMER_BUTTON_PREFIX) == 0 && name.back() >= '0' &&
-               name.back() <= '5') {
-        request_hammer(name.back() - '0');
+    } else if (hammer_button_level(name) >= 0) {
+        request_hammer(hammer_button_level(name));
     } else if (name == "SettingBtn") {
         set_visible("SettingWin", true);
     } else if (name == "SettingWin/OkBtn" || name == "SettingWin/CloseBtn") {

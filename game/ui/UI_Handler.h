@@ -156,6 +156,7 @@ private:
     bool initialised_ = false;
     int chosen_hammer_ = -1;
     bool auto_play_shown_ = false;
+    int tip_level_ = -1;                  // the hammer whose tip shows
     std::string home_page_;
     std::string recharge_page_;
     Host default_host_;
