@@ -348,9 +348,9 @@ int main(int argc, char** argv)
             for (int r = 1; r < rounds; ++r)
                 walk = std::min(walk, kive_path.walk_ms());
             std::printf("%6d sprites: kive %8.1f fps (%.2f ms submitting, %.2f ms cpu, %u draw "
-                        "calls), sdl %8.1f fps (%.2f ms queueing, %.2f ms cpu), ratio %.2f\n",
+                        "calls, %u unblended), sdl %8.1f fps (%.2f ms queueing, %.2f ms cpu), ratio %.2f\n",
                         count, best_kive.fps, best_kive.submit_ms, best_kive.cpu_ms,
-                        kive_path.stats().draw_calls, best_sdl.fps, best_sdl.submit_ms,
+                        kive_path.stats().draw_calls, kive_path.stats().cutout_quads, best_sdl.fps, best_sdl.submit_ms,
                         best_sdl.cpu_ms, ratio);
             std::printf("%6d sprites: cpu submission alone: kive %.2f ms (sprite walk and quads),"
                         " sdl %.2f ms (queueing copies)\n",

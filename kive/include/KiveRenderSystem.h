@@ -58,6 +58,10 @@ struct Render_Quad {
     bool texel_exact = false;
     // With texel_exact: every texel it shows is fully opaque.
     bool opaque_inside = false;
+    // With texel_exact: every texel it shows is fully opaque or fully
+    // clear; with opaque vertex colours blending then changes nothing the
+    // alpha test does not, and the pixel is written without reading it.
+    bool opaque_or_clear = false;
 };
 
 /// The work the render system counted in one frame, from begin_scene to end_scene, for measuring.
@@ -77,6 +81,9 @@ struct Render_Stats {
     // Opaque quads drawn one texel to a pixel into a target without depth
     // (the software rasteriser's straight copy).
     unsigned depthless_quads = 0;
+    // Texel-exact quads of opaque and clear texels only, drawn without
+    // blending under the alpha test.
+    unsigned cutout_quads = 0;
 };
 
 /// The engine's drawing interface: owns the graphics device, draws quads in batches over the

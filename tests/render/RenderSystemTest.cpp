@@ -325,6 +325,62 @@ TEST_F(Texel_Test, OpaquePicturesWithoutDepthMixWithBlendedAndDepthTestedOnes)
     }
 }
 
+// Texels each opaque or clear, drawn 1:1 over a blended quad, are drawn
+// without blending under the alpha test; a frame that starts on the window
+// (the one before had nothing to copy straight through) moves to the frame's
+// texture when an opaque 1:1 picture comes. Both show what plain drawing
+// shows, colour and depth.
+TEST_F(Texel_Test, CutoutQuadsAndAFrameMovedToItsTextureShowWhatPlainDrawingShows)
+{
+    kive::Render_Texture* t = patterned("cutout", 32, 16);
+    unsigned* p = t->lock(false, 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    const int pitch = static_cast<int>(t->get_size().width);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x - 8) * (x - 8) + (y - 8) * (y - 8) >= 36)
+                p[y * pitch + x] = 0x00000000u; // a disc in the left half
+    t->unlock();
+    std::vector<std::uint32_t> shown[2];
+    std::vector<float> depth[2];
+    for (bool fast : {false, true}) {
+        rs_->set_fast_paths(fast);
+        // A frame with nothing to copy: the next one starts on the window.
+        begin(0xFF000000u);
+        rs_->render_quad(quad(0, 0, 8, 8, 0x80FFFFFFu, nullptr));
+        end();
+        begin(0xFF102030u);
+        rs_->render_quad(quad(4, 4, 60, 44, 0x8040C0FFu, nullptr, kive::BLEND_DEFAULT, 1.0f));
+        kive::Render_Quad disc = frame_quad(t, 0, 0, 16, 16, 10, 10);
+        disc.texel_exact = disc.opaque_or_clear = true;
+        for (kive::Render_Vertex& v : disc.v)
+            v.z = 2.0f;
+        rs_->render_quad(disc);
+        kive::Render_Quad picture = frame_quad(t, 16, 0, 16, 16, 40, 20);
+        picture.texel_exact = picture.opaque = true;
+        for (kive::Render_Vertex& v : picture.v)
+            v.z = 3.0f;
+        rs_->render_quad(picture);
+        rs_->render_quad(quad(30, 8, 50, 30, 0xC0FF8000u, nullptr, kive::BLEND_DEFAULT, 4.0f));
+        // Behind all of them: the depth drawn so far is filled in.
+        rs_->render_quad(quad(0, 0, 64, 48, 0xFF00FF00u, nullptr, kive::BLEND_DEFAULT, 0.0f));
+        shown[fast] = area(0, 0, 64, 48);
+        depth[fast] = rs_->read_depth(0, window_height - 48, 64, 48);
+        end();
+        const kive::Render_Stats& stats = rs_->last_frame_stats();
+        EXPECT_EQ(stats.cutout_quads, fast ? 1u : 0u);
+        EXPECT_EQ(stats.depthless_quads, fast ? 1u : 0u);
+        EXPECT_EQ(stats.depth_rebuilds, fast ? 1u : 0u);
+    }
+    rs_->set_fast_paths(true);
+    ASSERT_EQ(shown[0].size(), 64u * 48u);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(depth[0], depth[1]);
+    // The disc's middle shows its texel, its clear corner the quad below.
+    EXPECT_EQ(shown[1][(47 - 17) * 64 + 18] & 0xFFFFFFu, texel(8, 8) & 0xFFFFFFu);
+    EXPECT_NE(shown[1][(47 - 25) * 64 + 10] & 0xFFFFFFu, texel(0, 0) & 0xFFFFFFu);
+}
+
 TEST_F(Texel_Test, EdgesClampInsteadOfWrapping)
 {
     // A 4 x 4 texture, red left column and blue right one, four times its

@@ -561,7 +561,13 @@ bool Render_System_Gl::begin_scene()
     // Until a clear the depth buffer holds what it held: test against it.
     depth_free_ = false;
     drawn_.clear();
-    frame_in_texture_ = fast_paths_ && prepare_frame_buffers();
+    // The frame's texture pays for its copy to the window only with quads
+    // to copy straight through; a frame after one that had none starts on
+    // the window itself (the same picture, one copy fewer) and moves to the
+    // texture if such a quad comes after all.
+    const bool worth_copy = copyable_quads_ > 0;
+    copyable_quads_ = 0;
+    frame_in_texture_ = fast_paths_ && worth_copy && prepare_frame_buffers();
     if (frame_in_texture_)
         update_matrix();
     bind_frame_buffer(true);
@@ -674,6 +680,26 @@ void Render_System_Gl::start_depth_free()
     }
 }
 
+// The frame so far is on the window: it is copied into the frame's texture
+// and drawn on there. Only while no depth is tested yet (after a clear):
+// the texture's depth starts far, and the quads drawn so far are known.
+void Render_System_Gl::move_frame_to_texture()
+{
+    if (!fast_paths_ || !depth_free_ || !prepare_frame_buffers())
+        return;
+    flush();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_buffer_);
+    // The texture holds the frame upside down (see update_matrix).
+    glBlitFramebuffer(0, 0, frame_width_, frame_height_, 0, frame_height_, frame_width_, 0,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    frame_in_texture_ = true;
+    depth_clear_pending_ = true;
+    update_matrix();
+    bind_frame_buffer(true);
+}
+
 // Draws the depth of every quad drawn without it, with the alpha test and
 // no colour, so that what follows is tested as if the depth test had been on
 // all along; the rest of the frame keeps the test.
@@ -774,7 +800,15 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
                         vertex_opaque &&
                         (quad.blend == BLEND_DEFAULT || quad.blend == BLEND_COLOR_ADD ||
                          quad.blend == BLEND_COLOR_SUBTRACT);
-    const bool alpha_test = !fast_paths_ || (!opaque && (!depth_free_ || !vertex_opaque));
+    // Texels all opaque or clear need no blending where the alpha test
+    // drops the clear ones: the pixel is written without being read.
+    const bool cutout = fast_paths_ && !opaque && exact && quad.opaque_or_clear &&
+                        vertex_opaque &&
+                        (quad.blend == BLEND_DEFAULT || quad.blend == BLEND_COLOR_ADD ||
+                         quad.blend == BLEND_COLOR_SUBTRACT);
+    const bool unblended = opaque || cutout;
+    const bool alpha_test =
+        !fast_paths_ || cutout || (!opaque && (!depth_free_ || !vertex_opaque));
     // The blend mode's operation, or the bare texel where it multiplies by white.
     const Gl_Program::Color_Op blend_op =
         quad.blend == current_blend_ ? blend_op_ : op_of(quad.blend);
@@ -785,10 +819,14 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     // depth buffer is attached: the same pixels, for a fraction of the work.
     // Its fast paths blend and filter with other rounding, so nothing else
     // goes there.
-    const bool depthless = frame_in_texture_ && depth_free_ && opaque && exact &&
-                           op == Gl_Program::op_texel && !alpha_test;
+    const bool copyable =
+        depth_free_ && opaque && exact && op == Gl_Program::op_texel && !alpha_test;
+    copyable_quads_ += copyable ? 1u : 0u;
+    if (copyable && !frame_in_texture_)
+        move_frame_to_texture();
+    const bool depthless = frame_in_texture_ && copyable;
     if (batch_count_ >= max_quads || quad.texture != current_texture_ ||
-        quad.blend != current_blend_ || opaque != current_opaque_ ||
+        quad.blend != current_blend_ || unblended != current_opaque_ ||
         alpha_test != current_alpha_test_ || nearest != current_nearest_ || op != current_op_ ||
         depthless != current_depthless_) {
         flush();
@@ -798,8 +836,8 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
             apply_texture(quad.texture);
         if (quad.blend != current_blend_)
             apply_blend(quad.blend);
-        if (opaque != current_opaque_)
-            apply_opaque(opaque);
+        if (unblended != current_opaque_)
+            apply_opaque(unblended);
         if (nearest != current_nearest_)
             apply_sampler(nearest);
         current_alpha_test_ = alpha_test;
@@ -813,6 +851,7 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     frame_stats_.nearest_quads += nearest ? 1u : 0u;
     frame_stats_.bare_texel_quads += op == Gl_Program::op_texel ? 1u : 0u;
     frame_stats_.depthless_quads += depthless ? 1u : 0u;
+    frame_stats_.cutout_quads += cutout ? 1u : 0u;
 }
 
 void Render_System_Gl::flush()

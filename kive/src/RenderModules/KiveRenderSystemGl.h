@@ -12,11 +12,15 @@
 // drawn are remembered, and when one arrives behind a nearer one it
 // overlaps, their depth is filled in (colour writes off) and the rest of the
 // frame is drawn with the depth test. Quads whose texels and colours are all
-// opaque are drawn without blending. With these shortcuts the frame is drawn
+// opaque are drawn without blending, and so are quads drawn one texel to a
+// pixel whose texels are each opaque or clear (the alpha test drops the
+// clear ones, as blending would have left them). With these shortcuts a frame is drawn
 // into a texture and copied to the window at its end, so that opaque
 // pictures drawn one texel to a pixel before any depth is needed can go
 // through a target without a depth buffer, where the software rasteriser
-// copies their texels straight through. Either way the picture is the same.
+// copies their texels straight through; a frame after one that had no such
+// pictures is drawn on the window itself, as the copy would gain nothing.
+// Either way the picture is the same.
 #pragma once
 
 #include "KiveGl.h"
@@ -142,6 +146,7 @@ private:
     void update_exact_view();
     // The frame's own buffers (see frame_buffer_).
     bool prepare_frame_buffers();
+    void move_frame_to_texture();
     void release_frame_buffers(bool delete_names);
     void bind_frame_buffer(bool with_depth);
     void clear_pending_depth();
@@ -199,6 +204,9 @@ private:
     int frame_width_ = 0;
     int frame_height_ = 0;
     bool frame_in_texture_ = false; // this frame is drawn there
+    // Quads of this frame that could go through frame_buffer_, whether or
+    // not the frame is in the texture; the first frame starts there.
+    unsigned copyable_quads_ = 1;
     bool current_depthless_ = false; // through frame_buffer_ now
     bool window_alpha_ = false;      // the window's own pixels have alpha
     bool depth_clear_pending_ = false; // the depth buffer is cleared when next used

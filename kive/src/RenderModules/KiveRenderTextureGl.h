@@ -70,6 +70,8 @@ private:
     // Every texel of the rectangle grown by the margin (inside the texture)
     // opaque; a margin of one is the reach of linear filtering.
     bool all_opaque(int left, int top, int width, int height, int margin = 1) const;
+    // Every texel of the rectangle fully opaque or fully clear.
+    bool all_opaque_or_clear(int left, int top, int width, int height) const;
 
     Render_System_Gl* system_;
     std::string name_;
