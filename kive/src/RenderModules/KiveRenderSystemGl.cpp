@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,9 @@ Render_System_Gl::Render_System_Gl()
 {
     const char* plain = std::getenv("KIVE_PLAIN_DRAWING");
     fast_paths_ = !(plain && *plain && std::strcmp(plain, "0") != 0);
+    const char* full = std::getenv("KIVE_FULL_REDRAW");
+    keep_allowed_ = !(full && *full && std::strcmp(full, "0") != 0);
+    matrix::identity(kept_matrix_);
     matrix::identity(view_);
     matrix::identity(projection_);
     matrix::identity(view_projection_);
@@ -298,6 +302,7 @@ void Render_System_Gl::release_frame_buffers(bool delete_names)
             glDeleteTextures(1, &frame_color_);
     }
     frame_buffer_ = frame_depth_buffer_ = frame_depth_ = frame_color_ = 0;
+    kept_valid_ = false; // the kept frame went with its texture
     frame_width_ = frame_height_ = 0;
     frame_in_texture_ = false;
     depth_clear_pending_ = false;
@@ -377,6 +382,7 @@ void Render_System_Gl::clear_pending_depth()
 
 void Render_System_Gl::set_texture_filter(bool filter)
 {
+    state_changing();
     texture_filter_ = filter;
     if (!context_ || !sampler_)
         return;
@@ -404,6 +410,7 @@ void Render_System_Gl::apply_texture_filter()
 
 void Render_System_Gl::reset_view()
 {
+    state_changing();
     flush();
     const float cx = static_cast<float>(geometry_width_) / 2.0f;
     const float cy = static_cast<float>(geometry_height_) / 2.0f;
@@ -417,6 +424,7 @@ void Render_System_Gl::reset_view()
 // unit at an integer position samples every texel at its centre.
 void Render_System_Gl::reset_projection()
 {
+    state_changing();
     flush();
     const float hw = static_cast<float>(geometry_width_) / 2.0f;
     const float hh = static_cast<float>(geometry_height_) / 2.0f;
@@ -426,6 +434,7 @@ void Render_System_Gl::reset_projection()
 
 void Render_System_Gl::reset_viewport()
 {
+    state_changing();
     if (!context_)
         return;
     flush();
@@ -439,6 +448,7 @@ void Render_System_Gl::reset_viewport()
 
 void Render_System_Gl::set_view(const Vector3& eye, const Vector3& at, const Vector3& up)
 {
+    state_changing();
     flush();
     matrix::look_at(eye, at, up, view_);
     update_matrix();
@@ -515,6 +525,7 @@ void Render_System_Gl::release_programs(bool delete_names)
 
 void Render_System_Gl::set_fast_paths(bool on)
 {
+    state_changing();
     flush();
     fast_paths_ = on;
     if (!on && depth_free_)
@@ -565,9 +576,18 @@ bool Render_System_Gl::begin_scene()
     // to copy straight through; a frame after one that had none starts on
     // the window itself (the same picture, one copy fewer) and moves to the
     // texture if such a quad comes after all.
-    const bool worth_copy = copyable_quads_ > 0;
+    // A kept frame lives in the texture.
+    const bool worth_copy = copyable_quads_ > 0 || keep_frame_;
     copyable_quads_ = 0;
     frame_in_texture_ = fast_paths_ && worth_copy && prepare_frame_buffers();
+    // The kept frame can be drawn over only with the same view, filter and size.
+    recording_ = deferring_ = keep_frame_ && frame_in_texture_;
+    entries_.clear();
+    // (A frame drawn elsewhere, as plain drawing is, leaves the kept one.)
+    if (recording_)
+        kept_valid_ = kept_valid_ && frame_width_ == kept_width_ &&
+                      frame_height_ == kept_height_ && texture_filter_ == kept_filter_ &&
+                      std::memcmp(view_projection_, kept_matrix_, sizeof kept_matrix_) == 0;
     if (frame_in_texture_)
         update_matrix();
     bind_frame_buffer(true);
@@ -620,7 +640,20 @@ bool Render_System_Gl::recreate_context()
 
 void Render_System_Gl::end_scene()
 {
+    settle_kept_frame();
     flush();
+    if (recording_) {
+        last_entries_.swap(entries_);
+        std::memcpy(kept_matrix_, view_projection_, sizeof kept_matrix_);
+        kept_filter_ = texture_filter_;
+        kept_width_ = frame_width_;
+        kept_height_ = frame_height_;
+        kept_valid_ = true;
+    } else if (frame_in_texture_) {
+        kept_valid_ = false; // drawn over without a record
+    }
+    recording_ = deferring_ = false;
+    entries_.clear();
     locked_ = nullptr;
     drawn_.clear();
     depth_free_ = false;
@@ -644,18 +677,33 @@ void Render_System_Gl::clear(unsigned color)
 {
     if (!context_)
         return;
+    if (recording_ && locked_) {
+        entries_.push_back(Kept_Entry{true, color, 0, Render_Quad()});
+        if (deferring_)
+            return;
+    }
+    draw_clear(color);
+}
+
+void Render_System_Gl::draw_clear(unsigned color)
+{
     // Quads batched before the clear were submitted before it.
     flush();
     glClearColor(static_cast<float>((color >> 16) & 0xFFu) / 255.0f,
                  static_cast<float>((color >> 8) & 0xFFu) / 255.0f,
                  static_cast<float>(color & 0xFFu) / 255.0f,
                  static_cast<float>((color >> 24) & 0xFFu) / 255.0f);
-    if (frame_in_texture_) {
+    if (frame_in_texture_ && !redrawing_parts_) {
         // The depth is cleared when it is next tested, if ever this frame.
         glBindFramebuffer(GL_FRAMEBUFFER, frame_buffer_);
         glClear(GL_COLOR_BUFFER_BIT);
         depth_clear_pending_ = true;
     } else {
+        // Parts of a kept frame stay in the target with depth: each change
+        // of target costs the software rasteriser a pass of its own.
+        if (frame_in_texture_)
+            bind_frame_buffer(true);
+        depth_clear_pending_ = false;
         glClearDepth(1.0);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -749,6 +797,17 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     // Outside a frame there is nowhere to put the quad.
     if (!vertex_buffer_ || !locked_)
         return;
+    if (recording_) {
+        const auto* texture = dynamic_cast<const Render_Texture_Gl*>(quad.texture);
+        entries_.push_back(Kept_Entry{false, 0, texture ? texture->changes() : 0u, quad});
+        if (deferring_)
+            return;
+    }
+    draw_quad(quad);
+}
+
+void Render_System_Gl::draw_quad(const Render_Quad& quad)
+{
     bool vertex_opaque = true;
     bool vertex_white = true;
     for (const Render_Vertex& v : quad.v) {
@@ -824,7 +883,7 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     copyable_quads_ += copyable ? 1u : 0u;
     if (copyable && !frame_in_texture_)
         move_frame_to_texture();
-    const bool depthless = frame_in_texture_ && copyable;
+    const bool depthless = frame_in_texture_ && copyable && !redrawing_parts_;
     if (batch_count_ >= max_quads || quad.texture != current_texture_ ||
         quad.blend != current_blend_ || unblended != current_opaque_ ||
         alpha_test != current_alpha_test_ || nearest != current_nearest_ || op != current_op_ ||
@@ -946,6 +1005,7 @@ void Render_System_Gl::window_changed()
 
 std::vector<std::uint32_t> Render_System_Gl::read_pixels(int x, int y, int width, int height)
 {
+    settle_kept_frame();
     std::vector<std::uint32_t> out;
     int dw = 0;
     int dh = 0;
@@ -981,6 +1041,7 @@ std::vector<std::uint32_t> Render_System_Gl::read_pixels(int x, int y, int width
 
 std::vector<float> Render_System_Gl::read_depth(int x, int y, int width, int height)
 {
+    settle_kept_frame();
     std::vector<float> out;
     int dw = 0;
     int dh = 0;
@@ -1047,10 +1108,15 @@ void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
     }
     unregister_texture(texture);
     texture_replaced(texture);
+    // Another texture may come at its address.
+    kept_valid_ = false;
 }
 
 void Render_System_Gl::texture_changing(Render_Texture_Gl* texture)
 {
+    // Quads recorded so far show its present pixels.
+    settle_kept_frame();
+    texture->note_change();
     // Depth still to be drawn from its present pixels is drawn now.
     if (depth_free_)
         for (const Drawn_Quad& d : drawn_)
@@ -1072,6 +1138,271 @@ void Render_System_Gl::texture_replaced(Render_Texture_Gl* texture)
     current_texture_ = nullptr;
     if (context_)
         glBindTexture(GL_TEXTURE_2D, white_texture_);
+}
+
+std::vector<std::uint32_t> Render_System_Gl::read_kept_frame()
+{
+    std::vector<std::uint32_t> out;
+    if (!context_ || locked_ || !kept_valid_ || !frame_buffer_)
+        return out;
+    out.resize(static_cast<std::size_t>(frame_width_) * frame_height_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_buffer_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // Rows top down already: the texture holds the frame upside down.
+    glReadPixels(0, 0, frame_width_, frame_height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 out.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!window_alpha_)
+        for (std::uint32_t& p : out)
+            p |= 0xFF000000u;
+    return out;
+}
+
+void Render_System_Gl::set_keep_frame(bool keep)
+{
+    state_changing();
+    keep_frame_ = keep && keep_allowed_;
+    if (!keep_frame_) {
+        kept_valid_ = false;
+        last_entries_.clear();
+    }
+}
+
+void Render_System_Gl::state_changing()
+{
+    settle_kept_frame();
+    // The rest of the frame is drawn another way than its record would say.
+    if (recording_) {
+        recording_ = false;
+        kept_valid_ = false;
+    }
+}
+
+bool Render_System_Gl::same_entry(const Kept_Entry& a, const Kept_Entry& b) const
+{
+    if (a.clear || b.clear)
+        return a.clear == b.clear && a.color == b.color;
+    const Render_Quad& p = a.quad;
+    const Render_Quad& q = b.quad;
+    return p.texture == q.texture && a.texture_changes == b.texture_changes &&
+           p.blend == q.blend && p.opaque == q.opaque && p.texel_exact == q.texel_exact &&
+           p.opaque_inside == q.opaque_inside && p.opaque_or_clear == q.opaque_or_clear &&
+           std::memcmp(p.v, q.v, sizeof p.v) == 0;
+}
+
+void Render_System_Gl::pixel_box(const Render_Quad& quad, int box[4]) const
+{
+    const float* m = view_projection_;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const Render_Vertex& v : quad.v) {
+        const float w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
+        const float cx = (m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12]) / w;
+        const float cy = (m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13]) / w;
+        const float px = (cx + 1.0f) * 0.5f * static_cast<float>(frame_width_);
+        const float py = (cy + 1.0f) * 0.5f * static_cast<float>(frame_height_);
+        x0 = std::min(x0, px);
+        x1 = std::max(x1, px);
+        y0 = std::min(y0, py);
+        y1 = std::max(y1, py);
+    }
+    // A pixel of margin against rounding; anything not finite is everywhere.
+    auto clamp = [](float value, int high) {
+        if (!(value >= 0.0f))
+            return 0;
+        return value >= static_cast<float>(high) ? high : static_cast<int>(value);
+    };
+    const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) &&
+                        std::isfinite(y1);
+    box[0] = finite ? clamp(std::floor(x0) - 1.0f, frame_width_) : 0;
+    box[1] = finite ? clamp(std::floor(y0) - 1.0f, frame_height_) : 0;
+    box[2] = finite ? clamp(std::ceil(x1) + 1.0f, frame_width_) : frame_width_;
+    box[3] = finite ? clamp(std::ceil(y1) + 1.0f, frame_height_) : frame_height_;
+}
+
+void Render_System_Gl::settle_kept_frame()
+{
+    if (!deferring_)
+        return;
+    deferring_ = false;
+    constexpr int tile = 32;
+    const int w = frame_width_;
+    const int h = frame_height_;
+    const int columns = (w + tile - 1) / tile;
+    const int rows = (h + tile - 1) / tile;
+    // Only a frame that starts with a clear and only uses the blend modes
+    // it names is drawn the same wherever it starts.
+    bool all = !kept_valid_ || entries_.empty() || !entries_.front().clear;
+    for (const Kept_Entry& e : entries_)
+        all = all || (!e.clear && (e.quad.blend < BLEND_DEFAULT || e.quad.blend > BLEND_COLOR_SUBTRACT));
+    std::vector<char> damaged(static_cast<std::size_t>(columns) * rows, all ? 1 : 0);
+    if (!all) {
+        // The two lists are matched in order; what is left unmatched in
+        // either differs, and where it touches is redrawn. A quad that
+        // matches shows the same in both frames, and matched quads keep
+        // their order, so every pixel only they touch comes out the same.
+        auto mark = [&](const Kept_Entry& e) {
+            if (e.clear) {
+                all = true;
+                return;
+            }
+            int box[4];
+            pixel_box(e.quad, box);
+            if (box[0] >= box[2] || box[1] >= box[3])
+                return;
+            for (int ty = box[1] / tile; ty <= (box[3] - 1) / tile; ++ty)
+                for (int tx = box[0] / tile; tx <= (box[2] - 1) / tile; ++tx)
+                    damaged[static_cast<std::size_t>(ty) * columns + tx] = 1;
+        };
+        // How far ahead a quad is looked for when the lists part: quads
+        // come and go in runs (a mole's, the weather's), rarely far apart.
+        constexpr std::size_t reach = 64;
+        const std::size_t n = entries_.size();
+        const std::size_t m = last_entries_.size();
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while ((i < n || j < m) && !all) {
+            if (i < n && j < m && same_entry(entries_[i], last_entries_[j])) {
+                ++i;
+                ++j;
+                continue;
+            }
+            // New quads before the next old one, or old quads gone before the next new one.
+            std::size_t inserted = 0;
+            std::size_t removed = 0;
+            for (std::size_t k = 1; k <= reach && !inserted && !removed; ++k) {
+                if (j < m && i + k < n && same_entry(entries_[i + k], last_entries_[j]))
+                    inserted = k;
+                else if (i < n && j + k < m && same_entry(entries_[i], last_entries_[j + k]))
+                    removed = k;
+            }
+            if (inserted) {
+                for (std::size_t k = 0; k < inserted; ++k)
+                    mark(entries_[i + k]);
+                i += inserted;
+            } else if (removed) {
+                for (std::size_t k = 0; k < removed; ++k)
+                    mark(last_entries_[j + k]);
+                j += removed;
+            } else {
+                // Changed in place (or no match near): both are redrawn.
+                if (i < n)
+                    mark(entries_[i++]);
+                if (j < m)
+                    mark(last_entries_[j++]);
+            }
+        }
+        if (all)
+            std::fill(damaged.begin(), damaged.end(), 1);
+    }
+    // Runs of damaged tiles per tile row, grown downwards over rows with
+    // the same run: the rectangles to redraw (window pixels, rows bottom up).
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    std::vector<Box> open;
+    for (int ty = 0; ty < rows; ++ty) {
+        std::vector<Box> runs;
+        for (int tx = 0; tx < columns; ++tx) {
+            if (!damaged[static_cast<std::size_t>(ty) * columns + tx])
+                continue;
+            const int x0 = tx * tile;
+            const int x1 = std::min(w, (tx + 1) * tile);
+            if (!runs.empty() && runs.back().x1 == x0)
+                runs.back().x1 = x1;
+            else
+                runs.push_back(Box{x0, ty * tile, x1, std::min(h, (ty + 1) * tile)});
+        }
+        std::vector<Box> next;
+        for (Box run : runs) {
+            auto above = std::find_if(open.begin(), open.end(), [&run](const Box& b) {
+                return b.x0 == run.x0 && b.x1 == run.x1;
+            });
+            if (above != open.end()) {
+                run.y0 = above->y0;
+                open.erase(above);
+            }
+            next.push_back(run);
+        }
+        boxes.insert(boxes.end(), open.begin(), open.end());
+        open.swap(next);
+    }
+    boxes.insert(boxes.end(), open.begin(), open.end());
+
+    // Each part costs a pass of its own: past a few, the two whose joint
+    // box adds the least area are joined, and past half the frame all of
+    // it is redrawn.
+    constexpr std::size_t most_boxes = 12;
+    auto box_area = [](const Box& b) {
+        return static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+    };
+    while (boxes.size() > most_boxes) {
+        std::size_t best_a = 0, best_b = 1;
+        long long best_cost = -1;
+        for (std::size_t p = 0; p < boxes.size(); ++p)
+            for (std::size_t q = p + 1; q < boxes.size(); ++q) {
+                const Box joint{std::min(boxes[p].x0, boxes[q].x0),
+                                std::min(boxes[p].y0, boxes[q].y0),
+                                std::max(boxes[p].x1, boxes[q].x1),
+                                std::max(boxes[p].y1, boxes[q].y1)};
+                const long long cost =
+                    box_area(joint) - box_area(boxes[p]) - box_area(boxes[q]);
+                if (best_cost < 0 || cost < best_cost) {
+                    best_cost = cost;
+                    best_a = p;
+                    best_b = q;
+                }
+            }
+        Box& keep = boxes[best_a];
+        const Box& gone = boxes[best_b];
+        keep = Box{std::min(keep.x0, gone.x0), std::min(keep.y0, gone.y0),
+                   std::max(keep.x1, gone.x1), std::max(keep.y1, gone.y1)};
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best_b));
+    }
+    long long area = 0;
+    for (const Box& b : boxes)
+        area += box_area(b);
+    if (area * 2 > static_cast<long long>(w) * h)
+        boxes.assign(1, Box{0, 0, w, h});
+    const bool whole = boxes.size() == 1 && boxes[0].x0 == 0 && boxes[0].y0 == 0 &&
+                       boxes[0].x1 == w && boxes[0].y1 == h;
+    frame_stats_.kept_frames = whole ? 0u : 1u;
+    for (const Box& b : boxes)
+        frame_stats_.redrawn_pixels += static_cast<unsigned>((b.x1 - b.x0) * (b.y1 - b.y0));
+    frame_stats_.redrawn_rects = static_cast<unsigned>(boxes.size());
+    if (whole) {
+        for (const Kept_Entry& e : entries_) {
+            if (e.clear)
+                draw_clear(e.color);
+            else
+                draw_quad(e.quad);
+        }
+        return;
+    }
+    std::vector<std::array<int, 4>> quad_boxes(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].clear)
+            pixel_box(entries_[i].quad, quad_boxes[i].data());
+    glEnable(GL_SCISSOR_TEST);
+    redrawing_parts_ = true;
+    for (const Box& b : boxes) {
+        // The frame's texture holds the picture upside down.
+        glScissor(b.x0, h - b.y1, b.x1 - b.x0, b.y1 - b.y0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Kept_Entry& e = entries_[i];
+            if (e.clear) {
+                draw_clear(e.color);
+                continue;
+            }
+            const std::array<int, 4>& q = quad_boxes[i];
+            if (q[0] < b.x1 && b.x0 < q[2] && q[1] < b.y1 && b.y0 < q[3])
+                draw_quad(e.quad);
+        }
+        flush();
+    }
+    redrawing_parts_ = false;
+    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace kive

@@ -21,6 +21,13 @@
 // copies their texels straight through; a frame after one that had no such
 // pictures is drawn on the window itself, as the copy would gain nothing.
 // Either way the picture is the same.
+//
+// With set_keep_frame a frame is kept in that texture for the next one.
+// The next frame's clears and quads are only recorded while it is drawn;
+// at its end (or when its pixels are read, or a texture changes under it)
+// it is compared with the last frame's list, and only the window tiles
+// where the two differ are redrawn, scissored, from the clear on: outside
+// them the same quads in the same order land on the same pixels again.
 #pragma once
 
 #include "KiveGl.h"
@@ -78,6 +85,8 @@ public:
     void clear(unsigned color) override;
     void render_quad(const Render_Quad& quad) override;
     void* get_device() override { return context_; }
+    // KIVE_FULL_REDRAW set (not "0") keeps it off, for comparison.
+    void set_keep_frame(bool keep) override;
 
     // Draws what is batched now; inside a frame the batch starts again.
     void flush();
@@ -90,6 +99,9 @@ public:
     std::vector<std::uint32_t> read_pixels(int x, int y, int width, int height);
     // Depth values 0 (near) .. 1 (far) of the back buffer, rows top down.
     std::vector<float> read_depth(int x, int y, int width, int height);
+    // Between frames, the whole kept frame as read_pixels gives it; empty
+    // when no frame is kept.
+    std::vector<std::uint32_t> read_kept_frame();
 
     // Null restores the system's own monitor.
     void set_device_monitor(std::unique_ptr<Gl_Device_Monitor> monitor);
@@ -161,6 +173,38 @@ private:
     std::unique_ptr<Gl_Device_Monitor> monitor_;
 
     void release_programs(bool delete_names);
+
+    // What a frame was drawn from, for the next frame to compare with: a
+    // clear (the colour) or a quad with its texture's change count.
+    struct Kept_Entry {
+        bool clear;
+        unsigned color;
+        unsigned texture_changes;
+        Render_Quad quad;
+    };
+    // The quad as it was given: drawn now, or recorded for the kept frame.
+    void draw_quad(const Render_Quad& quad);
+    void draw_clear(unsigned color);
+    // Draws the recorded part of the frame where it differs from the last
+    // one; the rest of the frame is drawn as it comes.
+    void settle_kept_frame();
+    // A change of how quads are drawn in the middle of a frame: the next
+    // frame cannot be compared with this one.
+    void state_changing();
+    bool same_entry(const Kept_Entry& a, const Kept_Entry& b) const;
+    // The window-pixel box (GL rows, bottom up) a quad can touch.
+    void pixel_box(const Render_Quad& quad, int box[4]) const;
+    bool keep_allowed_ = true;    // KIVE_FULL_REDRAW is not set
+    bool recording_ = false;      // this frame's entries are recorded
+    bool deferring_ = false;      // ...and not drawn yet
+    bool kept_valid_ = false;     // the texture holds the frame last_entries_ drew
+    bool redrawing_parts_ = false; // drawing the changed parts of a kept frame
+    std::vector<Kept_Entry> entries_;
+    std::vector<Kept_Entry> last_entries_;
+    float kept_matrix_[16];       // what the kept frame was drawn with
+    bool kept_filter_ = false;
+    int kept_width_ = 0;
+    int kept_height_ = 0;
 
     // By colour operation, then with the alpha test.
     Gl_Program programs_[Gl_Program::op_count][2];

@@ -54,6 +54,10 @@ public:
     void cleanup_direct_gl_texture(bool delete_name);
     // The render system is going away before this texture.
     void detach_system();
+    // Counts changes of its pixels on the device, so that a kept frame
+    // knows which quads show other texels than it did.
+    void note_change() { ++changes_; }
+    unsigned changes() const { return changes_; }
 
     Render_Texture_Gl(const Render_Texture_Gl&) = delete;
     Render_Texture_Gl& operator=(const Render_Texture_Gl&) = delete;
@@ -90,6 +94,7 @@ private:
     kive_utility::Pixel_Buffer pixels_;
     // Covers of the rectangles drawn so far, for the present pixels.
     std::map<std::array<int, 4>, Texel_Cover> covers_;
+    unsigned changes_ = 0;
     bool locked_ = false;
     bool lock_read_only_ = false;
     int lock_left_ = 0;
