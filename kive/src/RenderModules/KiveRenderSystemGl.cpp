@@ -1331,8 +1331,9 @@ void Render_System_Gl::settle_kept_frame()
     boxes.insert(boxes.end(), open.begin(), open.end());
 
     // Each part costs a pass of its own: past a few, the two whose joint
-    // box adds the least area are joined, and past half the frame all of
-    // it is redrawn.
+    // box adds the least area are joined. Parts are drawn without the
+    // straight copy of opaque pictures (it needs a change of target), so
+    // past a quarter of the frame all of it is redrawn, with the copy.
     constexpr std::size_t most_boxes = 12;
     auto box_area = [](const Box& b) {
         return static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
@@ -1363,7 +1364,7 @@ void Render_System_Gl::settle_kept_frame()
     long long area = 0;
     for (const Box& b : boxes)
         area += box_area(b);
-    if (area * 2 > static_cast<long long>(w) * h)
+    if (area * 4 > static_cast<long long>(w) * h)
         boxes.assign(1, Box{0, 0, w, h});
     const bool whole = boxes.size() == 1 && boxes[0].x0 == 0 && boxes[0].y0 == 0 &&
                        boxes[0].x1 == w && boxes[0].y1 == h;
