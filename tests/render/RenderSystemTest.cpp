@@ -197,6 +197,21 @@ protected:
         }
         return q;
     }
+    // The quad with every corner at depth z.
+    static kive::Render_Quad at_depth(kive::Render_Quad q, float z)
+    {
+        for (kive::Render_Vertex& v : q.v)
+            v.z = z;
+        return q;
+    }
+    // The colour and depth of the 64 x 48 corner at the scene's origin;
+    // the frame ends.
+    void read_corner_and_end(std::vector<std::uint32_t>& shown, std::vector<float>& depth)
+    {
+        shown = area(0, 0, 64, 48);
+        depth = rs_->read_depth(0, window_height - 48, 64, 48);
+        end();
+    }
     // Window pixels of a w x h area whose bottom-left is at scene (x, y).
     std::vector<std::uint32_t> area(int x, int y, int w, int h)
     {
@@ -300,16 +315,12 @@ TEST_F(Texel_Test, OpaquePicturesWithoutDepthMixWithBlendedAndDepthTestedOnes)
         for (bool fast : {false, true}) {
             rs_->set_fast_paths(fast);
             begin(0xFF102030u);
-            kive::Render_Quad scenery = frame_quad(t, 0, 0, 32, 16, 20, 20);
+            kive::Render_Quad scenery = at_depth(frame_quad(t, 0, 0, 32, 16, 20, 20), 1.0f);
             scenery.texel_exact = scenery.opaque = true;
-            for (kive::Render_Vertex& v : scenery.v)
-                v.z = 1.0f;
             rs_->render_quad(scenery);
             rs_->render_quad(quad(30, 24, 60, 40, 0x8040C0FFu, nullptr, kive::BLEND_DEFAULT, 2.0f));
             rs_->render_quad(quad(10, 10, 44, 30, 0xFFFF8000u, nullptr, kive::BLEND_DEFAULT, 0.0f));
-            shown[fast] = area(0, 0, 64, 48);
-            depth[fast] = rs_->read_depth(0, window_height - 48, 64, 48);
-            end();
+            read_corner_and_end(shown[fast], depth[fast]);
             const kive::Render_Stats& stats = rs_->last_frame_stats();
             EXPECT_EQ(stats.depthless_quads, fast ? 1u : 0u) << "filter " << filter;
             EXPECT_EQ(stats.depth_rebuilds, fast ? 1u : 0u) << "filter " << filter;
@@ -351,22 +362,16 @@ TEST_F(Texel_Test, CutoutQuadsAndAFrameMovedToItsTextureShowWhatPlainDrawingShow
         end();
         begin(0xFF102030u);
         rs_->render_quad(quad(4, 4, 60, 44, 0x8040C0FFu, nullptr, kive::BLEND_DEFAULT, 1.0f));
-        kive::Render_Quad disc = frame_quad(t, 0, 0, 16, 16, 10, 10);
+        kive::Render_Quad disc = at_depth(frame_quad(t, 0, 0, 16, 16, 10, 10), 2.0f);
         disc.texel_exact = disc.opaque_or_clear = true;
-        for (kive::Render_Vertex& v : disc.v)
-            v.z = 2.0f;
         rs_->render_quad(disc);
-        kive::Render_Quad picture = frame_quad(t, 16, 0, 16, 16, 40, 20);
+        kive::Render_Quad picture = at_depth(frame_quad(t, 16, 0, 16, 16, 40, 20), 3.0f);
         picture.texel_exact = picture.opaque = true;
-        for (kive::Render_Vertex& v : picture.v)
-            v.z = 3.0f;
         rs_->render_quad(picture);
         rs_->render_quad(quad(30, 8, 50, 30, 0xC0FF8000u, nullptr, kive::BLEND_DEFAULT, 4.0f));
         // Behind all of them: the depth drawn so far is filled in.
         rs_->render_quad(quad(0, 0, 64, 48, 0xFF00FF00u, nullptr, kive::BLEND_DEFAULT, 0.0f));
-        shown[fast] = area(0, 0, 64, 48);
-        depth[fast] = rs_->read_depth(0, window_height - 48, 64, 48);
-        end();
+        read_corner_and_end(shown[fast], depth[fast]);
         const kive::Render_Stats& stats = rs_->last_frame_stats();
         EXPECT_EQ(stats.cutout_quads, fast ? 1u : 0u);
         EXPECT_EQ(stats.depthless_quads, fast ? 1u : 0u);
