@@ -386,6 +386,72 @@ TEST_F(Texel_Test, CutoutQuadsAndAFrameMovedToItsTextureShowWhatPlainDrawingShow
     EXPECT_NE(shown[1][(47 - 25) * 64 + 10] & 0xFFFFFFu, texel(0, 0) & 0xFFFFFFu);
 }
 
+// A kept frame shows what a plain full redraw of the same quads shows, step
+// after step: a quad that moves, one whose texels change under it, one that
+// goes, a new view. The counters say which steps were drawn over the last
+// frame, and only in part.
+TEST_F(Texel_Test, KeptFramesShowWhatAFullRedrawShows)
+{
+    kive::Render_Texture* t = patterned("kept", 16, 16);
+    struct Step {
+        const char* what;
+        float x;         // the moving quad's left edge
+        bool change;     // the texture's texels change before the frame
+        bool both;       // the second quad is drawn
+        float view;      // the view's offset
+        bool kept;       // drawn over the last frame
+    };
+    const Step steps[] = {
+        {"first frame", 10, false, true, 0, false},
+        {"the same again", 10, false, true, 0, true},
+        {"a quad moves", 12, false, true, 0, true},
+        {"its texels change", 12, true, true, 0, true},
+        {"the second quad goes", 12, false, false, 0, true},
+        {"a new view", 12, false, false, 3, false},
+    };
+    rs_->set_keep_frame(true);
+    for (const Step& step : steps) {
+        if (step.change) {
+            unsigned* p = t->lock(false, 0, 0, 0, 0);
+            ASSERT_NE(p, nullptr);
+            p[0] ^= 0x00FFFFFFu;
+            t->unlock();
+        }
+        const float cx = window_width / 2.0f + step.view, cy = window_height / 2.0f;
+        auto draw = [&] {
+            rs_->set_view(kive::Vector3(cx, cy, 1.0f), kive::Vector3(cx, cy, 0.0f),
+                          kive::Vector3(0.0f, 1.0f, 0.0f));
+            begin(0xFF204060u);
+            rs_->render_quad(quad(0, 0, 40, 30, 0x80FF0000u, nullptr, kive::BLEND_DEFAULT, 1.0f));
+            rs_->render_quad(at_depth(frame_quad(t, 0, 0, 16, 16, step.x, 20), 2.0f));
+            if (step.both)
+                rs_->render_quad(quad(100, 70, 120, 90, 0xFF00FF00u));
+        };
+        draw();
+        end();
+        const kive::Render_Stats stats = rs_->last_frame_stats();
+        const std::vector<std::uint32_t> kept = rs_->read_kept_frame();
+        rs_->set_fast_paths(false);
+        draw();
+        const std::vector<std::uint32_t> full =
+            rs_->read_pixels(0, 0, window_width, window_height);
+        end();
+        rs_->set_fast_paths(true);
+        ASSERT_EQ(kept.size(), full.size()) << step.what;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < full.size(); ++i)
+            differ += (full[i] & 0xFFFFFFu) != (kept[i] & 0xFFFFFFu);
+        EXPECT_EQ(differ, 0u) << step.what;
+        EXPECT_EQ(stats.kept_frames, step.kept ? 1u : 0u) << step.what;
+        if (step.kept) {
+            EXPECT_LT(stats.redrawn_pixels, static_cast<unsigned>(window_width * window_height))
+                << step.what;
+        }
+    }
+    rs_->set_keep_frame(false);
+    rs_->reset_view();
+}
+
 TEST_F(Texel_Test, EdgesClampInsteadOfWrapping)
 {
     // A 4 x 4 texture, red left column and blue right one, four times its
