@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1179,19 +1178,7 @@ void Render_System_Gl::state_changing()
     }
 }
 
-bool Render_System_Gl::same_entry(const Kept_Entry& a, const Kept_Entry& b) const
-{
-    if (a.clear || b.clear)
-        return a.clear == b.clear && a.color == b.color;
-    const Render_Quad& p = a.quad;
-    const Render_Quad& q = b.quad;
-    return p.texture == q.texture && a.texture_changes == b.texture_changes &&
-           p.blend == q.blend && p.opaque == q.opaque && p.texel_exact == q.texel_exact &&
-           p.opaque_inside == q.opaque_inside && p.opaque_or_clear == q.opaque_or_clear &&
-           std::memcmp(p.v, q.v, sizeof p.v) == 0;
-}
-
-void Render_System_Gl::pixel_box(const Render_Quad& quad, int box[4]) const
+Pixel_Box Render_System_Gl::pixel_box(const Render_Quad& quad) const
 {
     const float* m = view_projection_;
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -1214,10 +1201,12 @@ void Render_System_Gl::pixel_box(const Render_Quad& quad, int box[4]) const
     };
     const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) &&
                         std::isfinite(y1);
-    box[0] = finite ? clamp(std::floor(x0) - 1.0f, frame_width_) : 0;
-    box[1] = finite ? clamp(std::floor(y0) - 1.0f, frame_height_) : 0;
-    box[2] = finite ? clamp(std::ceil(x1) + 1.0f, frame_width_) : frame_width_;
-    box[3] = finite ? clamp(std::ceil(y1) + 1.0f, frame_height_) : frame_height_;
+    if (!finite)
+        return Pixel_Box{0, 0, frame_width_, frame_height_};
+    return Pixel_Box{clamp(std::floor(x0) - 1.0f, frame_width_),
+                     clamp(std::floor(y0) - 1.0f, frame_height_),
+                     clamp(std::ceil(x1) + 1.0f, frame_width_),
+                     clamp(std::ceil(y1) + 1.0f, frame_height_)};
 }
 
 void Render_System_Gl::settle_kept_frame()
@@ -1225,151 +1214,16 @@ void Render_System_Gl::settle_kept_frame()
     if (!deferring_)
         return;
     deferring_ = false;
-    constexpr int tile = 32;
     const int w = frame_width_;
     const int h = frame_height_;
-    const int columns = (w + tile - 1) / tile;
-    const int rows = (h + tile - 1) / tile;
-    // Only a frame that starts with a clear and only uses the blend modes
-    // it names is drawn the same wherever it starts.
-    bool all = !kept_valid_ || entries_.empty() || !entries_.front().clear;
-    for (const Kept_Entry& e : entries_)
-        all = all || (!e.clear && (e.quad.blend < BLEND_DEFAULT || e.quad.blend > BLEND_COLOR_SUBTRACT));
-    std::vector<char> damaged(static_cast<std::size_t>(columns) * rows, all ? 1 : 0);
-    if (!all) {
-        // The two lists are matched in order; what is left unmatched in
-        // either differs, and where it touches is redrawn. A quad that
-        // matches shows the same in both frames, and matched quads keep
-        // their order, so every pixel only they touch comes out the same.
-        auto mark = [&](const Kept_Entry& e) {
-            if (e.clear) {
-                all = true;
-                return;
-            }
-            int box[4];
-            pixel_box(e.quad, box);
-            if (box[0] >= box[2] || box[1] >= box[3])
-                return;
-            for (int ty = box[1] / tile; ty <= (box[3] - 1) / tile; ++ty)
-                for (int tx = box[0] / tile; tx <= (box[2] - 1) / tile; ++tx)
-                    damaged[static_cast<std::size_t>(ty) * columns + tx] = 1;
-        };
-        // How far ahead a quad is looked for when the lists part: quads
-        // come and go in runs (a mole's, the weather's), rarely far apart.
-        constexpr std::size_t reach = 64;
-        const std::size_t n = entries_.size();
-        const std::size_t m = last_entries_.size();
-        std::size_t i = 0;
-        std::size_t j = 0;
-        while ((i < n || j < m) && !all) {
-            if (i < n && j < m && same_entry(entries_[i], last_entries_[j])) {
-                ++i;
-                ++j;
-                continue;
-            }
-            // New quads before the next old one, or old quads gone before the next new one.
-            std::size_t inserted = 0;
-            std::size_t removed = 0;
-            for (std::size_t k = 1; k <= reach && !inserted && !removed; ++k) {
-                if (j < m && i + k < n && same_entry(entries_[i + k], last_entries_[j]))
-                    inserted = k;
-                else if (i < n && j + k < m && same_entry(entries_[i], last_entries_[j + k]))
-                    removed = k;
-            }
-            if (inserted) {
-                for (std::size_t k = 0; k < inserted; ++k)
-                    mark(entries_[i + k]);
-                i += inserted;
-            } else if (removed) {
-                for (std::size_t k = 0; k < removed; ++k)
-                    mark(last_entries_[j + k]);
-                j += removed;
-            } else {
-                // Changed in place (or no match near): both are redrawn.
-                if (i < n)
-                    mark(entries_[i++]);
-                if (j < m)
-                    mark(last_entries_[j++]);
-            }
-        }
-        if (all)
-            std::fill(damaged.begin(), damaged.end(), 1);
-    }
-    // Runs of damaged tiles per tile row, grown downwards over rows with
-    // the same run: the rectangles to redraw (window pixels, rows bottom up).
-    struct Box {
-        int x0, y0, x1, y1;
-    };
-    std::vector<Box> boxes;
-    std::vector<Box> open;
-    for (int ty = 0; ty < rows; ++ty) {
-        std::vector<Box> runs;
-        for (int tx = 0; tx < columns; ++tx) {
-            if (!damaged[static_cast<std::size_t>(ty) * columns + tx])
-                continue;
-            const int x0 = tx * tile;
-            const int x1 = std::min(w, (tx + 1) * tile);
-            if (!runs.empty() && runs.back().x1 == x0)
-                runs.back().x1 = x1;
-            else
-                runs.push_back(Box{x0, ty * tile, x1, std::min(h, (ty + 1) * tile)});
-        }
-        std::vector<Box> next;
-        for (Box run : runs) {
-            auto above = std::find_if(open.begin(), open.end(), [&run](const Box& b) {
-                return b.x0 == run.x0 && b.x1 == run.x1;
-            });
-            if (above != open.end()) {
-                run.y0 = above->y0;
-                open.erase(above);
-            }
-            next.push_back(run);
-        }
-        boxes.insert(boxes.end(), open.begin(), open.end());
-        open.swap(next);
-    }
-    boxes.insert(boxes.end(), open.begin(), open.end());
-
-    // Each part costs a pass of its own: past a few, the two whose joint
-    // box adds the least area are joined. Parts are drawn without the
-    // straight copy of opaque pictures (it needs a change of target), so
-    // past a quarter of the frame all of it is redrawn, with the copy.
-    constexpr std::size_t most_boxes = 12;
-    auto box_area = [](const Box& b) {
-        return static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
-    };
-    while (boxes.size() > most_boxes) {
-        std::size_t best_a = 0, best_b = 1;
-        long long best_cost = -1;
-        for (std::size_t p = 0; p < boxes.size(); ++p)
-            for (std::size_t q = p + 1; q < boxes.size(); ++q) {
-                const Box joint{std::min(boxes[p].x0, boxes[q].x0),
-                                std::min(boxes[p].y0, boxes[q].y0),
-                                std::max(boxes[p].x1, boxes[q].x1),
-                                std::max(boxes[p].y1, boxes[q].y1)};
-                const long long cost =
-                    box_area(joint) - box_area(boxes[p]) - box_area(boxes[q]);
-                if (best_cost < 0 || cost < best_cost) {
-                    best_cost = cost;
-                    best_a = p;
-                    best_b = q;
-                }
-            }
-        Box& keep = boxes[best_a];
-        const Box& gone = boxes[best_b];
-        keep = Box{std::min(keep.x0, gone.x0), std::min(keep.y0, gone.y0),
-                   std::max(keep.x1, gone.x1), std::max(keep.y1, gone.y1)};
-        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best_b));
-    }
-    long long area = 0;
-    for (const Box& b : boxes)
-        area += box_area(b);
-    if (area * 4 > static_cast<long long>(w) * h)
-        boxes.assign(1, Box{0, 0, w, h});
+    const std::vector<Pixel_Box> boxes =
+        kept_valid_ ? changed_boxes(entries_, last_entries_, w, h,
+                                    [this](const Render_Quad& quad) { return pixel_box(quad); })
+                    : std::vector<Pixel_Box>(1, Pixel_Box{0, 0, w, h});
     const bool whole = boxes.size() == 1 && boxes[0].x0 == 0 && boxes[0].y0 == 0 &&
                        boxes[0].x1 == w && boxes[0].y1 == h;
     frame_stats_.kept_frames = whole ? 0u : 1u;
-    for (const Box& b : boxes)
+    for (const Pixel_Box& b : boxes)
         frame_stats_.redrawn_pixels += static_cast<unsigned>((b.x1 - b.x0) * (b.y1 - b.y0));
     frame_stats_.redrawn_rects = static_cast<unsigned>(boxes.size());
     if (whole) {
@@ -1381,13 +1235,13 @@ void Render_System_Gl::settle_kept_frame()
         }
         return;
     }
-    std::vector<std::array<int, 4>> quad_boxes(entries_.size());
+    std::vector<Pixel_Box> quad_boxes(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (!entries_[i].clear)
-            pixel_box(entries_[i].quad, quad_boxes[i].data());
+            quad_boxes[i] = pixel_box(entries_[i].quad);
     glEnable(GL_SCISSOR_TEST);
     redrawing_parts_ = true;
-    for (const Box& b : boxes) {
+    for (const Pixel_Box& b : boxes) {
         // The frame's texture holds the picture upside down.
         glScissor(b.x0, h - b.y1, b.x1 - b.x0, b.y1 - b.y0);
         for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -1396,8 +1250,8 @@ void Render_System_Gl::settle_kept_frame()
                 draw_clear(e.color);
                 continue;
             }
-            const std::array<int, 4>& q = quad_boxes[i];
-            if (q[0] < b.x1 && b.x0 < q[2] && q[1] < b.y1 && b.y0 < q[3])
+            const Pixel_Box& q = quad_boxes[i];
+            if (q.x0 < b.x1 && b.x0 < q.x1 && q.y0 < b.y1 && b.y0 < q.y1)
                 draw_quad(e.quad);
         }
         flush();

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "KiveRenderSystem.h"
+#include "RenderModules/KiveFrameDamage.h"
 #include "RenderModules/KiveGlProgram.h"
 
 namespace kive {
@@ -174,14 +175,6 @@ private:
 
     void release_programs(bool delete_names);
 
-    // What a frame was drawn from, for the next frame to compare with: a
-    // clear (the colour) or a quad with its texture's change count.
-    struct Kept_Entry {
-        bool clear;
-        unsigned color;
-        unsigned texture_changes;
-        Render_Quad quad;
-    };
     // The quad as it was given: drawn now, or recorded for the kept frame.
     void draw_quad(const Render_Quad& quad);
     void draw_clear(unsigned color);
@@ -191,9 +184,8 @@ private:
     // A change of how quads are drawn in the middle of a frame: the next
     // frame cannot be compared with this one.
     void state_changing();
-    bool same_entry(const Kept_Entry& a, const Kept_Entry& b) const;
     // The window-pixel box (GL rows, bottom up) a quad can touch.
-    void pixel_box(const Render_Quad& quad, int box[4]) const;
+    Pixel_Box pixel_box(const Render_Quad& quad) const;
     bool keep_allowed_ = true;    // KIVE_FULL_REDRAW is not set
     bool recording_ = false;      // this frame's entries are recorded
     bool deferring_ = false;      // ...and not drawn yet
