@@ -68,6 +68,9 @@ void Game_App::initialise()
 
     window_ = root_->initialise(title_);
     window_->center_window();
+    // Most of the table stays as it was from one frame to the next: only
+    // what changed is drawn again.
+    root_->render_system()->set_keep_frame(true);
 
     load_common_resources();
     if (!load_failure_.empty())
