@@ -7,8 +7,8 @@
 // were preempted meanwhile (with the machine's load). Last line:
 //   table load p99 ms at 1000 players: X
 // Options: --players N (default 1000), --seconds S (default 15).
-#include "Load_Client.h"
-#include "Table_Server.h"
+#include "server/Load_Client.h"
+#include "server/Table_Server.h"
 
 #include <signal.h>
 #include <sys/resource.h>

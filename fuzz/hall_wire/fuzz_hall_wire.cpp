@@ -1,10 +1,10 @@
 // Bytes from a hall's TCP stream go through the frame reader and every frame
 // is played at a table where that hall sits; the same bytes, seen as one
 // copy-data from a game, go to the hall's link.
-#include "Frame_Stream.h"
-#include "Game_Link.h"
-#include "Game_Table.h"
-#include "Packet_Log.h"
+#include "wire/Frame_Stream.h"
+#include "seat/Game_Link.h"
+#include "server/Game_Table.h"
+#include "tools/Packet_Log.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Hall_Text.h"
+#include "wire/Hall_Text.h"
 #include "KiveFont.h"
 #include "KiveFontManager.h"
 #include "KiveError.h"

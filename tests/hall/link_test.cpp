@@ -2,8 +2,8 @@
 // the handshake, room data and users, relaying both ways, hall control,
 // refusal of bad packets, and a clean exit.
 #include "channel/ClientKernel.h"
-#include "Hall_Session.h"
-#include "Hall_Text.h"
+#include "seat/Hall_Session.h"
+#include "wire/Hall_Text.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -2,7 +2,7 @@
 // server tests and the hostile-client tests.
 #pragma once
 
-#include "Table_Server.h"
+#include "server/Table_Server.h"
 #include "table_fixture.h"
 
 #include <arpa/inet.h>

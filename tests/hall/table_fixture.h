@@ -2,7 +2,7 @@
 #pragma once
 
 #include "CMD_Game_Codec.h"
-#include "Game_Table.h"
+#include "server/Game_Table.h"
 
 #include <gtest/gtest.h>
 

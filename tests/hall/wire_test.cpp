@@ -1,10 +1,10 @@
 // The hall-to-server framing: whole frames out of any cut of the stream,
 // and a bad length ends the stream for good; a frame stream's socket sends
 // small frames at once.
-#include "Hall_Wire.h"
+#include "wire/Hall_Wire.h"
 
-#include "Frame_Stream.h"
-#include "Server_Poll.h"
+#include "wire/Frame_Stream.h"
+#include "wire/Server_Poll.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,176 @@
+#include "app/Hall_Options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace hall {
+
+namespace {
+
+bool to_number(const char* text, double low, double high, double& out)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (*end || v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+bool host_port(const std::string& text, std::string& host, WORD& port)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    double p = 0;
+    if (!to_number(text.c_str() + colon + 1, 1, 65535, p))
+        return false;
+    host = text.substr(0, colon);
+    if (host.empty())
+        host = "127.0.0.1";
+    port = static_cast<WORD>(p);
+    return true;
+}
+
+} // namespace
+
+// Every default is taken from the options as they start, so the text
+// cannot fall behind the code.
+std::string hall_usage()
+{
+    const Hall_Options d;
+    const Table_Rules& r = d.config.rules;
+    const auto n = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    std::string u;
+    u += "usage: thumpit-hall [options]\n";
+    u += "  (no options)          a table with an in-process game server and three bots\n";
+    u += "  --server HOST:PORT    join a shared game server instead (default: a server in\n";
+    u += "                        this process)\n";
+    u += "  --serve [HOST:]PORT   run only a shared game server (default host " + d.serve_host + ")\n";
+    u += "  --bots N              bots at the in-process or shared table, 0..3 beside you\n";
+    u += "                        (default " + n(d.config.bots) + ")\n";
+    u += "  --tables N            tables of four the shared server holds, with --serve;\n";
+    u += "                        1..1000 (default " + n(d.tables) + ")\n";
+    u += "  --load HOST:PORT      headless load players on a shared server (with --seats N\n";
+    u += "                        and --exit-after SECONDS); prints round trips\n";
+    u += "  --seats N             players of --load (default " + n(d.seats) + ")\n";
+    u += "  --name NAME           your nickname, UTF-8 (default " + d.config.nick + ")\n";
+    u += "  --room NAME           the room name in the caption, UTF-8 (default " + d.config.room + ")\n";
+    u += "  --autoplay-ms N       milliseconds auto play runs once switched on, as the\n";
+    u += "                        server grants it (default " + n(r.auto_play_ms) + ")\n";
+    u += "  --act-seconds N       seconds between act changes, 0: never (default " + n(r.act_period_ms / 1000.0) +
+         ")\n";
+    u += "  --seed N              seed of the table's dice (default: a new one each run)\n";
+    u += "  --exit-after SECONDS  send hall control 4/2 this long after the game is up\n";
+    u += "                        (default: never)\n";
+    u += "  --script FILE         play a fixed sequence of server moves (default: none)\n";
+    u += "  --log FILE            log every packet in both directions (default: none)\n";
+    u += "  --token NAME          the room token (default: made from the process id)\n";
+    u += "  --game PATH           the game program (default: bin/thumpit beside this one)\n";
+    u += "  --no-game             do not start the game; print the token and wait\n";
+    return u;
+}
+
+bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        double n = 0;
+        auto need = [&](bool ok) {
+            if (!ok)
+                error = "bad or missing value for " + arg;
+            else
+                ++i;
+            return ok;
+        };
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--no-game") {
+            o.spawn_game = false;
+        } else if (arg == "--server") {
+            if (!need(value && host_port(value, o.config.server_host, o.config.server_port)))
+                return false;
+        } else if (arg == "--serve") {
+            std::string v = value ? value : "";
+            if (v.find(':') == std::string::npos)
+                v = "127.0.0.1:" + v;
+            if (!need(value && host_port(v, o.serve_host, o.serve_port)))
+                return false;
+            o.serve_only = true;
+        } else if (arg == "--bots") {
+            if (!need(to_number(value, 0, 4, n)))
+                return false;
+            o.config.bots = static_cast<int>(n);
+        } else if (arg == "--load") {
+            if (!need(value && host_port(value, o.load_host, o.load_port)))
+                return false;
+            o.load_only = true;
+        } else if (arg == "--seats") {
+            if (!need(to_number(value, 1, 10000, n)))
+                return false;
+            o.seats = static_cast<int>(n);
+        } else if (arg == "--tables") {
+            if (!need(to_number(value, 1, 1000, n)))
+                return false;
+            o.tables = static_cast<int>(n);
+        } else if (arg == "--name") {
+            if (!need(value && *value))
+                return false;
+            o.config.nick = value;
+        } else if (arg == "--room") {
+            if (!need(value && *value))
+                return false;
+            o.config.room = value;
+        } else if (arg == "--autoplay-ms") {
+            if (!need(to_number(value, 0, 4294967295.0, n)))
+                return false;
+            o.config.rules.auto_play_ms = static_cast<std::uint32_t>(n);
+        } else if (arg == "--act-seconds") {
+            if (!need(to_number(value, 0, 86400, n)))
+                return false;
+            o.config.rules.act_period_ms = static_cast<std::uint32_t>(n * 1000);
+        } else if (arg == "--seed") {
+            if (!need(to_number(value, 0, 4294967295.0, n)))
+                return false;
+            o.config.rules.seed = static_cast<std::uint32_t>(n);
+        } else if (arg == "--exit-after") {
+            if (!need(to_number(value, 0.001, 1e7, n)))
+                return false;
+            o.config.exit_after_s = n;
+        } else if (arg == "--script") {
+            if (!need(value && *value))
+                return false;
+            o.config.script_path = value;
+        } else if (arg == "--log") {
+            if (!need(value && *value))
+                return false;
+            o.config.log_path = value;
+        } else if (arg == "--token") {
+            if (!need(value && *value))
+                return false;
+            o.config.token = value;
+        } else if (arg == "--game") {
+            if (!need(value && *value))
+                return false;
+            o.game_path = value;
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (!o.config.script_path.empty() && o.config.server_port != 0) {
+        error = "--script plays against the in-process server; it cannot be combined with --server";
+        return false;
+    }
+    return true;
+}
+
+} // namespace hall

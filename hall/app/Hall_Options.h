@@ -1,0 +1,33 @@
+// Hall_Options: the command line of thumpit-hall.
+#pragma once
+
+#include <string>
+
+#include "seat/Hall_Session.h"
+
+namespace hall {
+
+struct Hall_Options
+{
+    Hall_Config config;
+    std::string game_path;   // empty: bin/thumpit beside this program
+    std::string stage_dir;   // empty: the folder above this program's bin/
+    bool spawn_game = true;  // --no-game: wait for a game started by hand
+    bool serve_only = false; // --serve: only the game server
+    std::string serve_host = "127.0.0.1";
+    WORD serve_port = 0;
+    int tables = 1;          // --tables: tables of the shared server
+    bool load_only = false;  // --load: headless load players only
+    std::string load_host = "127.0.0.1";
+    WORD load_port = 0;
+    int seats = 100;         // --seats: players of --load
+    bool help = false;
+};
+
+// False with a message for an unknown option or a bad value.
+bool parse_hall_options(int argc, const char* const* argv, Hall_Options& options, std::string& error);
+
+// The --help text, every default included.
+std::string hall_usage();
+
+} // namespace hall

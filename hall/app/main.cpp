@@ -1,0 +1,211 @@
+// thumpit-hall: the reference game hall. It seats the player at a table of
+// the game server (its own, with three bots, unless told to join a shared
+// one), starts the game with the room token, relays between the two, and
+// ends with the game. Ctrl-C asks the game to end through hall control 4/2.
+#include "seat/Game_Process.h"
+#include "app/Hall_Options.h"
+#include "seat/Hall_Session.h"
+#include "server/Load_Client.h"
+#include "server/Table_Server.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::uint64_t wall_ms()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A thousand players need more descriptors than the usual soft limit.
+void raise_descriptor_limit()
+{
+#ifndef _WIN32
+    rlimit files;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+#endif
+}
+
+int serve(const hall::Hall_Options& o)
+{
+    raise_descriptor_limit();
+    hall::Table_Server server(o.config.rules, o.config.bots, o.tables);
+    if (!server.listen(o.serve_host, o.serve_port)) {
+        std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
+        return 1;
+    }
+    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each; Ctrl-C ends it\n",
+                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots);
+    std::fflush(stdout);
+    const std::uint64_t start = wall_ms();
+    while (!hall::stop_requests())
+        server.run_once(5000, wall_ms() - start);
+    return 0;
+}
+
+// Headless players against a shared server until Ctrl-C or --exit-after.
+int load(const hall::Hall_Options& o)
+{
+    raise_descriptor_limit();
+    hall::Load_Options options;
+    options.host = o.load_host;
+    options.port = o.load_port;
+    options.seats = o.seats;
+    options.seed = o.config.rules.seed;
+    hall::Load_Client client(options);
+    if (!client.open()) {
+        std::fprintf(stderr, "thumpit-hall: cannot connect to %s:%u\n", o.load_host.c_str(), o.load_port);
+        return 1;
+    }
+    const std::uint64_t start = wall_ms();
+    std::uint64_t report = start + 5000;
+    while (!hall::stop_requests() && (o.config.exit_after_s <= 0 || wall_ms() < start + o.config.exit_after_s * 1000.0)) {
+        client.run_once(1000);
+        if (wall_ms() >= report) {
+            report += 5000;
+            std::vector<double> trips = client.figures().round_trip_ms;
+            std::sort(trips.begin(), trips.end());
+            const auto at = [&](double q) {
+                return trips.empty() ? 0.0 : trips[std::min(trips.size() - 1, static_cast<std::size_t>(q * trips.size()))];
+            };
+            std::printf("seated %d, strikes %llu, round trip ms p50 %.3f p99 %.3f\n", client.figures().seated,
+                        static_cast<unsigned long long>(client.figures().strikes), at(0.5), at(0.99));
+            std::fflush(stdout);
+            client.reset_figures();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+namespace {
+
+int run_hall(int argc, char** argv);
+
+} // namespace
+
+// An escaping exception would end the program without unwinding, leaving
+// the shared block and the window socket behind: catch it here.
+int main(int argc, char** argv)
+{
+    try {
+        return run_hall(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "thumpit-hall: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "thumpit-hall: unexpected failure\n");
+    }
+    return 1;
+}
+
+namespace {
+
+int run_hall(int argc, char** argv)
+{
+    hall::Hall_Options options;
+    options.config.rules.seed = std::random_device{}();
+    std::string error;
+    if (!hall::parse_hall_options(argc, argv, options, error)) {
+        std::fprintf(stderr, "thumpit-hall: %s\n%s", error.c_str(), hall::hall_usage().c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(hall::hall_usage().c_str(), stdout);
+        return 0;
+    }
+    hall::install_stop_requests();
+    if (options.serve_only)
+        return serve(options);
+    if (options.load_only)
+        return load(options);
+
+    // The data folder thumpit/ sits beside the programs in the Windows
+    // archive, and beside bin/ in the staged tree.
+    const std::string bin = hall::program_folder();
+    const bool data_beside = hall::folder_exists(bin + "/thumpit/Config");
+    const std::string stage = !options.stage_dir.empty() ? options.stage_dir
+                              : data_beside               ? bin
+                                                          : hall::parent_folder(bin);
+    const std::string game =
+        options.game_path.empty() ? bin + "/" + hall::game_program_name() : options.game_path;
+
+    // Everything the session owns (shared block, window socket, connection)
+    // goes with it on every way out of this block.
+    int code = 0;
+    {
+        hall::Hall_Session session(options.config);
+        if (!session.start(error)) {
+            std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
+            return 1;
+        }
+        hall::Game_Process child;
+        if (options.spawn_game) {
+            if (!child.start(game, stage, session.token()))
+                return 1;
+            session.log().note("game started pid=%d", child.id());
+        } else {
+            std::printf("thumpit-hall: waiting for a game: thumpit /RoomToken:%s\n", session.token().c_str());
+            std::fflush(stdout);
+        }
+
+        bool told_lost = false;
+        int handled_stops = 0;
+        std::uint64_t kill_at = 0; // when a game that was asked to end gets a signal
+        bool force_stop = false;
+        for (;;) {
+            session.run_once(4000);
+            if (session.server_lost() && !told_lost) {
+                told_lost = true;
+                std::fprintf(stderr, "thumpit-hall: lost the game server (the player is told in the game)\n");
+            }
+            if (hall::stop_requests() > handled_stops) {
+                handled_stops = hall::stop_requests();
+                if (!child.started())
+                    break;
+                if (handled_stops == 1 && session.request_quit()) {
+                    session.log().note("quit requested: hall control 4/2 sent");
+                    kill_at = wall_ms() + 8000;
+                } else {
+                    kill_at = wall_ms(); // a second Ctrl-C, or no game window yet
+                }
+            }
+            if (session.quit_sent() && kill_at == 0)
+                kill_at = wall_ms() + 8000; // --exit-after or a script's quit
+            if (child.started() && kill_at && wall_ms() >= kill_at) {
+                session.log().note("the game did not end; %s", force_stop ? "killed" : "asked to stop");
+                child.stop(force_stop);
+                force_stop = true;
+                kill_at = wall_ms() + 3000;
+            }
+            if (child.started()) {
+                if (child.ended(code)) {
+                    session.log().note("game ended with %d", code);
+                    break;
+                }
+            } else if (session.channel_closed()) {
+                break;
+            }
+        }
+        session.close();
+    }
+    return code;
+}
+
+} // namespace

@@ -1,0 +1,391 @@
+#include "seat/Hall_Session.h"
+
+#include "wire/Hall_Text.h"
+#include "tools/Stale_Files.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace hall {
+
+namespace {
+
+std::uint64_t monotonic_ms()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+const unsigned stream_id = 1;
+
+} // namespace
+
+Hall_Session::Hall_Session(const Hall_Config& config)
+    : config_(config), link_(*this, log_), poll_(4)
+{
+    if (config_.token.empty())
+        config_.token = "thumpit-" + std::to_string(::getpid()) + "-" + std::to_string(monotonic_ms() % 100000);
+}
+
+Hall_Session::~Hall_Session() { close(); }
+
+std::uint64_t Hall_Session::now() const { return monotonic_ms() - start_ms_; }
+
+bool Hall_Session::start(std::string& error)
+{
+    start_ms_ = monotonic_ms();
+    if (!config_.log_path.empty() && !log_.open(config_.log_path)) {
+        error = "cannot write the packet log " + config_.log_path;
+        return false;
+    }
+    if (!config_.script_path.empty()) {
+        if (config_.server_port != 0) {
+            error = "a script needs the in-process server";
+            return false;
+        }
+        if (!script_.load(config_.script_path, error))
+            return false;
+        scripted_ = true;
+        // The script decides what happens: the table stays quiet otherwise.
+        config_.rules.moles = false;
+        config_.rules.act_period_ms = 0;
+        // Its moles stay until struck: a script waits for clicks and charges.
+        config_.rules.mole_stay_ms = 24u * 3600u * 1000u;
+    }
+    std::string host = config_.server_host;
+    WORD port = config_.server_port;
+    if (port == 0) {
+        server_ = std::make_unique<Table_Server>(config_.rules, config_.bots);
+        if (scripted_)
+            server_->set_bots_active(false);
+        if (!server_->listen("127.0.0.1", 0)) {
+            error = "the game server cannot listen on loopback";
+            return false;
+        }
+        host = "127.0.0.1";
+        port = server_->port();
+        log_.note("game server on 127.0.0.1:%u with %d bot(s)", port, config_.bots);
+    }
+
+    kivn::Socket_Address address;
+    if (!address.create(host, port)) {
+        error = "cannot resolve " + host;
+        return false;
+    }
+    kivn::Socket socket;
+    if (!socket.open_stream()) {
+        error = "no socket";
+        return false;
+    }
+    // Connecting to the in-process server needs its listener to accept, which
+    // only the loop below does: the connect itself completes in the kernel.
+    if (!socket.connect(address)) {
+        socket.close();
+        error = "cannot connect to the game server at " + host + ":" + std::to_string(port);
+        return false;
+    }
+    stream_ = std::make_unique<Frame_Stream>(*this, poll_);
+    if (!stream_->attach(socket, stream_id)) {
+        error = "cannot watch the server connection";
+        return false;
+    }
+    Tbl_Join join{};
+    copy_gbk_field(join.szNickName, sizeof join.szNickName, utf8_to_gbk(config_.nick).c_str());
+    log_.frame(Hop::hall_to_server, MDM_TABLE, SUB_T_JOIN, &join, sizeof join);
+    stream_->send_frame(MDM_TABLE, SUB_T_JOIN, &join, sizeof join);
+
+    // A hall killed earlier could not clean up after itself.
+    if (const int stale = remove_stale_files())
+        log_.note("removed %d stale file(s) of earlier halls", stale);
+    if (!link_.open(config_.token, static_cast<WORD>(::getpid() & 0xFFFF))) {
+        error = "cannot create the shared block or the hall window for token " + config_.token;
+        return false;
+    }
+    log_.note("hall window %08x token %s", link_.window(), config_.token.c_str());
+    return true;
+}
+
+void Hall_Session::close()
+{
+    link_.close();
+    if (stream_)
+        stream_->shut();
+    stream_.reset();
+    server_.reset();
+}
+
+void Hall_Session::run_once(long wait_us)
+{
+    const std::uint64_t t = now();
+    if (server_)
+        server_->run_once(wait_us / 2, t);
+    if (stream_ && !stream_->dead())
+        poll_.perform(false, 0, server_ ? wait_us / 2 : wait_us);
+    if (stream_ && stream_->dead() && !server_lost_) {
+        log_.note("lost the game server: %s", stream_->why());
+        lose_server();
+    }
+    kive::platform::pump_message_windows();
+    link_.flush();
+    flush_pending();
+    if (ready_ && scripted_)
+        script_.run(*this, now());
+    if (ready_ && config_.exit_after_s > 0 && !quit_sent_ &&
+        now() >= ready_at_ + static_cast<std::uint64_t>(config_.exit_after_s * 1000.0)) {
+        log_.note("exit time reached");
+        request_quit();
+    }
+}
+
+// Without a server the table is gone: tell the player in the game's own
+// system-text banner instead of leaving the moles to stop without a word.
+void Hall_Session::lose_server()
+{
+    server_lost_ = true;
+    const std::vector<std::uint8_t> text =
+        build_system_text(utf8_to_gbk("与游戏服务器的连接已断开，请重新进入游戏"));
+    to_game(MDM_GF_FRAME, SUB_GF_MESSAGE, text.data(), text.size());
+}
+
+bool Hall_Session::request_quit()
+{
+    if (!game_known())
+        return false;
+    quit_sent_ = true;
+    return link_.send_control(IPC_MAIN_HALL_CONTROL, IPC_SUB_KILL_GAME);
+}
+
+void Hall_Session::to_game(WORD main, WORD sub, const void* data, std::size_t size)
+{
+    if (!greeted_ || !pending_.empty()) {
+        // A game that is slow to come (or never comes, with --no-game) must
+        // not make the hall hoard the table's traffic: past the limit the
+        // oldest game message goes; frame messages (option, scene, texts)
+        // are kept, since the game needs them to start.
+        if (pending_.size() >= Max_Pending) {
+            for (auto it = pending_.begin(); it != pending_.end(); ++it)
+                if (it->main == MDM_GAME) {
+                    pending_.erase(it);
+                    break;
+                }
+        }
+        Pending p{main, sub, {}};
+        if (size > 0)
+            p.bytes.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        pending_.push_back(std::move(p));
+        return;
+    }
+    link_.send_server_message(main, sub, data, size);
+}
+
+void Hall_Session::send_user(const User_Entry& user)
+{
+    const std::vector<std::uint8_t> packet = build_user_packet(user);
+    link_.send_packet(IPC_MAIN_USER, IPC_SUB_USER_COME, packet.data(), packet.size());
+}
+
+// Room data first (the game needs the chair count to seat anyone), then the
+// users, then whatever the server said meanwhile.
+void Hall_Session::greet_game()
+{
+    if (greeted_ || !hello_ || own_chair_ < 0)
+        return;
+    greeted_ = true;
+    const std::vector<std::uint8_t> info =
+        build_server_info(own_user_, 0, static_cast<WORD>(own_chair_), TABLE_CHAIRS, false,
+                          utf8_to_gbk(config_.game_name), utf8_to_gbk(config_.room));
+    link_.send_packet(IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, info.data(), info.size());
+    for (const User_Entry& u : users_)
+        send_user(u);
+    link_.send_control(IPC_MAIN_HALL_CONTROL, IPC_SUB_ALLOW_LOOKON);
+}
+
+// What waited for the game goes out a batch per round, so the game's
+// window queue is never flooded faster than the game reads it.
+void Hall_Session::flush_pending()
+{
+    for (int n = 0; n < Pending_Batch && greeted_ && !pending_.empty(); ++n) {
+        const Pending& p = pending_.front();
+        link_.send_server_message(p.main, p.sub, p.bytes.empty() ? nullptr : p.bytes.data(), p.bytes.size());
+        pending_.pop_front();
+    }
+}
+
+void Hall_Session::game_hello()
+{
+    hello_ = true;
+    greeted_ = false; // a game that starts over gets everything again
+    greet_game();
+}
+
+void Hall_Session::game_message(WORD main, WORD sub, const void* data, WORD size)
+{
+    if (main == MDM_GF_FRAME && sub == SUB_GF_INFO && !ready_) {
+        // The game answers hall control 4/1 only once its main scene drains
+        // the channel: from here on it plays.
+        ready_ = true;
+        ready_at_ = now();
+        log_.note("game ready");
+    }
+    if (main == MDM_GAME && sub < 1024)
+        ++sent_[sub];
+    if (!stream_ || stream_->dead())
+        return;
+    log_.frame(Hop::hall_to_server, main, sub, data, size);
+    stream_->send_frame(main, sub, data, size);
+}
+
+void Hall_Session::game_closed()
+{
+    closed_ = true;
+    log_.note("game closed its channel");
+}
+
+bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
+{
+    log_.frame(Hop::server_to_hall, frame.main, frame.sub, frame.data, frame.size);
+    if (frame.main == MDM_GAME || frame.main == MDM_GF_FRAME) {
+        to_game(frame.main, frame.sub, frame.data, frame.size);
+        return true;
+    }
+    if (frame.main != MDM_TABLE)
+        return true; // not ours to pass on
+    switch (frame.sub) {
+    case SUB_T_SEAT: {
+        if (frame.size != sizeof(Tbl_Seat))
+            return false;
+        Tbl_Seat seat;
+        std::memcpy(&seat, frame.data, sizeof seat);
+        if (seat.wChairID >= TABLE_CHAIRS)
+            return false;
+        own_user_ = seat.dwUserID;
+        own_chair_ = seat.wChairID;
+        log_.note("seated at chair %u as user %u", seat.wChairID, static_cast<unsigned>(seat.dwUserID));
+        greet_game();
+        return true;
+    }
+    case SUB_T_ENTER: {
+        if (frame.size != sizeof(Tbl_User))
+            return false;
+        Tbl_User rec;
+        std::memcpy(&rec, frame.data, sizeof rec);
+        rec.szNickName[sizeof rec.szNickName - 1] = 0;
+        if (rec.wChairID >= TABLE_CHAIRS)
+            return false;
+        User_Entry user;
+        user.user_id = rec.dwUserID;
+        user.table = rec.wTableID;
+        user.chair = rec.wChairID;
+        user.status = US_PLAY;
+        user.score = rec.lScore;
+        user.nick_gbk = rec.szNickName;
+        user.name_gbk = rec.szNickName;
+        for (auto it = users_.begin(); it != users_.end();)
+            it = it->chair == user.chair || it->user_id == user.user_id ? users_.erase(it) : it + 1;
+        users_.push_back(user);
+        if (greeted_)
+            send_user(user);
+        return true;
+    }
+    case SUB_T_LEAVE: {
+        if (frame.size != sizeof(Tbl_Leave))
+            return false;
+        Tbl_Leave rec;
+        std::memcpy(&rec, frame.data, sizeof rec);
+        for (auto it = users_.begin(); it != users_.end();)
+            it = it->user_id == rec.dwUserID ? users_.erase(it) : it + 1;
+        if (greeted_) {
+            const std::vector<std::uint8_t> status = build_user_status(rec.dwUserID, 0);
+            link_.send_packet(IPC_MAIN_USER, IPC_SUB_USER_STATUS, status.data(), status.size());
+        }
+        return true;
+    }
+    case SUB_T_REFUSE:
+        log_.note("the server refused the seat");
+        lose_server();
+        return false;
+    default:
+        return true;
+    }
+}
+
+// ---- scripted moves ---------------------------------------------------------
+
+void Hall_Session::script_mole(int hole, int kind)
+{
+    if (server_)
+        server_->table().raise_mole(own_chair_, hole, kind, now());
+}
+
+void Hall_Session::script_gone(int hole)
+{
+    if (server_)
+        server_->table().drop_mole(own_chair_, hole);
+}
+
+void Hall_Session::script_rage(int rage)
+{
+    if (server_)
+        server_->table().set_rage(own_chair_, rage);
+}
+
+void Hall_Session::script_gold(std::uint32_t gold)
+{
+    if (server_)
+        server_->table().set_gold(own_chair_, gold);
+}
+
+void Hall_Session::script_act(int act)
+{
+    if (server_)
+        server_->table().change_act(act, now());
+}
+
+void Hall_Session::script_autoplay(std::uint32_t ms)
+{
+    if (!server_)
+        return;
+    server_->table().set_auto_play_ms(ms);
+    server_->table().send_auto_play(own_chair_);
+}
+
+void Hall_Session::script_message(const std::string& utf8)
+{
+    if (server_)
+        server_->table().send_system_message(own_chair_, utf8_to_gbk(utf8));
+}
+
+void Hall_Session::script_raw(int main, int sub, const std::vector<std::uint8_t>& bytes)
+{
+    log_.note("raw %d/%d (%zu bytes) to the game", main, sub, bytes.size());
+    to_game(static_cast<WORD>(main), static_cast<WORD>(sub), bytes.empty() ? nullptr : bytes.data(), bytes.size());
+}
+
+void Hall_Session::script_moles(bool on)
+{
+    if (server_)
+        server_->table().set_moles(on);
+}
+
+void Hall_Session::script_bots(bool on)
+{
+    if (server_)
+        server_->set_bots_active(on);
+}
+
+void Hall_Session::script_note(const std::string& text) { log_.note("script: %s", text.c_str()); }
+
+void Hall_Session::script_quit()
+{
+    log_.note("script: quit");
+    request_quit();
+}
+
+std::uint64_t Hall_Session::script_sent(int sub) const
+{
+    return sub >= 0 && sub < 1024 ? sent_[sub] : 0;
+}
+
+} // namespace hall

@@ -1,0 +1,139 @@
+// Hall_Session: one seat at a table, as a hall holds it. It connects to the
+// game server (its own in-process Table_Server with bots by default, or a
+// shared one), joins the table, offers the game its shared block and window,
+// and then relays: room data and users to the game as they become known,
+// the game's messages to the server and the server's back. A script, an
+// exit timer and the hall's own quit request ride on the same loop.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wire/Frame_Stream.h"
+#include "seat/Game_Link.h"
+#include "wire/Hall_Records.h"
+#include "tools/Hall_Script.h"
+#include "KivnPollSelect.h"
+#include "tools/Packet_Log.h"
+#include "server/Table_Server.h"
+
+namespace hall {
+
+struct Hall_Config
+{
+    std::string server_host = "127.0.0.1";
+    WORD server_port = 0;    // 0: run the server in this process
+    int bots = 3;            // bots of the in-process server
+    Table_Rules rules;
+    std::string nick = "锤子手"; // UTF-8
+    std::string room = "欢乐草原"; // UTF-8
+    std::string game_name = "打地鼠";
+    std::string token;       // empty: made up from the pid
+    std::string log_path;    // packet log; empty: none
+    std::string script_path; // scripted server moves (in-process server only)
+    double exit_after_s = 0; // > 0: hall control 4/2 this long after the game is up
+};
+
+class Hall_Session : public Game_Link_Handler, public Frame_Handler, public Script_Target
+{
+public:
+    // Server messages kept for a game that has not said hello yet.
+    static constexpr std::size_t Max_Pending = 256;
+    // A window's datagram queue is short (net.unix.max_dgram_qlen, often
+    // 10): a sender past it waits for the reader, so a backlog goes out a
+    // few packets per round, between the game's reads.
+    static constexpr int Pending_Batch = 4;
+
+    explicit Hall_Session(const Hall_Config& config);
+    ~Hall_Session() override;
+
+    // Server, connection, join, shared block and window. False with a reason.
+    bool start(std::string& error);
+    // One loop round, waiting at most wait_us for the network.
+    void run_once(long wait_us);
+    // Releases the window, the block and the connection; safe to repeat.
+    void close();
+
+    // Asks the game to end (hall control 4/2). False when the game's window
+    // is not known (yet) or the packet was not taken.
+    bool request_quit();
+
+    const std::string& token() const { return config_.token; }
+    Window_Handle window() const { return link_.window(); }
+    bool game_known() const { return link_.game_window() != 0; }
+    // The game's main scene is up: it answered hall control 4/1.
+    bool game_ready() const { return ready_; }
+    bool channel_closed() const { return closed_; }
+    bool quit_sent() const { return quit_sent_; }
+    bool server_lost() const { return server_lost_; }
+    int own_chair() const { return own_chair_; }
+    std::uint64_t refused_packets() const { return link_.refused(); }
+    const Game_Link& link() const { return link_; }
+    std::size_t pending_messages() const { return pending_.size(); }
+    Table_Server* server() { return server_.get(); }
+    Packet_Log& log() { return log_; }
+    std::uint64_t now() const;
+
+    // Game_Link_Handler
+    void game_hello() override;
+    void game_message(WORD main, WORD sub, const void* data, WORD size) override;
+    void game_closed() override;
+    // Frame_Handler (the server connection)
+    bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) override;
+    // Script_Target
+    void script_mole(int hole, int kind) override;
+    void script_gone(int hole) override;
+    void script_rage(int rage) override;
+    void script_gold(std::uint32_t gold) override;
+    void script_act(int act) override;
+    void script_autoplay(std::uint32_t ms) override;
+    void script_message(const std::string& utf8) override;
+    void script_raw(int main, int sub, const std::vector<std::uint8_t>& bytes) override;
+    void script_moles(bool on) override;
+    void script_bots(bool on) override;
+    void script_note(const std::string& text) override;
+    void script_quit() override;
+    std::uint64_t script_sent(int sub) const override;
+
+private:
+    struct Pending
+    {
+        WORD main;
+        WORD sub;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void greet_game();
+    void flush_pending();
+    void lose_server();
+    void send_user(const User_Entry& user);
+    void to_game(WORD main, WORD sub, const void* data, std::size_t size);
+
+    Hall_Config config_;
+    Packet_Log log_;
+    Game_Link link_;
+    std::unique_ptr<Table_Server> server_;
+    kivn::Poll_Select poll_;
+    std::unique_ptr<Frame_Stream> stream_;
+    Hall_Script script_;
+    bool scripted_ = false;
+
+    DWORD own_user_ = 0;
+    int own_chair_ = -1;
+    std::vector<User_Entry> users_;
+    std::deque<Pending> pending_; // server messages that arrived before the game
+    bool hello_ = false;   // the game has said 0/1
+    bool greeted_ = false; // room data and users are out
+    bool ready_ = false;
+    bool closed_ = false;
+    bool quit_sent_ = false;
+    bool server_lost_ = false;
+    std::uint64_t ready_at_ = 0;
+    std::uint64_t sent_[1024] = {};
+    std::uint64_t start_ms_ = 0;
+};
+
+} // namespace hall

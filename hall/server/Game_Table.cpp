@@ -1,0 +1,481 @@
+#include "server/Game_Table.h"
+
+#include "wire/Hall_Records.h"
+
+#include "CMD_Game_Codec.h"
+#include "wire/Hall_Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace hall {
+
+namespace {
+
+// Rarer kinds pay more: weights of kinds 0..5 and their reward factors.
+const int kind_weight[MAX_MOLE_KIND] = {30, 25, 18, 12, 9, 6};
+const int kind_factor[MAX_MOLE_KIND] = {2, 3, 4, 6, 9, 14};
+
+// A finished mole adds this much rage, more for the stronger kinds.
+int rage_gain(int kind) { return 4 + 2 * kind; }
+
+// A struck hole stays empty a little, so its knock-out can finish on screen.
+const std::uint32_t struck_rest_ms = 900;
+
+// Thundered moles keep moving on the client until the server takes them
+// down; this leaves the thunder effect time to play over them.
+const std::uint32_t thunder_drop_ms = 700;
+
+// Game status in the option record: a round is running.
+const BYTE status_playing = 100;
+
+} // namespace
+
+Game_Table::Game_Table(const Table_Rules& rules, Table_Output& output)
+    : rules_(rules), output_(output), rng_(rules.seed)
+{
+    if (rules_.act_count < 1 || rules_.act_count > MAX_ACT)
+        rules_.act_count = 4;
+}
+
+std::int32_t Game_Table::reward(int kind, int level) const
+{
+    if (kind < 0 || kind >= MAX_MOLE_KIND || level < 0 || level >= MAX_HAMMER_LEVEL)
+        return 0;
+    return kind_factor[kind] * rules_.hammer_cost[level];
+}
+
+void Game_Table::send(int chair, WORD main, WORD sub, const void* data, std::size_t size)
+{
+    if (chair < 0 || chair >= GAME_PLAYER || !seats_[chair].occupied)
+        return;
+    output_.table_send(chair, main, sub, data, static_cast<WORD>(size));
+}
+
+void Game_Table::broadcast(WORD main, WORD sub, const void* data, std::size_t size)
+{
+    for (int chair = 0; chair < GAME_PLAYER; ++chair)
+        send(chair, main, sub, data, size);
+}
+
+template <class T>
+void Game_Table::send_record(int chair, WORD sub, const T& rec)
+{
+    const std::vector<std::uint8_t> bytes = game_codec::encode(rec);
+    send(chair, MDM_GAME, sub, bytes.data(), bytes.size());
+}
+
+template <class T>
+void Game_Table::broadcast_record(WORD sub, const T& rec)
+{
+    const std::vector<std::uint8_t> bytes = game_codec::encode(rec);
+    broadcast(MDM_GAME, sub, bytes.data(), bytes.size());
+}
+
+bool Game_Table::occupied(int chair) const
+{
+    return chair >= 0 && chair < GAME_PLAYER && seats_[chair].occupied;
+}
+
+bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
+{
+    due_at_ = 0;
+    if (chair < 0 || chair >= GAME_PLAYER || seats_[chair].occupied)
+        return false;
+    if (!clock_started_) {
+        clock_started_ = true;
+        next_act_ = now + rules_.act_period_ms;
+    }
+    Seat& s = seats_[chair];
+    s = Seat();
+    s.occupied = true;
+    s.nick_gbk = nick_gbk;
+    s.gold = rules_.start_gold;
+    schedule_next_mole(s, now + 1500);
+
+    CMD_GF_Option option{status_playing, 1};
+    send(chair, MDM_GF_FRAME, SUB_GF_OPTION, &option, sizeof option);
+
+    CMD_S_GameScene scene{};
+    scene.cbAct = static_cast<std::uint8_t>(act_);
+    scene.dwAutoPlayDuration = rules_.auto_play_ms;
+    for (int c = 0; c < GAME_PLAYER; ++c) {
+        scene.cbHammerLevel[c] = seats_[c].occupied ? seats_[c].level : HAMMER_LEVEL_NONE;
+        scene.lGold[c] = seats_[c].occupied ? static_cast<std::int64_t>(seats_[c].gold) : SEAT_GOLD_NONE;
+    }
+    const std::vector<std::uint8_t> bytes = game_codec::encode(scene);
+    send(chair, MDM_GF_FRAME, SUB_GF_SCENE, bytes.data(), bytes.size());
+    send_auto_play(chair);
+
+    CMD_S_HammerLevel level{};
+    level.wChairID = static_cast<std::uint16_t>(chair);
+    level.cbLevel = s.level;
+    broadcast_record(SUB_S_HAMMER_LEVEL, level);
+    send_gold_rage(chair);
+    return true;
+}
+
+void Game_Table::leave(int chair)
+{
+    due_at_ = 0;
+    if (!occupied(chair))
+        return;
+    seats_[chair] = Seat();
+}
+
+void Game_Table::send_auto_play(int chair)
+{
+    CMD_S_AutoPlay rec{rules_.auto_play_ms};
+    send_record(chair, SUB_S_AUTO_PLAY, rec);
+}
+
+void Game_Table::send_gold_rage(int chair)
+{
+    CMD_S_GoldRage rec{};
+    rec.wChairID = static_cast<std::uint16_t>(chair);
+    rec.dwGold = seats_[chair].gold;
+    rec.nRage = seats_[chair].rage;
+    broadcast_record(SUB_S_GOLD_RAGE, rec);
+}
+
+void Game_Table::send_error(int chair, std::int32_t code)
+{
+    ++stats_.errors;
+    CMD_S_Error rec{code};
+    send_record(chair, SUB_S_ERROR, rec);
+}
+
+bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WORD size, std::uint64_t now)
+{
+    due_at_ = 0;
+    if (!occupied(chair)) {
+        ++stats_.refused;
+        return false;
+    }
+    if (main == MDM_GF_FRAME && sub == SUB_GF_INFO)
+        return true; // the player allows watchers; there are none here
+    if (main != MDM_GAME) {
+        ++stats_.refused;
+        return false;
+    }
+    switch (sub) {
+    case SUB_C_STRIKE: {
+        CMD_C_Strike rec;
+        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none) {
+            ++stats_.malformed;
+            output_.table_refused(chair, "malformed strike record");
+            break;
+        }
+        if (rec.nKind == STRIKE_KIND_THUNDER)
+            thunder(chair, rec, now);
+        else
+            strike(chair, rec, now);
+        return true;
+    }
+    case SUB_C_HAMMER_LEVEL: {
+        CMD_C_HammerLevel rec;
+        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none) {
+            ++stats_.malformed;
+            output_.table_refused(chair, "malformed hammer request");
+            break;
+        }
+        seats_[chair].level = static_cast<std::uint8_t>(rec.nLevel);
+        CMD_S_HammerLevel answer{};
+        answer.wChairID = static_cast<std::uint16_t>(chair);
+        answer.cbLevel = seats_[chair].level;
+        broadcast_record(SUB_S_HAMMER_LEVEL, answer);
+        return true;
+    }
+    case SUB_C_ACT_END: {
+        CMD_C_ActEnd rec;
+        if (game_codec::decode(data, size, rec) != game_codec::Refusal::none) {
+            ++stats_.malformed;
+            output_.table_refused(chair, "malformed act end");
+            break;
+        }
+        Seat& s = seats_[chair];
+        if (s.waiting_act_end) {
+            s.waiting_act_end = false;
+            schedule_next_mole(s, now);
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    ++stats_.refused;
+    return false;
+}
+
+// The client is told quietly (it has knocked the mole out on its own
+// screen already); the table counts it and its owner logs it.
+void Game_Table::refuse_strike(int chair, std::int32_t code, const char* why)
+{
+    ++stats_.unpaid;
+    output_.table_refused(chair, why);
+    send_error(chair, code);
+}
+
+void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
+{
+    Seat& s = seats_[chair];
+    Hole& hole = s.holes[rec.nHoles[0]];
+    if (!hole.up || hole.paid) {
+        // The mole went down while the strike was on its way, was paid
+        // already, or never rose: nothing to pay.
+        refuse_strike(chair, TABLE_ERROR_GONE, hole.paid ? "strike on a paid mole" : "strike on an empty hole");
+        return;
+    }
+    // Kinds 0..2 take one hit, 3..5 two: the finishing strike cannot come
+    // sooner than a person reacts and swings that often.
+    const std::uint64_t earliest =
+        hole.risen_at + rules_.min_reaction_ms + (hole.kind >= 3 ? rules_.second_hit_ms : 0);
+    if (now < earliest) {
+        refuse_strike(chair, TABLE_ERROR_GONE, "strike sooner than a person can react");
+        return;
+    }
+    const std::uint32_t cost = static_cast<std::uint32_t>(rules_.hammer_cost[s.level]);
+    if (s.gold < cost) {
+        refuse_strike(chair, TABLE_ERROR_NO_GOLD, "strike with a hammer the player cannot pay");
+        return;
+    }
+    std::int32_t gold = reward(hole.kind, s.level);
+    if (rng_.below(20) == 0)
+        gold *= 2; // a lucky strike now and then
+    s.gold = s.gold - cost + static_cast<std::uint32_t>(gold);
+    s.rage = std::min<std::int32_t>(s.rage + rage_gain(hole.kind), RAGE_FULL);
+    ++s.strikes;
+    ++stats_.strikes;
+    s.won += static_cast<std::uint64_t>(gold);
+
+    CMD_S_StrikeResult result{};
+    result.wChairID = static_cast<std::uint16_t>(chair);
+    result.nKind = STRIKE_KIND_HAMMER;
+    result.cbCount = 1;
+    result.Entries[0].nHole = rec.nHoles[0];
+    result.Entries[0].nMoleKind = hole.kind;
+    result.Entries[0].nGold = gold;
+    result.Entries[0].cbHammerLevel = s.level;
+    hole.up = false;
+    hole.free_at = now + struck_rest_ms;
+    broadcast_record(SUB_S_STRIKE_RESULT, result);
+    send_gold_rage(chair);
+    if (gold >= rules_.big_win_factor * static_cast<std::int32_t>(cost))
+        announce_big_win(chair, gold);
+}
+
+void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
+{
+    Seat& s = seats_[chair];
+    CMD_S_StrikeResult result{};
+    result.wChairID = static_cast<std::uint16_t>(chair);
+    result.nKind = STRIKE_KIND_THUNDER;
+    if (s.rage < RAGE_FULL) {
+        // The client waits for a thunder result whatever happens: release it
+        // with an empty one.
+        refuse_strike(chair, TABLE_ERROR_NO_RAGE, "thunder without a full rage");
+        broadcast_record(SUB_S_STRIKE_RESULT, result);
+        return;
+    }
+    std::int64_t sum = 0;
+    bool seen[MAX_HOLE] = {};
+    for (int i = 0; i < rec.cbCount; ++i) {
+        const int index = rec.nHoles[i];
+        Hole& hole = s.holes[index];
+        if (seen[index] || !hole.up || hole.paid)
+            continue;
+        seen[index] = true;
+        tagStrikeEntry& e = result.Entries[result.cbCount++];
+        e.nHole = index;
+        e.nMoleKind = hole.kind;
+        e.nGold = reward(hole.kind, s.level);
+        e.cbHammerLevel = s.level;
+        sum += e.nGold;
+        hole.paid = true;
+        hole.down_at = now + thunder_drop_ms;
+        hole.free_at = now + thunder_drop_ms + struck_rest_ms;
+    }
+    const std::uint64_t gold = static_cast<std::uint64_t>(s.gold) + static_cast<std::uint64_t>(sum);
+    s.gold = gold > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gold);
+    s.rage = 0;
+    s.won += static_cast<std::uint64_t>(sum);
+    ++stats_.thunders;
+    broadcast_record(SUB_S_STRIKE_RESULT, result);
+    send_gold_rage(chair);
+    if (sum >= rules_.big_win_factor * rules_.hammer_cost[s.level])
+        announce_big_win(chair, sum);
+}
+
+void Game_Table::announce_big_win(int chair, std::int64_t gold)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "恭喜 %s 一锤赢得 %lld 金币！",
+                  gbk_to_utf8(seats_[chair].nick_gbk).c_str(), static_cast<long long>(gold));
+    send_system_message(-1, utf8_to_gbk(text));
+}
+
+void Game_Table::send_system_message(int chair, const std::string& text_gbk)
+{
+    const std::vector<std::uint8_t> bytes = build_system_text(text_gbk);
+    if (chair < 0)
+        broadcast(MDM_GF_FRAME, SUB_GF_MESSAGE, bytes.data(), bytes.size());
+    else
+        send(chair, MDM_GF_FRAME, SUB_GF_MESSAGE, bytes.data(), bytes.size());
+}
+
+std::uint32_t Game_Table::pace_ms() const
+{
+    // A quarter faster with every act played, never below a third of a second.
+    const double pace = rules_.mole_pace_ms / (1.0 + 0.25 * act_round_);
+    return std::max<std::uint32_t>(330, static_cast<std::uint32_t>(pace));
+}
+
+void Game_Table::schedule_next_mole(Seat& seat, std::uint64_t now)
+{
+    const std::uint32_t pace = pace_ms();
+    seat.next_mole = now + rng_.between(pace / 2, pace + pace / 2);
+}
+
+int Game_Table::pick_kind()
+{
+    int total = 0;
+    for (int w : kind_weight)
+        total += w;
+    int r = rng_.below(total);
+    for (int kind = 0; kind < MAX_MOLE_KIND; ++kind) {
+        if (r < kind_weight[kind])
+            return kind;
+        r -= kind_weight[kind];
+    }
+    return 0;
+}
+
+bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
+{
+    due_at_ = 0;
+    if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE || kind < 0 || kind >= MAX_MOLE_KIND)
+        return false;
+    Hole& h = seats_[chair].holes[hole];
+    h.up = true;
+    h.paid = false;
+    h.kind = static_cast<std::uint8_t>(kind);
+    h.risen_at = now;
+    h.down_at = now + rules_.mole_stay_ms;
+    ++stats_.moles_up;
+    CMD_S_MoleUp rec{};
+    rec.wChairID = static_cast<std::uint16_t>(chair);
+    rec.nHole = hole;
+    rec.dwMoleKind = static_cast<std::uint32_t>(kind);
+    send_record(chair, SUB_S_MOLE_UP, rec);
+    return true;
+}
+
+bool Game_Table::drop_mole(int chair, int hole)
+{
+    due_at_ = 0;
+    if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE)
+        return false;
+    seats_[chair].holes[hole].up = false;
+    seats_[chair].holes[hole].paid = false;
+    CMD_S_MoleGone rec{};
+    rec.wChairID = static_cast<std::uint16_t>(chair);
+    rec.nHole = hole;
+    send_record(chair, SUB_S_MOLE_GONE, rec);
+    return true;
+}
+
+void Game_Table::change_act(int act, std::uint64_t now)
+{
+    due_at_ = 0;
+    if (act < 0 || act >= rules_.act_count)
+        act = 0;
+    act_ = act;
+    ++act_round_;
+    next_act_ = now + rules_.act_period_ms;
+    for (Seat& s : seats_) {
+        if (!s.occupied)
+            continue;
+        for (Hole& h : s.holes)
+            h = Hole();
+        // No moles until the chair's transition has played.
+        s.waiting_act_end = true;
+        s.act_end_deadline = now + rules_.act_end_wait_ms;
+    }
+    CMD_S_ActChange rec{};
+    rec.cbAct = static_cast<std::uint8_t>(act_);
+    broadcast_record(SUB_S_ACT_CHANGE, rec);
+}
+
+void Game_Table::set_rage(int chair, std::int32_t rage)
+{
+    if (!occupied(chair))
+        return;
+    seats_[chair].rage = rage;
+    send_gold_rage(chair);
+}
+
+void Game_Table::set_gold(int chair, std::uint32_t gold)
+{
+    if (!occupied(chair))
+        return;
+    seats_[chair].gold = gold;
+    send_gold_rage(chair);
+}
+
+std::uint64_t Game_Table::next_due() const
+{
+    std::uint64_t due = UINT64_MAX;
+    if (rules_.act_period_ms > 0 && clock_started_)
+        due = std::min(due, next_act_);
+    for (const Seat& s : seats_) {
+        if (!s.occupied)
+            continue;
+        for (const Hole& h : s.holes)
+            if (h.up)
+                due = std::min(due, h.down_at);
+        if (s.waiting_act_end)
+            due = std::min(due, s.act_end_deadline);
+        else if (rules_.moles)
+            due = std::min(due, s.next_mole);
+    }
+    return due;
+}
+
+void Game_Table::tick(std::uint64_t now)
+{
+    if (due_at_ != 0 && now < due_at_)
+        return;
+    if (rules_.act_period_ms > 0 && clock_started_ && now >= next_act_)
+        change_act((act_ + 1) % rules_.act_count, now);
+    for (int chair = 0; chair < GAME_PLAYER; ++chair) {
+        Seat& s = seats_[chair];
+        if (!s.occupied)
+            continue;
+        for (int i = 0; i < MAX_HOLE; ++i)
+            if (s.holes[i].up && now >= s.holes[i].down_at)
+                drop_mole(chair, i);
+        if (s.waiting_act_end) {
+            if (now < s.act_end_deadline)
+                continue;
+            s.waiting_act_end = false;
+            schedule_next_mole(s, now);
+        }
+        if (!rules_.moles || now < s.next_mole)
+            continue;
+        schedule_next_mole(s, now);
+        int free_holes[MAX_HOLE];
+        int count = 0;
+        for (int i = 0; i < MAX_HOLE; ++i)
+            if (!s.holes[i].up && now >= s.holes[i].free_at)
+                free_holes[count++] = i;
+        if (count == 0)
+            continue;
+        const int hole = free_holes[rng_.below(count)];
+        raise_mole(chair, hole, pick_kind(), now);
+    }
+    due_at_ = next_due();
+}
+
+} // namespace hall

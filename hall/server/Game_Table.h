@@ -1,0 +1,175 @@
+// Game_Table: the rules of one table of four chairs, without any I/O.
+//
+// Moles rise per chair at a pace that quickens with every act; kinds 0..5
+// pay more the rarer they are and the dearer the hammer; every finished
+// strike costs the hammer's price; strikes fill the rage, and a full rage
+// pays one thunder strike on every risen mole. The act changes on a timer.
+// Everything the table says goes out through Table_Output, addressed to a
+// chair; time comes in through tick() so tests can drive it exactly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CMD_Game.h"
+#include "GlobalField.h"
+#include "server/Table_Random.h"
+
+namespace hall {
+
+// Receives every message the table sends, per chair.
+class Table_Output
+{
+public:
+    virtual ~Table_Output() = default;
+    virtual void table_send(int chair, WORD main, WORD sub, const void* data, WORD size) = 0;
+    // A chair's message that the rules refused (a forged or impossible
+    // strike, a malformed record); the text says why.
+    virtual void table_refused(int /*chair*/, const char* /*why*/) {}
+};
+
+struct Table_Rules
+{
+    std::uint32_t seed = 1;
+    std::uint32_t auto_play_ms = 120000;  // granted with 106 and in the scene
+    std::uint32_t act_period_ms = 120000; // 0: the act never changes by itself
+    bool moles = true;                    // moles rise by themselves
+    int act_count = 4;                    // acts the scenery has (0 .. act_count-1)
+    std::uint32_t start_gold = 10000;
+    std::uint32_t mole_stay_ms = 2800;    // a mole left alone goes down after this
+    std::uint32_t mole_pace_ms = 1300;    // mean time between moles of a chair in act round 0
+    std::uint32_t act_end_wait_ms = 15000; // longest wait for a chair's 202
+    int hammer_cost[MAX_HAMMER_LEVEL] = {1, 2, 5, 10, 20, 50};
+    // A reward of this many times the hammer cost is announced to the table.
+    int big_win_factor = 15;
+    // No person strikes sooner than this after the rise: a quicker strike
+    // record is a forgery (or a bot) and is not paid. A mole of two hits
+    // (kinds 3..5) needs one more swing on top.
+    std::uint32_t min_reaction_ms = 150;
+    std::uint32_t second_hit_ms = 100;
+};
+
+// Error codes the table answers with (message 104).
+constexpr int32_t TABLE_ERROR_NO_GOLD = GAME_ERROR_HAMMER; // -5
+constexpr int32_t TABLE_ERROR_NO_RAGE = -6;                 // thunder without a full rage
+constexpr int32_t TABLE_ERROR_GONE = GAME_ERROR_SILENT;     // the mole was already gone
+
+class Game_Table
+{
+public:
+    struct Hole
+    {
+        bool up = false;
+        bool paid = false;           // thundered: paid for, goes down shortly
+        std::uint8_t kind = 0;
+        std::uint64_t risen_at = 0;  // when the mole came up
+        std::uint64_t down_at = 0;   // when a risen mole goes down by itself
+        std::uint64_t free_at = 0;   // a struck hole rests until then
+    };
+
+    struct Seat
+    {
+        bool occupied = false;
+        std::string nick_gbk;
+        std::uint32_t gold = 0;
+        std::int32_t rage = 0;
+        std::uint8_t level = 0;
+        Hole holes[MAX_HOLE];
+        std::uint64_t next_mole = 0;
+        bool waiting_act_end = false;
+        std::uint64_t act_end_deadline = 0;
+        std::uint64_t strikes = 0;
+        std::uint64_t won = 0;
+    };
+
+    struct Stats
+    {
+        std::uint64_t moles_up = 0;
+        std::uint64_t strikes = 0;
+        std::uint64_t thunders = 0;
+        std::uint64_t refused = 0;   // malformed or unknown messages
+        std::uint64_t malformed = 0; // known records of the wrong shape
+        std::uint64_t errors = 0;    // 104 answers
+        std::uint64_t unpaid = 0;    // strikes refused by the rules (no mole, too quick, no rage)
+    };
+
+    Game_Table(const Table_Rules& rules, Table_Output& output);
+
+    const Table_Rules& rules() const { return rules_; }
+    void set_moles(bool on)
+    {
+        rules_.moles = on;
+        due_at_ = 0;
+    }
+    void set_act_period(std::uint32_t ms)
+    {
+        rules_.act_period_ms = ms;
+        due_at_ = 0;
+    }
+    void set_auto_play_ms(std::uint32_t ms) { rules_.auto_play_ms = ms; }
+
+    // Seats a player (human or bot): sends that chair the option, the game
+    // scene and the auto-play duration, and everyone the newcomer's gold and
+    // hammer. False for a bad or taken chair.
+    bool seat(int chair, const std::string& nick_gbk, std::uint64_t now);
+    void leave(int chair);
+    bool occupied(int chair) const;
+    const Seat& seat_at(int chair) const { return seats_[chair]; }
+
+    // One message from a chair's client (main 100 or 101). False when it was
+    // refused as malformed.
+    bool on_message(int chair, WORD main, WORD sub, const void* data, WORD size, std::uint64_t now);
+
+    // Advances the clock: moles rise and fall, the act changes. Before the
+    // earliest time anything is due it returns at once, so that a server of
+    // many tables pays per round only for the tables with something to do.
+    void tick(std::uint64_t now);
+
+    // Direct moves for scripted play and tests; each sends what the table
+    // would send had it happened by itself.
+    bool raise_mole(int chair, int hole, int kind, std::uint64_t now);
+    bool drop_mole(int chair, int hole);
+    void change_act(int act, std::uint64_t now);
+    void set_rage(int chair, std::int32_t rage);
+    void set_gold(int chair, std::uint32_t gold);
+    void send_auto_play(int chair);
+    void send_system_message(int chair, const std::string& text_gbk); // chair < 0: everyone
+
+    int act() const { return act_; }
+    const Stats& stats() const { return stats_; }
+
+    // The reward of one mole (before the lucky doubling).
+    std::int32_t reward(int kind, int level) const;
+
+private:
+    void send(int chair, WORD main, WORD sub, const void* data, std::size_t size);
+    void broadcast(WORD main, WORD sub, const void* data, std::size_t size);
+    template <class T> void send_record(int chair, WORD sub, const T& rec);
+    template <class T> void broadcast_record(WORD sub, const T& rec);
+    void send_gold_rage(int chair);
+    void send_error(int chair, std::int32_t code);
+    void refuse_strike(int chair, std::int32_t code, const char* why);
+    void strike(int chair, const CMD_C_Strike& rec, std::uint64_t now);
+    void thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now);
+    void announce_big_win(int chair, std::int64_t gold);
+    void schedule_next_mole(Seat& seat, std::uint64_t now);
+    std::uint32_t pace_ms() const;
+    int pick_kind();
+    // The earliest time tick() has something to do, as the table stands.
+    std::uint64_t next_due() const;
+
+    Table_Rules rules_;
+    Table_Output& output_;
+    Seat seats_[GAME_PLAYER];
+    int act_ = 0;
+    int act_round_ = 0; // acts played so far; the pace rises with it
+    std::uint64_t next_act_ = 0;
+    bool clock_started_ = false;
+    // tick() does nothing before this; 0 (ask again) after every change
+    // to the seats, the holes or the rules.
+    std::uint64_t due_at_ = 0;
+    Table_Random rng_;
+    Stats stats_;
+};
+
+} // namespace hall

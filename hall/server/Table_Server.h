@@ -1,0 +1,167 @@
+// Table_Server: the game server. It holds any number of tables of four
+// chairs, each played by the Game_Table rules; halls connect over TCP (a
+// kivn Poll_Epoll with a Socket_Listen, so thousands of connections are
+// watched) and speak the Hall_Wire framing, bots sit in-process.
+//
+// A hall sends a join; the server seats it at the first table with a free
+// chair (a bot gives its chair up when every table is full), tells it its
+// seat and everyone at the table, tells the others about it, and from then
+// on relays the game's messages between the hall and its table. The server
+// trusts no hall: a connection that breaks the framing, sends a malformed
+// record or anything before joining, does not join in time, floods, or
+// stops reading is dropped alone; the tables and the other halls go on.
+// Strikes the rules refuse are counted and logged per connection.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/Bot_Player.h"
+#include "wire/Frame_Stream.h"
+#include "server/Game_Table.h"
+#include "KivnFunction.h"
+#include "wire/Server_Poll.h"
+#include "KivnSocketListen.h"
+
+namespace hall {
+
+// Sees every message a table sends, for logs and tests.
+class Table_Observer
+{
+public:
+    virtual ~Table_Observer() = default;
+    virtual void table_message(int chair, WORD main, WORD sub, const void* data, WORD size) = 0;
+};
+
+struct Server_Limits
+{
+    // A connection that has not joined this long after it came is closed.
+    std::uint32_t join_timeout_ms = 5000;
+    // What one connection may send: a bucket of this many frames, refilled
+    // at frames_per_second. Frames past it are dropped; a connection that
+    // keeps sending past it is closed.
+    std::uint32_t frame_burst = 60;
+    std::uint32_t frames_per_second = 30;
+    std::uint32_t flood_drops_to_close = 200;
+    // Refusals logged per connection (all are counted).
+    std::uint32_t logged_refusals = 5;
+};
+
+class Table_Server : public Frame_Handler, public kive::function_base2<void, kivn::Socket, kivn::Socket_Address&>
+{
+public:
+    // bots: how many chairs of every table bots take at once (0..4), from
+    // chair 3 down. tables: how many tables the server holds (at least 1).
+    Table_Server(const Table_Rules& rules, int bots, int tables = 1, const Server_Limits& limits = Server_Limits());
+    ~Table_Server() override;
+
+    // Listens on host:port; port 0 picks a free one on loopback.
+    bool listen(const std::string& host, WORD port);
+    WORD port() const { return listener_.get_port(); }
+
+    // One round: network (waiting at most wait_us), then the tables' clock,
+    // the bots, the join deadlines and the removal of dead connections.
+    void run_once(long wait_us, std::uint64_t now);
+
+    // The first table (the only one unless more were asked for).
+    Game_Table& table() { return table_at(0); }
+    Game_Table& table_at(int index);
+    int tables() const { return static_cast<int>(tables_.size()); }
+    Bot_Player* bot_at(int chair, int table = 0);
+    int humans() const;
+    unsigned connections() const;
+    // Connections the server takes at once: every chair plus as many
+    // halls again waiting for their seat.
+    unsigned max_connections() const { return max_connections_; }
+    std::uint64_t dropped() const { return dropped_; }
+    std::uint64_t refusals() const { return refusals_; }
+    std::uint64_t flood_drops() const { return flood_drops_; }
+    void set_bots_active(bool on);
+    void set_observer(Table_Observer* observer) { observer_ = observer; }
+    // Where refusals and dropped connections are logged (stderr by
+    // default; null: nowhere).
+    void set_log(std::FILE* log) { log_ = log; }
+
+    // Frame_Handler
+    bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) override;
+    void on_dead(Frame_Stream&) override { reap_due_ = true; }
+    // Incoming connection from the listener.
+    void operator()(kivn::Socket socket, kivn::Socket_Address& peer) override;
+
+private:
+    struct Connection
+    {
+        std::unique_ptr<Frame_Stream> stream;
+        int table = -1;
+        int chair = -1; // -1: not seated yet
+        DWORD user_id = 0;
+        std::uint64_t came_at = 0;
+        double tokens = 0;
+        std::uint64_t refilled_at = 0;
+        std::uint64_t bad_messages = 0;
+        std::uint64_t flooded = 0;
+        std::uint32_t logged = 0;
+    };
+
+    struct Chair
+    {
+        enum Kind { empty, human, robot } kind = empty;
+        DWORD user_id = 0;
+        std::string nick_gbk;
+        Connection* connection = nullptr;
+        std::unique_ptr<Bot_Player> bot;
+    };
+
+    // One table: its rules and its chairs; what it says goes to its chairs.
+    struct Table : Table_Output
+    {
+        Table(Table_Server& server, int index, const Table_Rules& rules);
+        void table_send(int chair, WORD main, WORD sub, const void* data, WORD size) override;
+        void table_refused(int chair, const char* why) override;
+        Table_Server& server;
+        int index;
+        Game_Table game;
+        Chair chairs[GAME_PLAYER];
+    };
+
+    bool join(Connection& c, const Frame_Reader::Frame& frame);
+    bool take_token(Connection& c);
+    void seat_bot(Table& t, int chair);
+    void unseat(Table& t, int chair);
+    void send_user(Connection& to, Table& t, int chair);
+    void broadcast_user(Table& t, int chair, Connection* except);
+    void send_to_chair(Table& t, int chair, WORD main, WORD sub, const void* data, WORD size);
+    void refused(Table& t, int chair, const char* why);
+    void note(Connection& c, const char* what);
+    void expire_joins();
+    void reap();
+    Connection* find(Frame_Stream& stream);
+
+    Server_Limits limits_;
+    std::vector<std::unique_ptr<Table>> tables_;
+    unsigned max_connections_;
+    Server_Poll poll_;
+    kivn::Socket_Listen listener_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<Connection*> by_id_; // by event id
+    std::vector<unsigned> free_ids_;
+    int bots_wanted_;
+    // Connections without a seat yet, and whether a stream died since the
+    // last reap: a round scans the connections only when one of them can
+    // have something to do.
+    unsigned waiting_ = 0;
+    bool reap_due_ = false;
+    DWORD next_user_id_ = 10001;
+    std::uint64_t now_ = 0;
+    std::uint64_t dropped_ = 0;
+    std::uint64_t refusals_ = 0;
+    std::uint64_t flood_drops_ = 0;
+    std::uint32_t bot_seed_;
+    Table_Observer* observer_ = nullptr;
+    std::FILE* log_ = stderr;
+};
+
+} // namespace hall
