@@ -2,6 +2,7 @@
 // and the game's messages.
 #include "app/Hall_Options.h"
 #include "tools/Hall_Script.h"
+#include "wire/Hall_Text.h"
 
 #include <gtest/gtest.h>
 
