@@ -45,13 +45,13 @@ void raise_descriptor_limit()
 int serve(const hall::Hall_Options& o)
 {
     raise_descriptor_limit();
-    hall::Table_Server server(o.config.rules, o.config.bots, o.tables);
+    hall::Table_Server server(o.config.rules, o.config.bots, o.tables, hall::Server_Limits(), o.config.poll);
     if (!server.listen(o.serve_host, o.serve_port)) {
         std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
         return 1;
     }
-    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each; Ctrl-C ends it\n",
-                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots);
+    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, polling with %s; Ctrl-C ends it\n",
+                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots, server.poll_name());
     std::fflush(stdout);
     const std::uint64_t start = wall_ms();
     while (!hall::stop_requests())
@@ -68,6 +68,7 @@ int load(const hall::Hall_Options& o)
     options.port = o.load_port;
     options.seats = o.seats;
     options.seed = o.config.rules.seed;
+    options.poll = o.config.poll;
     hall::Load_Client client(options);
     if (!client.open()) {
         std::fprintf(stderr, "thumpit-hall: cannot connect to %s:%u\n", o.load_host.c_str(), o.load_port);

@@ -38,10 +38,11 @@ void Table_Server::Table::table_send(int chair, WORD main, WORD sub, const void*
 
 void Table_Server::Table::table_refused(int chair, const char* why) { server.refused(*this, chair, why); }
 
-Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits)
+Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits,
+                           kivn::Poll_Kind poll)
     : limits_(limits), max_connections_(connection_slots(tables)),
       // Ids 1 .. max_connections for the halls, 0 for the listener.
-      poll_(static_cast<int>(max_connections_ + 1)), bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots),
+      poll_(kivn::create_poll(poll, static_cast<int>(max_connections_ + 1))), bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots),
       bot_seed_(rules.seed * 2654435761u + 7)
 {
     by_id_.assign(max_connections_ + 1, nullptr);
@@ -62,7 +63,7 @@ Table_Server::~Table_Server()
     for (auto& c : connections_)
         c->stream->shut();
     if (listener_.is_open())
-        poll_.remove_read(&listener_);
+        poll_->remove_read(&listener_);
 }
 
 bool Table_Server::listen(const std::string& host, WORD port)
@@ -83,7 +84,7 @@ bool Table_Server::listen(const std::string& host, WORD port)
         return false;
     listener_.slot_incoming(this);
     listener_.set_event_id(0);
-    return poll_.insert_read(&listener_);
+    return poll_->insert_read(&listener_);
 }
 
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address&)
@@ -94,7 +95,7 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address&)
         return;
     }
     auto c = std::make_unique<Connection>();
-    c->stream = std::make_unique<Frame_Stream>(*this, poll_);
+    c->stream = std::make_unique<Frame_Stream>(*this, *poll_);
     c->came_at = now_;
     c->refilled_at = now_;
     c->tokens = limits_.frame_burst;
@@ -401,7 +402,7 @@ void Table_Server::reap()
 void Table_Server::run_once(long wait_us, std::uint64_t now)
 {
     now_ = now;
-    poll_.perform(false, wait_us / 1000000, wait_us % 1000000);
+    poll_->perform(false, wait_us / 1000000, wait_us % 1000000);
     for (auto& t : tables_) {
         t->game.tick(now_);
         if (bots_wanted_ > 0) // only then are bots seated

@@ -160,6 +160,8 @@ struct Poll_Uring::Ring {
     unsigned pending(Stream_State& state);
 
     void prepare();
+    void prepare_cancels();
+    void submit_cancels();
     void complete(const io_uring_cqe& cqe);
     void complete_watch(Direction direction, unsigned id, std::uint32_t serial, int result);
     void complete_receive(Stream_State& state, std::uint32_t serial, int result, unsigned flags);
@@ -366,8 +368,22 @@ void Poll_Uring::Ring::remove(Direction direction, Event* event)
     if (watch.armed)
         to_cancel_watch.push_back(tag(static_cast<Kind>(direction), id, watch.serial));
     watch = Watch();
-    if (!in_any(id) && stream_of(id))
+    if (in_any(id))
+        return;
+    if (stream_of(id))
         detach(id);
+    // A request in the kernel holds the socket open: the owner's close,
+    // which usually comes next, must end the connection now, not at the
+    // next round (which may never come).
+    submit_cancels();
+}
+
+void Poll_Uring::Ring::submit_cancels()
+{
+    if (to_cancel_watch.empty() && to_cancel_receive.empty())
+        return;
+    prepare_cancels();
+    io_uring_submit(&uring);
 }
 
 Poll_Uring::Ring::Stream_State* Poll_Uring::Ring::attach(unsigned id, Socket_Stream* stream, unsigned handle)
@@ -524,8 +540,7 @@ unsigned Poll_Uring::Ring::pending(Stream_State& state)
     return ::ioctl(state.fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<unsigned>(count) : 0u;
 }
 
-// Turns what was queued since the last round into submission entries.
-void Poll_Uring::Ring::prepare()
+void Poll_Uring::Ring::prepare_cancels()
 {
     for (const std::uint64_t cancelled : to_cancel_watch)
         if (io_uring_sqe* entry = next_entry()) {
@@ -539,7 +554,12 @@ void Poll_Uring::Ring::prepare()
             io_uring_sqe_set_data64(entry, tag(kind_cancel, 0, 0));
         }
     to_cancel_receive.clear();
+}
 
+// Turns what was queued since the last round into submission entries.
+void Poll_Uring::Ring::prepare()
+{
+    prepare_cancels();
     for (const auto& wanted : to_watch) {
         const unsigned id = wanted.first;
         const int direction = wanted.second;

@@ -292,4 +292,29 @@ TYPED_TEST(PollStream, ALastReplyWrittenJustBeforeLeavingStillArrives)
 #endif
 }
 
+TYPED_TEST(PollStream, LeavingThePollAndClosingEndsTheConnectionAtOnce)
+{
+    // No round runs after the close: whatever the poll had asked of the
+    // kernel for this socket must not keep it open.
+    Fd client(net_test::connect_loopback(this->server.listener.get_port()));
+    ASSERT_GE(client.get(), 0);
+    ASSERT_TRUE(this->server.run_until([&] { return this->server.connections.size() == 1; }));
+    int rounds = 0;
+    this->server.run_until([&] { return ++rounds > 3; }); // its watches are in the kernel now
+    Echo_Connection<TypeParam>& c = *this->server.connections[0];
+    this->server.leave(c);
+    c.close();
+    ASSERT_TRUE(net_test::wait_readable(client.get(), 2000)) << "the peer never saw the close";
+    char byte;
+    EXPECT_EQ(0, ::recv(client.get(), &byte, 1, 0));
+
+    // The same for a listener: closed, it takes no more connections.
+    const kivn::WORD port = this->server.listener.get_port();
+    this->server.poll.remove_read(&this->server.listener);
+    this->server.listener.close();
+    Socket late = net_test::connect_loopback(port);
+    EXPECT_FALSE(late.is_valid());
+    late.close();
+}
+
 } // namespace
