@@ -6,15 +6,11 @@
 // same on all three: every byte back in order at any size and with many
 // connections at once, a peer's close seen as a closed stream, and a last
 // reply written just before the stream leaves the poll still delivered.
-#ifndef _WIN32
-#include "KivnPollEpoll.h"
-#include "KivnPollUring.h"
-#endif
-#include "KivnPollSelect.h"
 #include "KivnSocketListen.h"
 #include "KivnSocketStreamBuffer.h"
 
 #include "NetTestUtil.h"
+#include "PollBackEnds.h"
 
 #include <gtest/gtest.h>
 
@@ -154,47 +150,16 @@ std::string pattern(std::size_t n, unsigned seed)
 }
 
 template <class P>
-bool usable(std::string*)
-{
-    return true;
-}
-#ifndef _WIN32
-template <>
-bool usable<kivn::Poll_Uring>(std::string* why)
-{
-    kivn::Poll_Uring probe(1);
-    *why = probe.refusal();
-    return probe.is_ready();
-}
-#endif
-
-template <class P>
 class PollStream : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (!usable<P>(&why))
-            GTEST_SKIP() << "no io_uring here: " << why;
+        net_test::skip_unless_usable<P>();
         ASSERT_TRUE(server.ok);
     }
     Echo_Server<P> server;
 };
-
-#ifdef _WIN32
-using Back_Ends = testing::Types<kivn::Poll_Select>;
-#else
-using Back_Ends = testing::Types<kivn::Poll_Select, kivn::Poll_Epoll, kivn::Poll_Uring>;
-#endif
-struct Names {
-    template <class P>
-    static std::string GetName(int)
-    {
-        P poll(1);
-        return poll.name();
-    }
-};
-TYPED_TEST_SUITE(PollStream, Back_Ends, Names);
+TYPED_TEST_SUITE(PollStream, net_test::Poll_Back_Ends, net_test::Poll_Back_End_Names);
 
 TYPED_TEST(PollStream, EchoesEveryByteInOrderAtAnySize)
 {
