@@ -37,8 +37,13 @@ namespace {
 
 const unsigned submission_entries = 4096;
 const unsigned completion_entries = 16384;
-const unsigned buffer_count = 4096; // a power of two, as the ring needs
-const unsigned buffer_size = 2048;
+// Provided buffers: one per event id the poll takes (a power of two, as
+// the ring needs, within the kernel's 32768), so that every connection of a
+// full server can have a message in hand; small, so that they stay in the
+// caches (a larger message fills several).
+const unsigned fewest_buffers = 64;
+const unsigned most_buffers = 16384;
+const unsigned buffer_size = 1024;
 const int buffer_group = 0;
 // What one stream may hold in the poll: bytes received and not yet read
 // (past it, receiving pauses until the stream reads), bytes written and not
@@ -59,6 +64,14 @@ std::uint64_t tag(Kind kind, std::uint32_t index, std::uint32_t serial)
 {
     return (static_cast<std::uint64_t>(kind) << 56) | (static_cast<std::uint64_t>(index & 0xFFFFFF) << 32) | serial;
 }
+unsigned buffers_for(unsigned max)
+{
+    unsigned count = fewest_buffers;
+    while (count < max && count < most_buffers)
+        count *= 2;
+    return count;
+}
+
 Kind kind_of(std::uint64_t t) { return static_cast<Kind>(t >> 56); }
 std::uint32_t index_of(std::uint64_t t) { return static_cast<std::uint32_t>(t >> 32) & 0xFFFFFF; }
 std::uint32_t serial_of(std::uint64_t t) { return static_cast<std::uint32_t>(t); }
@@ -145,6 +158,7 @@ struct Poll_Uring::Ring {
     bool set_up_buffers();
     void give_back(unsigned buffer);
     char* buffer_at(unsigned buffer) { return buffer_memory + static_cast<std::size_t>(buffer) * buffer_size; }
+    std::size_t buffer_bytes() const { return static_cast<std::size_t>(buffer_count) * buffer_size; }
     io_uring_sqe* next_entry();
 
     bool insert(Direction direction, Event* event);
@@ -184,6 +198,8 @@ struct Poll_Uring::Ring {
     std::size_t buffer_ring_bytes = 0;
     char* buffer_memory = nullptr;
     unsigned max;
+    unsigned buffer_count;
+    unsigned buffers_out = 0; // handed to a receive and not yet given back
     std::unique_ptr<Event_Set> sets[3];
     std::vector<Watch> watches[3];
     std::vector<int> stream_slot; // per id: its stream state, or -1
@@ -196,6 +212,10 @@ struct Poll_Uring::Ring {
     // Queued until the next round's submission.
     std::vector<std::pair<unsigned, int>> to_watch; // id, direction
     std::vector<unsigned> to_receive, to_send;      // stream slots
+    // Streams whose receive ended for want of buffers: asked again only as
+    // buffers come back, since asking them all at once would only run the
+    // buffers out again, round after round.
+    std::deque<unsigned> starved;
     std::vector<std::uint64_t> to_cancel_watch, to_cancel_receive;
 
     // This round's readiness, per id and per handle, and whose it is.
@@ -208,7 +228,8 @@ struct Poll_Uring::Ring {
     std::vector<int> positions;
 };
 
-Poll_Uring::Ring::Ring(int max_ids) : max(max_ids > 0 ? static_cast<unsigned>(max_ids) : 0u)
+Poll_Uring::Ring::Ring(int max_ids)
+    : max(max_ids > 0 ? static_cast<unsigned>(max_ids) : 0u), buffer_count(buffers_for(max))
 {
     std::memset(&uring, 0, sizeof(uring));
     for (int d = 0; d < 3; ++d) {
@@ -262,20 +283,20 @@ Poll_Uring::Ring::~Ring()
     if (buffer_ring)
         ::munmap(buffer_ring, buffer_ring_bytes);
     if (buffer_memory)
-        ::munmap(buffer_memory, static_cast<std::size_t>(buffer_count) * buffer_size);
+        ::munmap(buffer_memory, buffer_bytes());
 }
 
 bool Poll_Uring::Ring::set_up_buffers()
 {
     buffer_ring_bytes = buffer_count * sizeof(io_uring_buf);
     void* ring_memory = ::mmap(nullptr, buffer_ring_bytes, PROT_READ | PROT_WRITE, MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
-    void* memory = ::mmap(nullptr, static_cast<std::size_t>(buffer_count) * buffer_size, PROT_READ | PROT_WRITE,
+    void* memory = ::mmap(nullptr, buffer_bytes(), PROT_READ | PROT_WRITE,
                           MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
     if (ring_memory == MAP_FAILED || memory == MAP_FAILED) {
         if (ring_memory != MAP_FAILED)
             ::munmap(ring_memory, buffer_ring_bytes);
         if (memory != MAP_FAILED)
-            ::munmap(memory, static_cast<std::size_t>(buffer_count) * buffer_size);
+            ::munmap(memory, buffer_bytes());
         return false;
     }
     io_uring_buf_reg registration;
@@ -285,7 +306,7 @@ bool Poll_Uring::Ring::set_up_buffers()
     registration.bgid = buffer_group;
     if (io_uring_register_buf_ring(&uring, &registration, 0) != 0) {
         ::munmap(ring_memory, buffer_ring_bytes);
-        ::munmap(memory, static_cast<std::size_t>(buffer_count) * buffer_size);
+        ::munmap(memory, buffer_bytes());
         return false;
     }
     buffer_ring = static_cast<io_uring_buf_ring*>(ring_memory);
@@ -300,6 +321,7 @@ bool Poll_Uring::Ring::set_up_buffers()
 
 void Poll_Uring::Ring::give_back(unsigned buffer)
 {
+    --buffers_out;
     io_uring_buf_ring_add(buffer_ring, buffer_at(buffer), buffer_size, static_cast<unsigned short>(buffer),
                           io_uring_buf_ring_mask(buffer_count), 0);
     io_uring_buf_ring_advance(buffer_ring, 1);
@@ -580,6 +602,11 @@ void Poll_Uring::Ring::prepare()
     }
     to_watch.clear();
 
+    // Each receive asked again may take a buffer at once.
+    for (unsigned spare = buffer_count - buffers_out; spare > 0 && !starved.empty(); --spare) {
+        to_receive.push_back(starved.front());
+        starved.pop_front();
+    }
     for (const unsigned slot : to_receive) {
         Stream_State& state = *states[slot];
         if (!state.in_use || !state.stream || state.receiving || state.closed || state.failure
@@ -681,6 +708,8 @@ void Poll_Uring::Ring::complete_receive(Stream_State& state, std::uint32_t seria
 {
     const bool has_buffer = (flags & IORING_CQE_F_BUFFER) != 0;
     const unsigned buffer = flags >> IORING_CQE_BUFFER_SHIFT;
+    if (has_buffer)
+        ++buffers_out;
     if (!state.in_use || !state.stream || serial < state.first_serial) {
         if (has_buffer)
             give_back(buffer);
@@ -702,9 +731,9 @@ void Poll_Uring::Ring::complete_receive(Stream_State& state, std::uint32_t seria
         if (result == 0)
             state.closed = true;
         else if (result == -ENOBUFS) {
-            // Every buffer is held: asked again once this round gave some back.
+            // Every buffer is held: asked again as some come back.
             if (current && !state.receiving)
-                to_receive.push_back(state.slot);
+                starved.push_back(state.slot);
             return;
         } else if (result == -ECANCELED)
             return;
