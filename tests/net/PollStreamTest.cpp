@@ -83,7 +83,7 @@ class Echo_Server : public kive::function_base2<void, Socket, Socket_Address&> {
 public:
     typedef Echo_Connection<P> Connection;
 
-    Echo_Server() : poll(512)
+    explicit Echo_Server(int max = 512) : poll(max)
     {
         ok = net_test::open_loopback_listener(listener);
         listener.slot_incoming(this);
@@ -207,6 +207,33 @@ TYPED_TEST(PollStream, ManyConnectionsAtOnceEachGetTheirOwnBytes)
     EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
     peers.join();
     EXPECT_EQ(3 * count, matched.load());
+}
+
+TYPED_TEST(PollStream, MoreBytesInFlightThanThePollHasBuffersAllGetThrough)
+{
+    // A poll of 64 ids has 64 receive buffers of 1 KiB on io_uring; forty
+    // connections with 3,000 bytes each in flight need about twice that, so
+    // receives run out and must be asked again until everything is through.
+    Echo_Server<TypeParam> small(64);
+    ASSERT_TRUE(small.ok);
+    const int count = 40;
+    std::vector<Fd> clients;
+    std::atomic<int> matched(0), done(0);
+    std::thread peers([&] {
+        for (int i = 0; i < count; ++i)
+            clients.emplace_back(net_test::connect_loopback(small.listener.get_port()));
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < count; ++i)
+                net_test::send_all(clients[i].get(), pattern(3000, static_cast<unsigned>(i + round)));
+            for (int i = 0; i < count; ++i)
+                if (net_test::recv_exactly(clients[i].get(), 3000) == pattern(3000, static_cast<unsigned>(i + round)))
+                    ++matched;
+        }
+        done = 1;
+    });
+    EXPECT_TRUE(small.run_until([&] { return done.load() != 0; }));
+    peers.join();
+    EXPECT_EQ(2 * count, matched.load());
 }
 
 TYPED_TEST(PollStream, APeersCloseIsSeenAsAClosedStream)
