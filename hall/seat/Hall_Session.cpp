@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace hall {
@@ -302,10 +303,18 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         }
         return true;
     }
-    case SUB_T_REFUSE:
-        log_.note("the server refused the seat");
+    case SUB_T_HEARTBEAT:
+        if (stream_)
+            stream_->send_frame(MDM_TABLE, SUB_T_HEARTBEAT, nullptr, 0);
+        return true;
+    case SUB_T_REFUSE: {
+        Tbl_Refuse rec;
+        const std::string why = read_refuse(frame.data, frame.size, rec) ? describe_refuse(rec) : "a malformed refusal";
+        log_.note("the server refused the seat: %s", why.c_str());
+        std::fprintf(stderr, "thumpit-hall: the server refused the seat: %s\n", why.c_str());
         lose_server();
         return false;
+    }
     default:
         return true;
     }
