@@ -148,6 +148,11 @@ struct Poll_Uring::Ring {
         std::size_t unsent() const { return queued.size() + sending.size() - sent; }
         bool has_news() const { return staged_bytes > 0 || closed || failure != 0; }
         int receive(char* buffer, unsigned size) override { return ring->receive(*this, buffer, size); }
+        void leave() override
+        {
+            if (ring->stream_of(id) == this)
+                ring->detach(id);
+        }
         int send(const char* data, unsigned size) override { return ring->send(*this, data, size); }
         unsigned pending() override { return ring->pending(*this); }
     };
@@ -392,8 +397,14 @@ void Poll_Uring::Ring::remove(Direction direction, Event* event)
     watch = Watch();
     if (in_any(id))
         return;
-    if (stream_of(id))
-        detach(id);
+    // Out of every set, a stream keeps its route and what it has received
+    // (a server holding a stream back reads it later); receiving pauses
+    // until it is registered again. Closing or destroying it lets go.
+    if (Stream_State* state = stream_of(id))
+        if (state->receiving) {
+            to_cancel_receive.push_back(tag(kind_receive, state->slot, state->receive_serial));
+            state->receiving = false;
+        }
     // A request in the kernel holds the socket open: the owner's close,
     // which usually comes next, must end the connection now, not at the
     // next round (which may never come).
@@ -410,8 +421,11 @@ void Poll_Uring::Ring::submit_cancels()
 
 Poll_Uring::Ring::Stream_State* Poll_Uring::Ring::attach(unsigned id, Socket_Stream* stream, unsigned handle)
 {
-    if (Stream_State* state = stream_of(id))
-        return state;
+    if (Stream_State* state = stream_of(id)) {
+        if (state->stream == stream)
+            return state;
+        detach(id); // the id's earlier stream, kept out of the sets, is another object
+    }
     unsigned slot;
     if (!free_states.empty()) {
         slot = free_states.back();
@@ -443,7 +457,8 @@ Poll_Uring::Ring::Stream_State* Poll_Uring::Ring::attach(unsigned id, Socket_Str
     return &state;
 }
 
-// The stream has left every set: it reads and writes on its socket again.
+// The stream is closing or going away (or its id has gone to another): it
+// reads and writes on its socket again.
 void Poll_Uring::Ring::detach(unsigned id)
 {
     Stream_State& state = *states[stream_slot[id]];
@@ -610,8 +625,9 @@ void Poll_Uring::Ring::prepare()
     for (const unsigned slot : to_receive) {
         Stream_State& state = *states[slot];
         if (!state.in_use || !state.stream || state.receiving || state.closed || state.failure
-            || state.staged_bytes > stage_limit / 2 || state.stream->get_handle() != static_cast<unsigned>(state.fd))
-            continue;
+            || state.staged_bytes > stage_limit / 2 || state.stream->get_handle() != static_cast<unsigned>(state.fd)
+            || !watches[direction_read][state.id].registered)
+            continue; // out of the read set, receiving waits until it is back
         io_uring_sqe* entry = next_entry();
         if (!entry)
             break;
