@@ -37,10 +37,14 @@ namespace {
 
 const unsigned submission_entries = 4096;
 const unsigned completion_entries = 16384;
-// Provided buffers: one per event id the poll takes (a power of two, as
-// the ring needs, within the kernel's 32768), so that every connection of a
-// full server can have a message in hand; small, so that they stay in the
-// caches (a larger message fills several).
+// Provided buffers: room for one per event id the poll takes (a power of
+// two, as the ring needs, within the kernel's 32768), so that every
+// connection of a full server can have a message in hand; small, so that
+// they stay in the caches (a larger message fills several). The ring hands
+// its buffers out in turn, so it starts with a few and grows only when
+// receives run out: a server of 64 connections then cycles through 256 KiB
+// rather than through 16 MiB of cold memory.
+const unsigned first_buffers = 256;
 const unsigned fewest_buffers = 64;
 const unsigned most_buffers = 16384;
 const unsigned buffer_size = 1024;
@@ -162,6 +166,7 @@ struct Poll_Uring::Ring {
 
     bool set_up_buffers();
     void give_back(unsigned buffer);
+    void add_buffers(unsigned count);
     char* buffer_at(unsigned buffer) { return buffer_memory + static_cast<std::size_t>(buffer) * buffer_size; }
     std::size_t buffer_bytes() const { return static_cast<std::size_t>(buffer_count) * buffer_size; }
     io_uring_sqe* next_entry();
@@ -203,8 +208,10 @@ struct Poll_Uring::Ring {
     std::size_t buffer_ring_bytes = 0;
     char* buffer_memory = nullptr;
     unsigned max;
-    unsigned buffer_count;
-    unsigned buffers_out = 0; // handed to a receive and not yet given back
+    unsigned buffer_count;    // room in the ring
+    unsigned buffers_made = 0; // buffers 0 .. buffers_made - 1 are in use
+    unsigned buffers_out = 0;  // handed to a receive and not yet given back
+    bool buffers_ran_out = false;
     std::unique_ptr<Event_Set> sets[3];
     std::vector<Watch> watches[3];
     std::vector<int> stream_slot; // per id: its stream state, or -1
@@ -317,11 +324,20 @@ bool Poll_Uring::Ring::set_up_buffers()
     buffer_ring = static_cast<io_uring_buf_ring*>(ring_memory);
     buffer_memory = static_cast<char*>(memory);
     io_uring_buf_ring_init(buffer_ring);
-    for (unsigned b = 0; b < buffer_count; ++b)
-        io_uring_buf_ring_add(buffer_ring, buffer_at(b), buffer_size, static_cast<unsigned short>(b),
-                              io_uring_buf_ring_mask(buffer_count), static_cast<int>(b));
-    io_uring_buf_ring_advance(buffer_ring, static_cast<int>(buffer_count));
+    add_buffers(std::min(first_buffers, buffer_count));
     return true;
+}
+
+// Buffers buffers_made .. buffers_made + count - 1 join the ring.
+void Poll_Uring::Ring::add_buffers(unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned b = buffers_made + i;
+        io_uring_buf_ring_add(buffer_ring, buffer_at(b), buffer_size, static_cast<unsigned short>(b),
+                              io_uring_buf_ring_mask(buffer_count), static_cast<int>(i));
+    }
+    io_uring_buf_ring_advance(buffer_ring, static_cast<int>(count));
+    buffers_made += count;
 }
 
 void Poll_Uring::Ring::give_back(unsigned buffer)
@@ -617,8 +633,12 @@ void Poll_Uring::Ring::prepare()
     }
     to_watch.clear();
 
+    // Receives ran out: twice the buffers, as far as the ring has room.
+    if (buffers_ran_out && buffers_made < buffer_count)
+        add_buffers(std::min(buffers_made, buffer_count - buffers_made));
+    buffers_ran_out = false;
     // Each receive asked again may take a buffer at once.
-    for (unsigned spare = buffer_count - buffers_out; spare > 0 && !starved.empty(); --spare) {
+    for (unsigned spare = buffers_made - buffers_out; spare > 0 && !starved.empty(); --spare) {
         to_receive.push_back(starved.front());
         starved.pop_front();
     }
@@ -750,6 +770,7 @@ void Poll_Uring::Ring::complete_receive(Stream_State& state, std::uint32_t seria
             // Every buffer is held: asked again as some come back.
             if (current && !state.receiving)
                 starved.push_back(state.slot);
+            buffers_ran_out = true;
             return;
         } else if (result == -ECANCELED)
             return;
