@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -95,6 +96,15 @@ bool folder_exists(const std::string& folder)
 }
 
 const char* game_program_name() { return "thumpit"; }
+
+std::string player_data_base()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/.local/share" : std::string();
+}
 
 Game_Process::~Game_Process() = default;
 

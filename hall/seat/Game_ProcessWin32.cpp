@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <windows.h>
+#include <shlobj.h>
 
 namespace hall {
 
@@ -77,6 +78,14 @@ bool folder_exists(const std::string& folder)
 }
 
 const char* game_program_name() { return "thumpit.exe"; }
+
+std::string player_data_base()
+{
+    char path[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return std::string();
+    return path;
+}
 
 Game_Process::~Game_Process()
 {

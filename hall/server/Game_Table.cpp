@@ -1,3 +1,4 @@
+// Game_Table: the rules of one table of four chairs, without any I/O.
 #include "server/Game_Table.h"
 
 #include "wire/Hall_Records.h"
