@@ -75,6 +75,9 @@ std::string hall_usage()
     u += "  --load HOST:PORT      headless load players on a shared server (with --seats N\n";
     u += "                        and --exit-after SECONDS); prints round trips\n";
     u += "  --seats N             players of --load (default " + n(d.seats) + ")\n";
+    u += "  --poll KIND           the game server's and load players' loop: select, epoll,\n";
+    u += "                        uring or best (default " + std::string(kivn::poll_kind_name(d.config.poll)) +
+         ": io_uring, else epoll)\n";
     u += "  --name NAME           your nickname, UTF-8 (default " + d.config.nick + ")\n";
     u += "  --room NAME           the room name in the caption, UTF-8 (default " + d.config.room + ")\n";
     u += "  --autoplay-ms N       milliseconds auto play runs once switched on, as the\n";
@@ -140,6 +143,9 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(to_number(value, 1, 10000, n)))
                 return false;
             o.seats = static_cast<int>(n);
+        } else if (arg == "--poll") {
+            if (!need(kivn::parse_poll_kind(value, &o.config.poll)))
+                return false;
         } else if (arg == "--tables") {
             if (!need(to_number(value, 1, 1000, n)))
                 return false;

@@ -18,6 +18,7 @@
 #include "tools/Hall_Script.h"
 #include "KivnPollSelect.h"
 #include "tools/Packet_Log.h"
+#include "KivnPollFactory.h"
 #include "server/Table_Server.h"
 
 namespace hall {
@@ -36,6 +37,7 @@ struct Hall_Config
     std::string script_path; // scripted server moves (in-process server only)
     double exit_after_s = 0; // > 0: end the game this long after the hall started it
     std::string build;       // the packet log's first note (the program's version); empty: none
+    kivn::Poll_Kind poll = kivn::Poll_Kind::best; // --poll: the game server's and load players' loop
 };
 
 class Hall_Session : public Game_Link_Handler, public Frame_Handler, public Script_Target

@@ -55,11 +55,13 @@ void Table_Server::Table::table_send(int chair, WORD main, WORD sub, const void*
 
 void Table_Server::Table::table_refused(int chair, const char* why) { server.refused(*this, chair, why); }
 
-Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits)
+Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits,
+                           kivn::Poll_Kind poll)
     : limits_(limits), max_connections_(connection_slots(tables)),
       // Ids 1 .. max_connections for the halls, 0 for the listener.
-      poll_(static_cast<int>(max_connections_ + 1)), bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots),
-      addresses_(limits.address), bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute)
+      poll_(kivn::create_poll(poll, static_cast<int>(max_connections_ + 1))),
+      bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots), addresses_(limits.address),
+      bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute)
 {
     by_id_.assign(max_connections_ + 1, nullptr);
     for (int i = 0; i < table_count(tables); ++i) {
@@ -81,7 +83,7 @@ Table_Server::~Table_Server()
     for (auto& c : connections_)
         c->stream->shut();
     if (listener_.is_open())
-        poll_.remove_read(&listener_);
+        poll_->remove_read(&listener_);
 }
 
 bool Table_Server::listen(const std::string& host, WORD port)
@@ -106,7 +108,7 @@ bool Table_Server::listen(const std::string& host, WORD port)
         return false;
     listener_.slot_incoming(this);
     listener_.set_event_id(0);
-    return poll_.insert_read(&listener_);
+    return poll_->insert_read(&listener_);
 }
 
 bool Table_Server::exempt_address(const std::string& address)
@@ -138,7 +140,7 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
         return;
     }
     auto c = std::make_unique<Connection>();
-    c->stream = std::make_unique<Frame_Stream>(*this, poll_);
+    c->stream = std::make_unique<Frame_Stream>(*this, *poll_);
     c->stream->set_batched(limits_.batch_output);
     c->came_at = now_;
     c->heard_at = now_;
@@ -642,7 +644,7 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
     round_started_us_ = steady_now_us();
     addresses_.new_round();
     resume_held();
-    poll_.perform(false, wait_us / 1000000, wait_us % 1000000);
+    poll_->perform(false, wait_us / 1000000, wait_us % 1000000);
     now_ = std::max(now_, arrival_now());
     for (auto& t : tables_) {
         t->game.tick(now_);

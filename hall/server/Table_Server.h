@@ -1,7 +1,7 @@
 // Table_Server: the game server. It holds any number of tables of four
 // chairs, each played by the Game_Table rules; halls connect over TCP (a
-// kivn Poll_Epoll with a Socket_Listen, so thousands of connections are
-// watched) and speak the Hall_Wire framing, bots sit in-process.
+// kivn poll chosen at run time, io_uring or epoll by default, with a
+// Socket_Listen, so thousands of connections are watched) and speak the Hall_Wire framing, bots sit in-process.
 //
 // A hall sends a join; the server seats it at the first table with a free
 // chair (a bot gives its chair up when every table is full), tells it its
@@ -34,7 +34,7 @@
 #include "wire/Frame_Stream.h"
 #include "server/Game_Table.h"
 #include "KivnFunction.h"
-#include "wire/Server_Poll.h"
+#include "KivnPollFactory.h"
 #include "KivnSocketListen.h"
 
 namespace hall {
@@ -108,12 +108,16 @@ class Table_Server : public Frame_Handler, public kive::function_base2<void, kiv
 public:
     // bots: how many chairs of every table bots take at once (0..4), from
     // chair 3 down. tables: how many tables the server holds (at least 1).
-    Table_Server(const Table_Rules& rules, int bots, int tables = 1, const Server_Limits& limits = Server_Limits());
+    // poll: the back end (the best there is unless asked otherwise).
+    Table_Server(const Table_Rules& rules, int bots, int tables = 1, const Server_Limits& limits = Server_Limits(),
+                 kivn::Poll_Kind poll = kivn::Poll_Kind::best);
     ~Table_Server() override;
 
     // Listens on host:port; port 0 picks a free one on loopback.
     bool listen(const std::string& host, WORD port);
     WORD port() const { return listener_.get_port(); }
+    // The poll back end it runs on ("uring", "epoll" or "select").
+    const char* poll_name() const { return poll_->name(); }
 
     // One round: network (waiting at most wait_us), then the tables' clock,
     // the bots, the join deadlines and the removal of dead connections.
@@ -236,7 +240,7 @@ private:
     Server_Limits limits_;
     std::vector<std::unique_ptr<Table>> tables_;
     unsigned max_connections_;
-    Server_Poll poll_;
+    std::unique_ptr<kivn::Poll> poll_;
     kivn::Socket_Listen listener_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<Connection*> by_id_; // by event id
