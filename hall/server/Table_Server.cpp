@@ -26,6 +26,27 @@ std::uint64_t steady_now_us()
     return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A connection refused as it comes gets its refusal in one send and is
+// closed at once: it costs the server no stream, no poll entry and no
+// round, however fast an address opens them.
+struct Parting_Word : kivn::Socket_Stream
+{
+    bool event_read() override { return false; }
+    bool event_write() override { return false; }
+    bool event_error() override { return false; }
+};
+
+void refuse_at_once(kivn::Socket socket, int reason, std::uint32_t retry_ms, const char* text)
+{
+    Parting_Word word;
+    word.set_socket(socket);
+    const Tbl_Refuse rec = make_refuse(reason, retry_ms, text);
+    std::vector<std::uint8_t> frame;
+    append_frame(frame, MDM_TABLE, SUB_T_REFUSE, &rec, sizeof rec);
+    word.write_stream(reinterpret_cast<const char*>(frame.data()), static_cast<unsigned>(frame.size()));
+    word.close();
+}
+
 std::string dotted(unsigned address_network_order)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&address_network_order);
@@ -125,6 +146,16 @@ std::uint64_t Table_Server::arrival_now() const
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
 {
     const Address_Limits::Key key = peer.get_addr_in_addr();
+    const int limit = addresses_.may_connect(key, now_);
+    if (limit != 0) {
+        const char* why = limit == REFUSE_ADDRESS_CONNECTS ? "this address opens connections too often"
+                                                           : "too many halls of this address wait for a seat";
+        refuse_at_once(socket, limit, limit == REFUSE_ADDRESS_CONNECTS ? 1000 : 5000, why);
+        ++dropped_;
+        ++counters_.refused[why];
+        log_.line(now_, "connection from %s refused: %s", dotted(key).c_str(), why);
+        return;
+    }
     if (free_ids_.empty() || waiting_ >= waiting_room(tables())) {
         socket.close();
         ++dropped_;
@@ -151,14 +182,10 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
     // A peer that vanishes without a word is found by the system's probes.
     c->stream->get_socket().set_keep_alive(limits_.keep_alive_idle_s, limits_.keep_alive_interval_s,
                                            limits_.keep_alive_probes);
-    const bool room = addresses_.may_connect(key, now_);
     addresses_.connected(key, now_);
     by_id_[id] = c.get();
-    Connection& added = *c;
     connections_.push_back(std::move(c));
     ++waiting_;
-    if (!room)
-        refuse(added, REFUSE_ADDRESS_WAITING, 5000, "too many halls of this address wait for a seat");
 }
 
 Table_Server::Connection* Table_Server::find(Frame_Stream& stream)

@@ -85,7 +85,7 @@ struct Server_Limits
     int keep_alive_probes = 4;
     // Connections accepted per round at most; the listen backlog is the
     // connection slots (at least 128).
-    std::uint32_t accepts_per_round = 64;
+    std::uint32_t accepts_per_round = 16;
     // What one round sends a connection leaves in one write (false: each
     // frame is written as it is sent, for measuring the difference).
     bool batch_output = true;
