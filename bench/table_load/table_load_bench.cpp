@@ -132,8 +132,10 @@ Phase run_phase(const Bench_Options& o, const std::string& attack)
     Phase phase;
     phase.name = attack.empty() ? "control" : attack;
     phase.players = o.players;
-    // With an attacker: one table more, the attacker's address's share.
-    const int tables = (o.players + 3) / 4 + (o.attack.empty() ? 0 : 1);
+    // With an attacker: one table more, the attacker's address's share,
+    // and for the swarm room for all of it, so that without the limits
+    // (--open) every one of its connections sits.
+    const int tables = (o.players + 3) / 4 + (o.attack.empty() ? 0 : 1) + (o.attack == "swarm" ? 400 : 0);
 
     hall::Table_Rules rules;
     rules.seed = 2024;
