@@ -157,7 +157,7 @@ Phase run_phase(const Bench_Options& o, const std::string& attack)
         ::close(ready[0]);
         signal(SIGTERM, on_term);
         hall::Table_Server server(rules, 0, tables, limits);
-        server.set_log(nullptr);
+        server.set_log(std::getenv("BENCH_SERVER_LOG") ? stderr : nullptr);
         // The honest crowd comes through one address, as from a gateway.
         server.exempt_address("127.0.0.1");
         if (!server.listen("127.0.0.1", 0))

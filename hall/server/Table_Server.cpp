@@ -140,7 +140,7 @@ std::uint64_t Table_Server::arrival_now() const
 {
     // The round's time plus what has passed since it began: a record is
     // timed as it arrives, not as the round started.
-    return now_ + (steady_now_us() - round_started_us_) / 1000;
+    return round_now_ + (steady_now_us() - round_started_us_) / 1000;
 }
 
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
@@ -546,7 +546,7 @@ void Table_Server::sweep_idle()
             continue;
         const std::uint64_t backlog = c.stream->backlog_since();
         if (backlog && now_ >= backlog + limits_.slow_reader_ms) {
-            close_connection(c, "peer does not read");
+            close_connection(c, "peer does not read: its output waited too long");
             continue;
         }
         if (c.chair < 0)
@@ -660,6 +660,7 @@ void Table_Server::report(double cpu_seconds)
 void Table_Server::run_once(long wait_us, std::uint64_t now)
 {
     now_ = std::max(now_, now);
+    round_now_ = now_;
     round_started_us_ = steady_now_us();
     addresses_.new_round();
     resume_held();

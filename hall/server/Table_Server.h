@@ -246,6 +246,8 @@ private:
     std::vector<unsigned> dirty_;
     std::vector<unsigned> held_;
     std::uint64_t now_ = 0;
+    // The round's time as given, and when (steady clock) it began.
+    std::uint64_t round_now_ = 0;
     std::uint64_t round_started_us_ = 0;
     std::uint64_t next_sweep_ = 0;
     std::uint64_t dropped_ = 0;

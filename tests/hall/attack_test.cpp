@@ -206,6 +206,44 @@ TEST_F(Attack_Test, JoinAndLeaveChurnIsRefusedPastTheJoinsAMinute)
     EXPECT_FALSE(honest[0]->closed);
 }
 
+// A reader that takes nothing: dropped once its output has waited longer
+// than the setting, long before the byte limit, and logged; the honest hall
+// plays on.
+TEST_F(Attack_Test, AReaderThatTakesNothingIsDroppedByTime)
+{
+    hall::Server_Limits limits;
+    limits.slow_reader_ms = 300;
+    start(1, limits);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    server->set_log(log);
+    ASSERT_TRUE(seat_honest(1));
+    auto slow = connect(attacker, 4096);
+    slow->join("slow");
+    ASSERT_TRUE(run_until(2000, [&] { return server->humans() == 2; }));
+    forget(slow.get()); // never read again
+    const std::string text(900, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    bool gone = false;
+    std::size_t sent = 0;
+    while (!gone && std::chrono::steady_clock::now() < start + std::chrono::seconds(5)) {
+        for (int i = 0; i < 40; ++i, sent += text.size())
+            server->table().send_system_message(1, text);
+        run(20);
+        gone = server->humans() == 1;
+    }
+    EXPECT_TRUE(gone) << "the reader that takes nothing still sits";
+    EXPECT_LT(sent, static_cast<std::size_t>(hall::Frame_Stream::Out_Limit) * 8);
+    EXPECT_FALSE(honest[0]->closed);
+    std::rewind(log);
+    std::string lines;
+    char line[512];
+    while (std::fgets(line, sizeof line, log))
+        lines += line;
+    std::fclose(log);
+    EXPECT_TRUE(lines.find("closed: peer does not read: its output waited too long") != std::string::npos) << lines;
+}
+
 // A newline and a fake server line in a nickname: the other players see the
 // name on one line with plain brackets, and the server's own texts open with
 // its mark and quote names so that no name can end the quote.
