@@ -31,6 +31,7 @@ struct Hall_Options
 // False with a message for an unknown option or a bad value.
 bool parse_hall_options(int argc, const char* const* argv, Hall_Options& options, std::string& error);
 
-const char* hall_usage();
+// The --help text, every default included.
+std::string hall_usage();
 
 } // namespace hall
