@@ -5,6 +5,7 @@
 // counted, and the first line after the minute says how many were left out.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -35,6 +36,8 @@ public:
     std::uint64_t dropped() const { return dropped_total_; }
 
 private:
+    void write(const char* format, va_list args);
+
     std::FILE* file_ = stderr;
     std::uint32_t budget_;
     std::uint64_t minute_start_ = 0;
