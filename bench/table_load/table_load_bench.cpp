@@ -144,6 +144,7 @@ Phase run_phase(const Bench_Options& o, const std::string& attack)
     limits.batch_output = !o.unbatched;
     if (o.open) {
         limits.address.waiting = limits.address.seats = 1000000;
+        limits.address.connects_per_second = limits.address.connect_burst = 1000000;
         limits.address.join_burst = limits.address.joins_per_minute = 1000000;
         limits.address.frames_per_second = limits.address.frame_burst = 100000000;
         limits.round_budget = 100000000;
