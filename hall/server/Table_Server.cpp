@@ -36,15 +36,29 @@ struct Parting_Word : kivn::Socket_Stream
     bool event_error() override { return false; }
 };
 
-void refuse_at_once(kivn::Socket socket, int reason, std::uint32_t retry_ms, const char* text)
+void refuse_at_once(kivn::Socket socket, const std::vector<std::uint8_t>& frame)
 {
     Parting_Word word;
     word.set_socket(socket);
-    const Tbl_Refuse rec = make_refuse(reason, retry_ms, text);
-    std::vector<std::uint8_t> frame;
-    append_frame(frame, MDM_TABLE, SUB_T_REFUSE, &rec, sizeof rec);
     word.write_stream(reinterpret_cast<const char*>(frame.data()), static_cast<unsigned>(frame.size()));
     word.close();
+}
+
+// The refusals given as connections come, framed once: an address that
+// opens thousands a second costs no text conversion per connection.
+const std::vector<std::uint8_t>& refusal_frame(int reason)
+{
+    static const auto build = [](int r, std::uint32_t retry_ms, const char* text) {
+        const Tbl_Refuse rec = make_refuse(r, retry_ms, text);
+        std::vector<std::uint8_t> frame;
+        append_frame(frame, MDM_TABLE, SUB_T_REFUSE, &rec, sizeof rec);
+        return frame;
+    };
+    static const std::vector<std::uint8_t> connects =
+        build(REFUSE_ADDRESS_CONNECTS, 1000, "this address opens connections too often");
+    static const std::vector<std::uint8_t> waiting =
+        build(REFUSE_ADDRESS_WAITING, 5000, "too many halls of this address wait for a seat");
+    return reason == REFUSE_ADDRESS_CONNECTS ? connects : waiting;
 }
 
 std::string dotted(unsigned address_network_order)
@@ -150,17 +164,19 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
     if (limit != 0) {
         const char* why = limit == REFUSE_ADDRESS_CONNECTS ? "this address opens connections too often"
                                                            : "too many halls of this address wait for a seat";
-        refuse_at_once(socket, limit, limit == REFUSE_ADDRESS_CONNECTS ? 1000 : 5000, why);
+        refuse_at_once(socket, refusal_frame(limit));
         ++dropped_;
         ++counters_.refused[why];
-        log_.line(now_, "connection from %s refused: %s", dotted(key).c_str(), why);
+        if (log_.file())
+            log_.line(now_, "connection from %s refused: %s", dotted(key).c_str(), why);
         return;
     }
     if (free_ids_.empty() || waiting_ >= waiting_room(tables())) {
         socket.close();
         ++dropped_;
         ++counters_.refused["server full"];
-        log_.line(now_, "connection from %s refused: no room", dotted(key).c_str());
+        if (log_.file())
+            log_.line(now_, "connection from %s refused: no room", dotted(key).c_str());
         return;
     }
     auto c = std::make_unique<Connection>();
@@ -677,6 +693,11 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
     sweep_idle();
     flush_output();
     reap();
+    // New halls last, and what a refusal or an early close said goes at once.
+    if (listener_.accept_due()) {
+        flush_output();
+        reap();
+    }
 }
 
 } // namespace hall
