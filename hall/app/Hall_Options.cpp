@@ -88,6 +88,12 @@ std::string hall_usage()
     u += "  --token NAME          the room token (default: made from the process id)\n";
     u += "  --game PATH           the game program (default: bin/thumpit beside this one)\n";
     u += "  --no-game             do not start the game; print the token and wait\n";
+    u += "  --replays DIR         where --serve records every game (default\n";
+    u += "                        $XDG_DATA_HOME/thumpit-server/replays)\n";
+    u += "  --no-replays          --serve records no games (default: it records them)\n";
+    u += "  --check-replay FILE...  re-run recorded games and compare every message the\n";
+    u += "                        table sent with the recording; exit 1 on a mismatch, 2\n";
+    u += "                        for a damaged file (default: play instead)\n";
     return u;
 }
 
@@ -199,6 +205,18 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(value && *value))
                 return false;
             o.game_path = value;
+        } else if (arg == "--replays") {
+            if (!need(value && *value))
+                return false;
+            o.replay_folder = value;
+        } else if (arg == "--no-replays") {
+            o.record_replays = false;
+        } else if (arg == "--check-replay") {
+            if (!need(value && *value))
+                return false;
+            // Every argument after it is a file.
+            for (; i < argc; ++i)
+                o.check_replays.push_back(argv[i]);
         } else {
             error = "unknown option " + arg;
             return false;

@@ -25,6 +25,11 @@ struct Hall_Options
     std::string load_host = "127.0.0.1";
     WORD load_port = 0;
     int seats = 100;         // --seats: players of --load
+    // --serve records every table's game here (--replays DIR; empty: the
+    // default folder); --no-replays records nothing.
+    std::string replay_folder;
+    bool record_replays = true;
+    std::vector<std::string> check_replays; // --check-replay FILE...: re-run and compare
     bool help = false;
 };
 

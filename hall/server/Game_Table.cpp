@@ -41,6 +41,49 @@ std::uint32_t add_gold(std::uint32_t gold, std::int64_t change)
 
 } // namespace
 
+// Marks one call from outside: only the outermost is handed to the
+// recorder.
+class Game_Table::Input_Scope
+{
+public:
+    explicit Input_Scope(Game_Table& table)
+        : table_(table), outer_(table.input_depth_++ == 0), act_round_(table.act_round_)
+    {
+    }
+    // A new act is where a replay may be jumped to: the table's state goes
+    // to the recorder once the input that began it is through.
+    ~Input_Scope()
+    {
+        --table_.input_depth_;
+        if (outer_ && table_.recorder_ && table_.act_round_ != act_round_)
+            table_.recorder_->table_state(table_.save_state());
+    }
+    Input_Scope(const Input_Scope&) = delete;
+    Input_Scope& operator=(const Input_Scope&) = delete;
+
+    void record(Table_Input::Kind kind, std::uint64_t now, int chair, std::int32_t a = 0, std::int32_t b = 0,
+                std::string text = std::string(), WORD main = 0, WORD sub = 0)
+    {
+        if (!outer_ || !table_.recorder_)
+            return;
+        Table_Input in;
+        in.kind = kind;
+        in.now = now;
+        in.chair = chair;
+        in.a = a;
+        in.b = b;
+        in.main = main;
+        in.sub = sub;
+        in.text = std::move(text);
+        table_.recorder_->table_input(in);
+    }
+
+private:
+    Game_Table& table_;
+    bool outer_;
+    int act_round_;
+};
+
 Game_Table::Game_Table(const Table_Rules& rules, Table_Output& output)
     : rules_(rules), output_(output), rng_(rules.seed)
 {
@@ -59,6 +102,8 @@ void Game_Table::send(int chair, WORD main, WORD sub, const void* data, std::siz
 {
     if (chair < 0 || chair >= GAME_PLAYER || !seats_[chair].occupied)
         return;
+    if (recorder_)
+        recorder_->table_output(chair, main, sub, data, static_cast<WORD>(size));
     output_.table_send(chair, main, sub, data, static_cast<WORD>(size));
 }
 
@@ -89,6 +134,8 @@ bool Game_Table::occupied(int chair) const
 
 bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::seat, now, chair, 0, 0, nick_gbk);
     due_at_ = 0;
     if (chair < 0 || chair >= GAME_PLAYER || seats_[chair].occupied)
         return false;
@@ -127,6 +174,8 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 
 void Game_Table::leave(int chair)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::leave, 0, chair);
     due_at_ = 0;
     if (!occupied(chair))
         return;
@@ -135,6 +184,8 @@ void Game_Table::leave(int chair)
 
 void Game_Table::send_auto_play(int chair)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::auto_play, 0, chair);
     CMD_S_AutoPlay rec{rules_.auto_play_ms};
     send_record(chair, SUB_S_AUTO_PLAY, rec);
 }
@@ -157,6 +208,9 @@ void Game_Table::send_error(int chair, std::int32_t code)
 
 bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WORD size, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::message, now, chair, 0, 0,
+                 std::string(static_cast<const char*>(data), data ? size : 0), main, sub);
     due_at_ = 0;
     last_now_ = std::max(last_now_, now);
     if (!occupied(chair)) {
@@ -351,6 +405,8 @@ void Game_Table::announce_big_win(int chair, std::int64_t gold)
 
 void Game_Table::send_system_message(int chair, const std::string& text_gbk)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::system_text, 0, chair, 0, 0, text_gbk);
     // Every text of the server opens with its mark, on one line.
     const std::string framed =
         utf8_to_gbk(std::string(server_text_mark) + clean_text_utf8(gbk_to_utf8(text_gbk)));
@@ -390,6 +446,8 @@ int Game_Table::pick_kind()
 
 bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::raise_mole, now, chair, hole, kind);
     due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE || kind < 0 || kind >= MAX_MOLE_KIND)
         return false;
@@ -414,6 +472,8 @@ bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
 
 bool Game_Table::drop_mole(int chair, int hole)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::drop_mole, 0, chair, hole);
     due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE)
         return false;
@@ -428,6 +488,8 @@ bool Game_Table::drop_mole(int chair, int hole)
 
 void Game_Table::change_act(int act, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::change_act, now, -1, act);
     due_at_ = 0;
     if (act < 0 || act >= rules_.act_count)
         act = 0;
@@ -450,6 +512,8 @@ void Game_Table::change_act(int act, std::uint64_t now)
 
 void Game_Table::set_rage(int chair, std::int32_t rage)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_rage, 0, chair, rage);
     if (!occupied(chair))
         return;
     Seat& s = seats_[chair];
@@ -461,10 +525,35 @@ void Game_Table::set_rage(int chair, std::int32_t rage)
 
 void Game_Table::set_gold(int chair, std::uint32_t gold)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_gold, 0, chair, static_cast<std::int32_t>(gold));
     if (!occupied(chair))
         return;
     seats_[chair].gold = gold;
     send_gold_rage(chair);
+}
+
+void Game_Table::set_moles(bool on)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_moles, 0, -1, on ? 1 : 0);
+    rules_.moles = on;
+    due_at_ = 0;
+}
+
+void Game_Table::set_act_period(std::uint32_t ms)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_act_period, 0, -1, static_cast<std::int32_t>(ms));
+    rules_.act_period_ms = ms;
+    due_at_ = 0;
+}
+
+void Game_Table::set_auto_play_ms(std::uint32_t ms)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_auto_play_ms, 0, -1, static_cast<std::int32_t>(ms));
+    rules_.auto_play_ms = ms;
 }
 
 std::uint64_t Game_Table::next_due() const
@@ -488,9 +577,16 @@ std::uint64_t Game_Table::next_due() const
 
 void Game_Table::tick(std::uint64_t now)
 {
-    last_now_ = std::max(last_now_, now);
-    if (due_at_ != 0 && now < due_at_)
+    // A tick before anything is due changes nothing: it is neither worked
+    // through nor recorded (nor does it move the table's time, so that a
+    // re-run, which sees only the recorded ticks, keeps the same time).
+    if (due_at_ == 0)
+        due_at_ = next_due();
+    if (now < due_at_)
         return;
+    Input_Scope scope(*this);
+    scope.record(Table_Input::tick, now, -1);
+    last_now_ = std::max(last_now_, now);
     if (rules_.act_period_ms > 0 && clock_started_ && now >= next_act_)
         change_act((act_ + 1) % rules_.act_count, now);
     for (int chair = 0; chair < GAME_PLAYER; ++chair) {

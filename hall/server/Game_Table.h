@@ -19,6 +19,7 @@
 #include "GlobalField.h"
 #include "Mole_Pause.h"
 #include "server/Table_Random.h"
+#include "server/Table_Recorder.h"
 
 namespace hall {
 
@@ -115,17 +116,20 @@ public:
     Game_Table(const Table_Rules& rules, Table_Output& output);
 
     const Table_Rules& rules() const { return rules_; }
-    void set_moles(bool on)
-    {
-        rules_.moles = on;
-        due_at_ = 0;
-    }
-    void set_act_period(std::uint32_t ms)
-    {
-        rules_.act_period_ms = ms;
-        due_at_ = 0;
-    }
-    void set_auto_play_ms(std::uint32_t ms) { rules_.auto_play_ms = ms; }
+    void set_moles(bool on);
+    void set_act_period(std::uint32_t ms);
+    void set_auto_play_ms(std::uint32_t ms);
+
+    // Who hears every input and message of this table (null: nobody). A
+    // recorder set mid-game starts from save_state().
+    void set_recorder(Table_Recorder* recorder) { recorder_ = recorder; }
+    Table_Recorder* recorder() const { return recorder_; }
+    // The whole state of the table, rules and random engine included: a
+    // table given it by load_state() goes on exactly as this one would.
+    // load_state() is false (and the table unchanged) for bytes that are
+    // not such a state.
+    std::string save_state() const;
+    bool load_state(const std::string& bytes);
 
     // Seats a player (human or bot): sends that chair the option, the game
     // scene and the auto-play duration, and everyone the newcomer's gold and
@@ -192,6 +196,11 @@ private:
     Table_Random rng_;
     Stats stats_;
     std::uint64_t last_now_ = 0; // the latest time the table was given
+    Table_Recorder* recorder_ = nullptr;
+    // Calls from outside are recorded; the table's calls to itself (a tick
+    // raising a mole) are not, since a re-run makes them again.
+    int input_depth_ = 0;
+    class Input_Scope;
 };
 
 } // namespace hall

@@ -110,6 +110,8 @@ Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const
 
 Table_Server::~Table_Server()
 {
+    for (auto& t : tables_)
+        end_record(*t);
     for (auto& c : connections_)
         c->stream->shut();
     if (listener_.is_open())
@@ -154,7 +156,9 @@ std::uint64_t Table_Server::arrival_now() const
 {
     // The round's time plus what has passed since it began: a record is
     // timed as it arrives, not as the round started.
-    return round_now_ + (steady_now_us() - round_started_us_) / 1000;
+    // From the round's start, never from now_, which the round's records
+    // have moved already: counting from it would add their waits twice.
+    return std::max(now_, round_now_ + (steady_now_us() - round_started_us_) / 1000);
 }
 
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
@@ -698,6 +702,33 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
         flush_output();
         reap();
     }
+    if (record_start_)
+        for (auto& t : tables_)
+            update_record(*t);
+}
+
+// Between rounds, so a game starts from a state no input is half-way
+// through and ends once the last person's leaving is in it.
+void Table_Server::update_record(Table& t)
+{
+    bool people = false;
+    for (const Chair& c : t.chairs)
+        people = people || c.kind == Chair::human;
+    if (people && !t.record) {
+        t.record = record_start_(t.index, t.game.save_state(), now_);
+        t.game.set_recorder(t.record.get());
+    } else if (!people && t.record) {
+        end_record(t);
+    }
+}
+
+void Table_Server::end_record(Table& t)
+{
+    if (!t.record)
+        return;
+    t.game.set_recorder(nullptr);
+    t.record->finish(now_);
+    t.record.reset();
 }
 
 } // namespace hall

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <map>
 #include <string>
@@ -166,6 +167,12 @@ public:
     bool exempt_address(const std::string& address);
     void set_bots_active(bool on);
     void set_observer(Table_Observer* observer) { observer_ = observer; }
+    // Records games: a table's game starts when its first person sits down
+    // (from the table's state then) and ends when its last one leaves. The
+    // function makes the recorder for a new game (null: not recorded).
+    using Record_Start =
+        std::function<std::unique_ptr<Table_Recorder>(int table, const std::string& state, std::uint64_t now)>;
+    void set_recording(Record_Start start) { record_start_ = std::move(start); }
     // Where refusals and dropped connections are logged (stderr by
     // default; null: nowhere).
     void set_log(std::FILE* log) { log_.set_file(log); }
@@ -218,6 +225,7 @@ private:
         int index;
         Game_Table game;
         Chair chairs[GAME_PLAYER];
+        std::unique_ptr<Table_Recorder> record; // while a game is recorded
     };
 
     bool join(Connection& c, const Frame_Reader::Frame& frame);
@@ -244,6 +252,8 @@ private:
     void refused(Table& t, int chair, const char* why);
     void note(Connection& c, const char* what);
     void expire_joins();
+    void update_record(Table& t);
+    void end_record(Table& t);
     void log_close(Connection& c, const char* why);
     void reap();
     Connection* find(Frame_Stream& stream);
@@ -280,6 +290,7 @@ private:
     std::uint64_t flood_drops_ = 0;
     std::uint32_t bot_seed_;
     Table_Observer* observer_ = nullptr;
+    Record_Start record_start_;
     Server_Log log_;
 };
 
