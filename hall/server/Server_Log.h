@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#if defined(__GNUC__) || defined(__clang__)
+// Checked as the C99 printf on every desktop (MinGW's on Windows, as the
+// packet log's notes are).
+#if defined(__MINGW32__)
+#define SERVER_LOG_PRINTF(a, b) __attribute__((format(gnu_printf, a, b)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define SERVER_LOG_PRINTF(a, b) __attribute__((format(printf, a, b)))
 #else
 #define SERVER_LOG_PRINTF(a, b)

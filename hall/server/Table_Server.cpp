@@ -658,10 +658,11 @@ void Table_Server::report(double cpu_seconds)
         refused += r.second;
     for (const auto& r : counters_.closed)
         closed += r.second;
-    log_.always("counters: seated %d, waiting %u, connections %zu, addresses %zu; frames in %llu, out %llu in %llu "
+    log_.always("counters: seated %d, waiting %u, connections %llu, addresses %llu; frames in %llu, out %llu in %llu "
                 "writes; held for the round's share %llu; flood drops %llu; log lines left out %llu; server CPU "
                 "%.2f s",
-                humans(), waiting_, connections_.size(), addresses_.known(),
+                humans(), waiting_, static_cast<unsigned long long>(connections_.size()),
+                static_cast<unsigned long long>(addresses_.known()),
                 static_cast<unsigned long long>(counters_.frames_in),
                 static_cast<unsigned long long>(counters_.frames_out),
                 static_cast<unsigned long long>(counters_.writes), static_cast<unsigned long long>(counters_.held),
