@@ -86,7 +86,7 @@ struct Server_Limits
     int keep_alive_probes = 4;
     // Connections accepted per round at most; the listen backlog is the
     // connection slots (at least 128).
-    std::uint32_t accepts_per_round = 64;
+    std::uint32_t accepts_per_round = 8;
     // What one round sends a connection leaves in one write (false: each
     // frame is written as it is sent, for measuring the difference).
     bool batch_output = true;
@@ -101,6 +101,31 @@ struct Server_Counters
     std::uint64_t held = 0; // connections held back for the round's share
     std::map<std::string, std::uint64_t> refused; // by reason
     std::map<std::string, std::uint64_t> closed;  // by reason
+};
+
+// The listener, its accepts put off to the end of a round: the poll only
+// says that connections wait, and the server takes them after the round's
+// players have been served and their answers written, so a flood of new
+// connections never stands between a strike and its result.
+class Deferred_Listen : public kivn::Socket_Listen
+{
+public:
+    bool event_read() override
+    {
+        due_ = true;
+        return true;
+    }
+    // Accepts what waits (up to the accept limit); false when nothing was due.
+    bool accept_due()
+    {
+        if (!due_)
+            return false;
+        due_ = false;
+        return kivn::Socket_Listen::event_read();
+    }
+
+private:
+    bool due_ = false;
 };
 
 class Table_Server : public Frame_Handler, public kive::function_base2<void, kivn::Socket, kivn::Socket_Address&>
@@ -241,7 +266,7 @@ private:
     std::vector<std::unique_ptr<Table>> tables_;
     unsigned max_connections_;
     std::unique_ptr<kivn::Poll> poll_;
-    kivn::Socket_Listen listener_;
+    Deferred_Listen listener_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<Connection*> by_id_; // by event id
     std::vector<unsigned> free_ids_;
@@ -260,8 +285,9 @@ private:
     std::vector<unsigned> dirty_;
     std::vector<unsigned> held_;
     std::uint64_t now_ = 0;
+    // The round's time as given, and when (steady clock) it began.
+    std::uint64_t round_now_ = 0;
     std::uint64_t round_started_us_ = 0;
-    std::uint64_t round_now_ = 0; // the table time the round began at
     std::uint64_t next_sweep_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t refusals_ = 0;
