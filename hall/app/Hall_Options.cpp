@@ -82,8 +82,8 @@ std::string hall_usage()
     u += "  --act-seconds N       seconds between act changes, 0: never (default " + n(r.act_period_ms / 1000.0) +
          ")\n";
     u += "  --seed N              seed of the table's dice (default: a new one each run)\n";
-    u += "  --exit-after SECONDS  end the game this long after starting it (hall control 4/2\n";
-    u += "                        once it is up, a signal while it is not; default: never)\n";
+    u += "  --exit-after SECONDS  end the game this long after starting it: hall control 4/2\n";
+    u += "                        once it is up, a signal while it is not (default: never)\n";
     u += "  --script FILE         play a fixed sequence of server moves (default: none)\n";
     u += "  --log FILE            log every packet in both directions (default: none)\n";
     u += "  --token NAME          the room token (default: made from the process id)\n";
