@@ -335,9 +335,13 @@ Replay_Writer::Replay_Writer(const std::string& path, int table, const std::stri
     // The stream is small and repetitive: a middle level is near the
     // smallest files and keeps a server round cheap.
     ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_compressionLevel, 12);
-    // A server records hundreds of tables at once: a 64 KiB window keeps
-    // each compressor near 1 MiB, and the records repeat within seconds.
+    // A server records hundreds of tables at once: a 64 KiB window and
+    // match tables to fit keep each compressor under 1 MiB (the level's own
+    // tables would take 50 MiB a table), and the records repeat within
+    // seconds, so the files hardly grow for it.
     ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_windowLog, 16);
+    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_hashLog, 15);
+    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_chainLog, 16);
     ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_checksumFlag, 1);
     std::string head(magic, sizeof magic);
     head.push_back(static_cast<char>(format_version));
@@ -434,6 +438,8 @@ void Replay_Writer::table_output(int chair, WORD main, WORD sub, const void* dat
 {
     digest_.add(chair, main, sub, data, size);
 }
+
+std::size_t Replay_Writer::memory() const { return zstd_ && zstd_->cctx ? ZSTD_sizeof_CCtx(zstd_->cctx) : 0; }
 
 void Replay_Writer::table_state(const std::string& state)
 {

@@ -89,6 +89,8 @@ hall::Replay record(Bot_Table& t, const std::string& path, std::uint64_t minutes
 {
     auto writer = std::make_unique<hall::Replay_Writer>(path, 0, t.table.save_state(), t.now, nullptr);
     EXPECT_TRUE(writer->ok());
+    // A server keeps one writer a table, hundreds at once.
+    EXPECT_LT(writer->memory(), 1u << 20);
     t.table.set_recorder(writer.get());
     // A person's own inputs beside the bots': a script's moves, a chair
     // leaving and coming back.
