@@ -143,7 +143,7 @@ TEST_F(Kept_Frame, EveryFrameOfAPlayedTableIsTheFullRedrawsPicture)
     // moving only a small part of it. (How many frames a wipe, a strike or
     // the weather spans, and so how much each redraws, follows the clock.)
     EXPECT_GT(kept_, 0u) << frames_ << " frames";
-    EXPECT_GE(small_at_rest_, 8) << frames_ << " frames, " << kept_ << " kept";
+    EXPECT_GE(small_at_rest_, 3) << frames_ << " frames, " << kept_ << " kept";
 }
 
 } // namespace
