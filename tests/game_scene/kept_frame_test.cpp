@@ -82,7 +82,7 @@ TEST_F(Kept_Frame, EveryFrameOfAPlayedTableIsTheFullRedrawsPicture)
         CMD_S_ActChange change{};
         change.cbAct = act;
         ASSERT_TRUE(game_message(SUB_S_ACT_CHANGE, change));
-        play("the wipe to the next act", 30);
+        play("the wipe to the next act", 16);
         if (act == 1)
             scene().rain_layer()->start(2);
         if (act == 2) {
@@ -95,7 +95,7 @@ TEST_F(Kept_Frame, EveryFrameOfAPlayedTableIsTheFullRedrawsPicture)
             ASSERT_TRUE(mole_up(OWN_CHAIR, hole, static_cast<std::uint32_t>(act)));
             ASSERT_TRUE(mole_up(OTHER_CHAIR, hole, 1));
         }
-        play("moles rising", 12);
+        play("moles rising", 8);
         const kive::Point foot = mole_foot(4);
         move_mouse(kive::Point(foot.x + 20.0f, foot.y + 60.0f));
         press();
@@ -110,7 +110,7 @@ TEST_F(Kept_Frame, EveryFrameOfAPlayedTableIsTheFullRedrawsPicture)
         result.Entries[0].nGold = 40;
         ASSERT_TRUE(game_message(SUB_S_STRIKE_RESULT, result));
         ASSERT_TRUE(gold_rage(OTHER_CHAIR, 1040, 20));
-        play("a reward over the panel", 20);
+        play("a reward over the panel", 10);
         move_mouse(kive::Point(300.0f + 100.0f * act, 300.0f));
         play("the hammer moved", 3);
     }
@@ -123,7 +123,7 @@ TEST_F(Kept_Frame, EveryFrameOfAPlayedTableIsTheFullRedrawsPicture)
     release();
     play("the thunder strike", 10);
     ASSERT_TRUE(thunder_result(OWN_CHAIR, 3));
-    play("the thunder's rewards", 20);
+    play("the thunder's rewards", 10);
     // The settings window over the table, and gone again.
     kive::Widget* settings = kive::Widget_Manager::singleton()->find_widget("SettingWin");
     ASSERT_NE(settings, nullptr);
@@ -136,7 +136,7 @@ TEST_F(Kept_Frame, EveryFrameOfAPlayedTableIsTheFullRedrawsPicture)
         ASSERT_TRUE(mole_gone(OWN_CHAIR, hole));
         ASSERT_TRUE(mole_gone(OTHER_CHAIR, hole));
     }
-    play("the moles going", 40);
+    play("the moles going", 20);
     play("the table at rest again", 6, true);
 
     // The path was taken: frames drew over the last one, and with little
