@@ -75,8 +75,11 @@ TEST(Frame_Damage, WhatDiffersIsRedrawnAndNothingElse)
     std::vector<Kept_Entry> two_apart = base;
     two_apart[2] = quad(10, 12, 20, 22);
     two_apart[4] = quad(100, 102, 110, 112);
+    std::vector<Kept_Entry> off_the_edge = base;
+    off_the_edge[3] = quad(250, 185, 270, 200);
     const Case cases[] = {
         {"the same frame", base, {}, {{15, 15}, {205, 155}, {50, 80}}},
+        {"a quad moved partly off the frame", off_the_edge, {{205, 155}, {252, 187}}, {{15, 15}}},
         {"a quad moved", moved, {{11, 15}, {21, 15}}, {{205, 155}, {105, 105}, {150, 100}}},
         {"a quad inserted", inserted, {{155, 45}}, {{15, 15}, {205, 155}, {105, 105}}},
         {"a quad removed", removed, {{205, 155}}, {{15, 15}, {105, 105}}},

@@ -53,7 +53,11 @@ std::vector<Pixel_Box> changed_boxes(const std::vector<Kept_Entry>& now,
                 all = true;
                 return;
             }
-            const Pixel_Box box = box_of(e.quad);
+            Pixel_Box box = box_of(e.quad);
+            box.x0 = std::max(box.x0, 0);
+            box.y0 = std::max(box.y0, 0);
+            box.x1 = std::min(box.x1, w);
+            box.y1 = std::min(box.y1, h);
             if (box.x0 >= box.x1 || box.y0 >= box.y1)
                 return;
             for (int ty = box.y0 / tile; ty <= (box.y1 - 1) / tile; ++ty)
