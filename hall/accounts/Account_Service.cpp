@@ -275,6 +275,8 @@ void Account_Service::tick(std::uint64_t now_ms)
     store_->refresh_seats(options_.server, unix_now());
 }
 
+bool accounts_available() { return true; }
+
 std::unique_ptr<Player_Directory> open_player_directory(const Directory_Options& options, std::string& error)
 {
     if (!secrets_ready()) {

@@ -5,6 +5,8 @@
 
 namespace hall {
 
+bool accounts_available() { return false; }
+
 std::unique_ptr<Player_Directory> open_player_directory(const Directory_Options&, std::string& error)
 {
     error = "this build keeps no accounts (guests only)";

@@ -98,6 +98,9 @@ struct Directory_Options
     int wrong_per_minute = 5;
 };
 
+// Whether this build keeps accounts at all (not the Windows build).
+bool accounts_available();
+
 // Null with the reason when the store cannot be used, or when this build
 // has no accounts (it then serves guests only).
 std::unique_ptr<Player_Directory> open_player_directory(const Directory_Options& options, std::string& error);

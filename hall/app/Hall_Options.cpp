@@ -1,7 +1,9 @@
 #include "app/Hall_Options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace hall {
 
@@ -46,7 +48,13 @@ const char* hall_usage()
            "  --tables N            tables of four the shared server holds (with --serve; 1..1000)\n"
            "  --load HOST:PORT      headless load players on a shared server (with --seats N,\n"
            "                        default 100, and --exit-after SECONDS); prints round trips\n"
-           "  --name NAME           your nickname (UTF-8)\n"
+           "  --name NAME           your nickname (UTF-8; a guest's, where the server keeps no accounts)\n"
+           "  --login NAME          log in to the shared server's account NAME; the password is read\n"
+           "                        from --password-file FILE or $THUMPIT_PASSWORD, never the command line\n"
+           "  --register            make the account of --login first\n"
+           "  --db PATH|URL|off     accounts of --serve: an SQLite file (default\n"
+           "                        $XDG_DATA_HOME/thumpit-server/thumpit.db), postgresql://..., or off\n"
+           "  --server-name NAME    this --serve among those sharing one database (default host:port)\n"
            "  --room NAME           the room name in the caption (UTF-8)\n"
            "  --autoplay-ms N       auto-play time the server grants (106)\n"
            "  --act-seconds N       seconds between act changes (0: never)\n"
@@ -57,6 +65,34 @@ const char* hall_usage()
            "  --token NAME          the room token (default from the pid)\n"
            "  --game PATH           the game program (default bin/thumpit)\n"
            "  --no-game             do not start the game; print the token and wait\n";
+}
+
+std::string redact_url(const std::string& where)
+{
+    const std::size_t scheme = where.find("://");
+    if (scheme == std::string::npos)
+        return where;
+    const std::size_t at = where.find('@', scheme + 3);
+    const std::size_t colon = where.find(':', scheme + 3);
+    if (at == std::string::npos || colon == std::string::npos || colon > at)
+        return where;
+    return where.substr(0, colon + 1) + "***" + where.substr(at);
+}
+
+std::string token_file_name(const std::string& host, WORD port, const std::string& login)
+{
+    std::string out;
+    const std::string text = host + "-" + std::to_string(port) + "-" + login;
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "_%02x", c);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std::string& error)
@@ -106,6 +142,36 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(value && *value))
                 return false;
             o.config.nick = value;
+        } else if (arg == "--login") {
+            if (!need(value && *value))
+                return false;
+            o.config.login = value;
+        } else if (arg == "--register") {
+            o.config.register_account = true;
+        } else if (arg == "--password-file") {
+            if (!need(value && *value))
+                return false;
+            std::ifstream in(value, std::ios::binary);
+            std::string line;
+            if (!in || !std::getline(in, line)) {
+                error = std::string("cannot read the password file ") + value;
+                return false;
+            }
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            o.config.password = line;
+        } else if (arg == "--password") {
+            error = "a password is never taken on the command line (others can read it there): "
+                    "use --password-file FILE or $THUMPIT_PASSWORD";
+            return false;
+        } else if (arg == "--db") {
+            if (!need(value && *value))
+                return false;
+            o.db = value;
+        } else if (arg == "--server-name") {
+            if (!need(value && *value))
+                return false;
+            o.server_name = value;
         } else if (arg == "--room") {
             if (!need(value && *value))
                 return false;
@@ -146,6 +212,24 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             error = "unknown option " + arg;
             return false;
         }
+    }
+    if (!o.config.login.empty()) {
+        if (o.config.server_port == 0) {
+            error = "--login needs a shared server (--server HOST:PORT)";
+            return false;
+        }
+        if (o.config.password.empty()) {
+            const char* env = std::getenv(Password_Variable);
+            if (env)
+                o.config.password = env;
+        }
+        if (o.config.password.empty()) {
+            error = std::string("--login needs the password in --password-file FILE or $") + Password_Variable;
+            return false;
+        }
+    } else if (o.config.register_account) {
+        error = "--register needs --login NAME";
+        return false;
     }
     if (!o.config.script_path.empty() && o.config.server_port != 0) {
         error = "--script plays against the in-process server; it cannot be combined with --server";

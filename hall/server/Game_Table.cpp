@@ -81,6 +81,11 @@ bool Game_Table::occupied(int chair) const
 
 bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 {
+    return seat(chair, nick_gbk, now, rules_.start_gold);
+}
+
+bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now, std::uint32_t gold)
+{
     due_at_ = 0;
     if (chair < 0 || chair >= GAME_PLAYER || seats_[chair].occupied)
         return false;
@@ -92,7 +97,7 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
     s = Seat();
     s.occupied = true;
     s.nick_gbk = nick_gbk;
-    s.gold = rules_.start_gold;
+    s.gold = gold;
     schedule_next_mole(s, now + 1500);
 
     CMD_GF_Option option{status_playing, 1};
@@ -245,6 +250,8 @@ void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
     if (std::uniform_int_distribution<int>(0, 19)(rng_) == 0)
         gold *= 2; // a lucky strike now and then
     s.gold = s.gold - cost + static_cast<std::uint32_t>(gold);
+    output_.table_gold(chair, -static_cast<std::int64_t>(cost), Gold_Kind::hammer_cost);
+    output_.table_gold(chair, gold, Gold_Kind::payment);
     s.rage = std::min<std::int32_t>(s.rage + rage_gain(hole.kind), RAGE_FULL);
     ++s.strikes;
     ++stats_.strikes;
@@ -298,7 +305,9 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         hole.free_at = now + thunder_drop_ms + struck_rest_ms;
     }
     const std::uint64_t gold = static_cast<std::uint64_t>(s.gold) + static_cast<std::uint64_t>(sum);
+    const std::uint32_t before = s.gold;
     s.gold = gold > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gold);
+    output_.table_gold(chair, static_cast<std::int64_t>(s.gold) - before, Gold_Kind::payment);
     s.rage = 0;
     s.won += static_cast<std::uint64_t>(sum);
     ++stats_.thunders;
@@ -417,6 +426,15 @@ void Game_Table::set_rage(int chair, std::int32_t rage)
 }
 
 void Game_Table::set_gold(int chair, std::uint32_t gold)
+{
+    if (!occupied(chair))
+        return;
+    output_.table_gold(chair, static_cast<std::int64_t>(gold) - seats_[chair].gold, Gold_Kind::correction);
+    seats_[chair].gold = gold;
+    send_gold_rage(chair);
+}
+
+void Game_Table::restore_gold(int chair, std::uint32_t gold)
 {
     if (!occupied(chair))
         return;

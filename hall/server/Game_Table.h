@@ -14,6 +14,7 @@
 
 #include "CMD_Game.h"
 #include "GlobalField.h"
+#include "accounts/Account_Store.h"
 
 namespace hall {
 
@@ -26,6 +27,9 @@ public:
     // A chair's message that the rules refused (a forged or impossible
     // strike, a malformed record); the text says why.
     virtual void table_refused(int /*chair*/, const char* /*why*/) {}
+    // A chair's gold moved (a hammer's cost, a payment, a set from outside),
+    // for a ledger that keeps it.
+    virtual void table_gold(int /*chair*/, std::int64_t /*delta*/, Gold_Kind /*kind*/) {}
 };
 
 struct Table_Rules
@@ -112,6 +116,8 @@ public:
     // scene and the auto-play duration, and everyone the newcomer's gold and
     // hammer. False for a bad or taken chair.
     bool seat(int chair, const std::string& nick_gbk, std::uint64_t now);
+    // The same for a player who brings his own gold.
+    bool seat(int chair, const std::string& nick_gbk, std::uint64_t now, std::uint32_t gold);
     void leave(int chair);
     bool occupied(int chair) const;
     const Seat& seat_at(int chair) const { return seats_[chair]; }
@@ -132,6 +138,9 @@ public:
     void change_act(int act, std::uint64_t now);
     void set_rage(int chair, std::int32_t rage);
     void set_gold(int chair, std::uint32_t gold);
+    // Puts a chair's gold back without a ledger move (a round that could
+    // not be kept), telling the table.
+    void restore_gold(int chair, std::uint32_t gold);
     void send_auto_play(int chair);
     void send_system_message(int chair, const std::string& text_gbk); // chair < 0: everyone
 

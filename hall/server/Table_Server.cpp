@@ -38,11 +38,16 @@ void Table_Server::Table::table_send(int chair, WORD main, WORD sub, const void*
 
 void Table_Server::Table::table_refused(int chair, const char* why) { server.refused(*this, chair, why); }
 
+void Table_Server::Table::table_gold(int chair, std::int64_t delta, Gold_Kind kind)
+{
+    server.gold_moved(*this, chair, delta, kind);
+}
+
 Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits)
     : limits_(limits), max_connections_(connection_slots(tables)),
       // Ids 1 .. max_connections for the halls, 0 for the listener.
       poll_(static_cast<int>(max_connections_ + 1)), bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots),
-      bot_seed_(rules.seed * 2654435761u + 7)
+      bot_seed_(rules.seed * 2654435761u + 7), lobby_(*this, nullptr, max_connections_)
 {
     by_id_.assign(max_connections_ + 1, nullptr);
     for (int i = 0; i < table_count(tables); ++i) {
@@ -86,7 +91,9 @@ bool Table_Server::listen(const std::string& host, WORD port)
     return poll_.insert_read(&listener_);
 }
 
-void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address&)
+void Table_Server::set_directory(Player_Directory* directory) { lobby_.set_directory(directory); }
+
+void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
 {
     if (free_ids_.empty() || waiting_ >= waiting_room(tables())) {
         socket.close();
@@ -106,6 +113,10 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address&)
         return;
     }
     by_id_[id] = c.get();
+    c->address = peer.get_address();
+    if (lobby_.directory())
+        c->stream->set_gate(&gate_);
+    lobby_.opened(id, c->address);
     connections_.push_back(std::move(c));
     ++waiting_;
 }
@@ -170,8 +181,11 @@ bool Table_Server::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fra
         }
         return true;
     }
+    if (frame.main == MDM_ACCOUNT)
+        return lobby_.on_frame(c->stream->get_event_id(), frame.sub, frame.data, frame.size, now_);
     if (c->chair < 0) {
-        // Nothing but a join is heard from a hall that has no seat.
+        // Nothing but a join (or the accounts' records) is heard from a
+        // hall that has no seat.
         if (frame.main != MDM_TABLE || frame.sub != SUB_T_JOIN) {
             note(*c, "message before the join");
             return false;
@@ -205,10 +219,40 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
     Tbl_Join rec;
     std::memcpy(&rec, frame.data, sizeof rec);
     rec.szNickName[sizeof rec.szNickName - 1] = 0;
+    const unsigned id = c.stream->get_event_id();
+    if (!lobby_.directory() && !lobby_.identified(id))
+        lobby_.claim_name(id, rec.szNickName); // without accounts a hall is known by the name it gives
+    const int r = sit(c, -1, -1);
+    if (r == ACC_OK)
+        return true;
+    if (r == ACC_SEATED_ELSEWHERE) {
+        Acc_Refuse refuse{ACC_SEATED_ELSEWHERE, "you sit at another table already"};
+        c.stream->send_frame(MDM_ACCOUNT, SUB_A_REFUSE, &refuse, sizeof refuse);
+        return true;
+    }
+    Tbl_Refuse refuse{1};
+    c.stream->send_frame(MDM_TABLE, SUB_T_REFUSE, &refuse, sizeof refuse);
+    return false;
+}
 
+int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
+{
+    if (c.chair >= 0)
+        return ACC_ALREADY;
     Table* table = nullptr;
     int chair = -1;
+    if (wanted_table >= 0) {
+        if (wanted_table >= tables() || wanted_chair < 0 || wanted_chair >= GAME_PLAYER)
+            return ACC_NO_SEAT;
+        Table& t = *tables_[static_cast<std::size_t>(wanted_table)];
+        if (t.chairs[wanted_chair].kind == Chair::human)
+            return ACC_NO_SEAT;
+        table = &t;
+        chair = wanted_chair;
+    }
     for (auto& t : tables_) {
+        if (table)
+            break;
         for (int i = 0; i < GAME_PLAYER && chair < 0; ++i)
             if (t->chairs[i].kind == Chair::empty)
                 chair = i;
@@ -223,22 +267,30 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
             break;
         for (int i = 0; i < GAME_PLAYER && chair < 0; ++i)
             if (t->chairs[i].kind == Chair::robot) {
-                unseat(*t, i);
                 chair = i;
                 table = t.get();
             }
     }
-    if (!table) {
-        Tbl_Refuse refuse{1};
-        c.stream->send_frame(MDM_TABLE, SUB_T_REFUSE, &refuse, sizeof refuse);
-        return false;
-    }
+    if (!table)
+        return ACC_NO_SEAT;
+
+    const unsigned id = c.stream->get_event_id();
+    const Player player = lobby_.make_guest(id);
+    if (lobby_.directory() && !lobby_.directory()->claim_seat(player, table->index, chair))
+        return ACC_SEATED_ELSEWHERE;
+    if (table->chairs[chair].kind == Chair::robot)
+        unseat(*table, chair);
 
     Chair& seat = table->chairs[chair];
     seat.kind = Chair::human;
-    seat.user_id = next_user_id_++;
-    seat.nick_gbk = rec.szNickName;
+    seat.user_id = player.user_id != 0 ? player.user_id : next_user_id_++;
+    seat.nick_gbk = player.name_gbk;
     seat.connection = &c;
+    seat.player = player;
+    const std::uint32_t gold =
+        player.account != 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(player.gold, 0xFFFFFFFFll))
+                            : table->game.rules().start_gold;
+    seat.committed_gold = gold;
     c.table = table->index;
     c.chair = chair;
     c.user_id = seat.user_id;
@@ -251,8 +303,9 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
             send_user(c, *table, i);
     send_user(c, *table, chair);
     broadcast_user(*table, chair, &c);
-    table->game.seat(chair, seat.nick_gbk, now_);
-    return true;
+    table->game.seat(chair, seat.nick_gbk, now_, gold);
+    lobby_.table_changed(table->index);
+    return ACC_OK;
 }
 
 void Table_Server::seat_bot(Table& t, int chair)
@@ -265,6 +318,7 @@ void Table_Server::seat_bot(Table& t, int chair)
         chair, bot_seed_ + static_cast<std::uint32_t>(chair) * 7919u + static_cast<std::uint32_t>(t.index) * 104729u);
     broadcast_user(t, chair, nullptr);
     t.game.seat(chair, seat.nick_gbk, now_);
+    lobby_.table_changed(t.index);
 }
 
 void Table_Server::unseat(Table& t, int chair)
@@ -280,10 +334,25 @@ void Table_Server::unseat(Table& t, int chair)
     seat.connection = nullptr;
     seat.user_id = 0;
     seat.nick_gbk.clear();
+    if (seat.player.account != 0 && lobby_.directory())
+        lobby_.directory()->release_seat(seat.player);
+    seat.player = Player();
+    seat.touched = false;
+    lobby_.table_changed(t.index);
     for (const Chair& other : t.chairs)
         if (other.kind == Chair::human && other.connection && other.user_id != user_id &&
             !other.connection->stream->dead())
             other.connection->stream->send_frame(MDM_TABLE, SUB_T_LEAVE, &leave, sizeof leave);
+}
+
+// Keeps the table as full of bots as it was asked to be.
+void Table_Server::refill_bots(Table& t, int chair)
+{
+    int bots = 0;
+    for (const Chair& ch : t.chairs)
+        bots += ch.kind == Chair::robot ? 1 : 0;
+    if (bots < bots_wanted_)
+        seat_bot(t, chair);
 }
 
 void Table_Server::send_user(Connection& to, Table& t, int chair)
@@ -352,7 +421,8 @@ void Table_Server::expire_joins()
     if (waiting_ == 0)
         return;
     for (auto& c : connections_)
-        if (c->chair < 0 && !c->stream->dead() && now_ >= c->came_at + limits_.join_timeout_ms) {
+        if (c->chair < 0 && !c->stream->dead() && now_ >= c->came_at + limits_.join_timeout_ms &&
+            !lobby_.busy(c->stream->get_event_id())) {
             note(*c, "no join in time");
             c->stream->kill("no join in time");
         }
@@ -373,6 +443,7 @@ void Table_Server::reap()
         }
         const unsigned id = c.stream->get_event_id();
         c.stream->shut();
+        lobby_.closed(id);
         ++dropped_;
         if (c.chair < 0)
             --waiting_;
@@ -381,12 +452,7 @@ void Table_Server::reap()
             const int chair = c.chair;
             t.chairs[chair].connection = nullptr;
             unseat(t, chair);
-            // Keep the table as full of bots as it was asked to be.
-            int bots = 0;
-            for (const Chair& ch : t.chairs)
-                bots += ch.kind == Chair::robot ? 1 : 0;
-            if (bots < bots_wanted_)
-                seat_bot(t, chair);
+            refill_bots(t, chair);
         }
         if (id != kivn::Event::invalid_id) {
             free_ids_.push_back(id);
@@ -401,6 +467,9 @@ void Table_Server::reap()
 void Table_Server::run_once(long wait_us, std::uint64_t now)
 {
     now_ = now;
+    const bool gated = lobby_.directory() != nullptr;
+    if (gated)
+        gate_.close();
     poll_.perform(false, wait_us / 1000000, wait_us % 1000000);
     for (auto& t : tables_) {
         t->game.tick(now_);
@@ -409,8 +478,109 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
                 if (c.bot)
                     c.bot->tick(t->game, now_);
     }
+    lobby_.tick(now_);
     expire_joins();
     reap();
+    if (gated) {
+        commit_round();
+        gate_.open();
+    }
 }
+
+void Table_Server::gold_moved(Table& t, int chair, std::int64_t delta, Gold_Kind kind)
+{
+    lobby_.table_changed(t.index);
+    Chair& seat = t.chairs[chair];
+    if (seat.kind != Chair::human || seat.player.account == 0 || !lobby_.directory())
+        return;
+    lobby_.directory()->gold(seat.player.account, delta, kind);
+    if (!seat.touched) {
+        seat.touched = true;
+        touched_.emplace_back(t.index, chair);
+    }
+}
+
+// The round's payments are kept together before the gate lets anyone hear
+// of them; a round that cannot be kept is undone at the tables.
+void Table_Server::commit_round()
+{
+    if (touched_.empty())
+        return;
+    std::string error;
+    const bool kept = lobby_.directory()->commit_round(error);
+    if (!kept) {
+        ++failed_commits_;
+        if (log_) {
+            std::fprintf(log_, "thumpit-hall: the round's gold could not be kept (%s); %zu player(s) keep their balance\n",
+                         error.c_str(), touched_.size());
+            std::fflush(log_);
+        }
+    }
+    for (const auto& at : touched_) {
+        Table& t = *tables_[static_cast<std::size_t>(at.first)];
+        Chair& seat = t.chairs[at.second];
+        seat.touched = false;
+        if (!t.game.occupied(at.second))
+            continue;
+        if (kept)
+            seat.committed_gold = t.game.seat_at(at.second).gold;
+        else
+            t.game.restore_gold(at.second, seat.committed_gold);
+    }
+    touched_.clear();
+}
+
+void Table_Server::lobby_send(unsigned id, WORD sub, const void* data, std::size_t size)
+{
+    Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+    if (c && !c->stream->dead())
+        c->stream->send_frame(MDM_ACCOUNT, sub, data, size);
+}
+
+int Table_Server::lobby_sit(unsigned id, int table, int chair)
+{
+    Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+    if (!c)
+        return ACC_NO_SEAT;
+    return sit(*c, table, chair);
+}
+
+void Table_Server::lobby_stand(unsigned id)
+{
+    Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+    if (!c || c->chair < 0)
+        return;
+    Table& t = *tables_[static_cast<std::size_t>(c->table)];
+    const int chair = c->chair;
+    // The hall hears its own leave, the others as always.
+    Tbl_Leave leave{t.chairs[chair].user_id, static_cast<WORD>(chair), 0};
+    c->stream->send_frame(MDM_TABLE, SUB_T_LEAVE, &leave, sizeof leave);
+    t.chairs[chair].connection = nullptr;
+    unseat(t, chair);
+    c->table = -1;
+    c->chair = -1;
+    c->came_at = now_;
+    ++waiting_;
+    refill_bots(t, chair);
+}
+
+void Table_Server::lobby_describe(int table, Lobby_Table& out) const
+{
+    const Table& t = *tables_[static_cast<std::size_t>(table)];
+    out = Lobby_Table{};
+    out.wTableID = static_cast<WORD>(table);
+    for (int i = 0; i < GAME_PLAYER; ++i) {
+        const Chair& seat = t.chairs[i];
+        Lobby_Chair& c = out.Chairs[i];
+        if (seat.kind == Chair::empty)
+            continue;
+        c.dwUserID = seat.user_id;
+        c.lGold = t.game.occupied(i) ? t.game.seat_at(i).gold : 0;
+        c.cbKind = seat.kind == Chair::robot ? 2 : 1;
+        copy_gbk_field(c.szNickName, sizeof c.szNickName, seat.nick_gbk.c_str());
+    }
+}
+
+bool Table_Server::lobby_held(const Player&, WORD&, WORD&) const { return false; }
 
 } // namespace hall

@@ -22,6 +22,7 @@
 #include "server/Bot_Player.h"
 #include "wire/Frame_Stream.h"
 #include "server/Game_Table.h"
+#include "server/Lobby_Service.h"
 #include "KivnFunction.h"
 #include "wire/Server_Poll.h"
 #include "KivnSocketListen.h"
@@ -50,7 +51,9 @@ struct Server_Limits
     std::uint32_t logged_refusals = 5;
 };
 
-class Table_Server : public Frame_Handler, public kive::function_base2<void, kivn::Socket, kivn::Socket_Address&>
+class Table_Server : public Frame_Handler,
+                     public kive::function_base2<void, kivn::Socket, kivn::Socket_Address&>,
+                     public Lobby_Host
 {
 public:
     // bots: how many chairs of every table bots take at once (0..4), from
@@ -84,6 +87,20 @@ public:
     // Where refusals and dropped connections are logged (stderr by
     // default; null: nowhere).
     void set_log(std::FILE* log) { log_ = log; }
+    // Players with accounts: names, ids and gold from the directory, the
+    // round's gold committed before anyone is told it. Null (the default):
+    // everyone sits under the name his hall claims.
+    void set_directory(Player_Directory* directory);
+    // Rounds whose gold could not be kept.
+    std::uint64_t failed_commits() const { return failed_commits_; }
+
+    // Lobby_Host
+    void lobby_send(unsigned id, WORD sub, const void* data, std::size_t size) override;
+    int lobby_sit(unsigned id, int table, int chair) override;
+    void lobby_stand(unsigned id) override;
+    int lobby_tables() const override { return tables(); }
+    void lobby_describe(int table, Lobby_Table& out) const override;
+    bool lobby_held(const Player& player, WORD& table, WORD& chair) const override;
 
     // Frame_Handler
     bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) override;
@@ -104,6 +121,7 @@ private:
         std::uint64_t bad_messages = 0;
         std::uint64_t flooded = 0;
         std::uint32_t logged = 0;
+        std::string address;
     };
 
     struct Chair
@@ -113,6 +131,9 @@ private:
         std::string nick_gbk;
         Connection* connection = nullptr;
         std::unique_ptr<Bot_Player> bot;
+        Player player;                    // who sits here (account 0: gold not kept)
+        std::uint32_t committed_gold = 0; // the balance as last kept
+        bool touched = false;             // gold moved this round
     };
 
     // One table: its rules and its chairs; what it says goes to its chairs.
@@ -121,6 +142,7 @@ private:
         Table(Table_Server& server, int index, const Table_Rules& rules);
         void table_send(int chair, WORD main, WORD sub, const void* data, WORD size) override;
         void table_refused(int chair, const char* why) override;
+        void table_gold(int chair, std::int64_t delta, Gold_Kind kind) override;
         Table_Server& server;
         int index;
         Game_Table game;
@@ -128,8 +150,12 @@ private:
     };
 
     bool join(Connection& c, const Frame_Reader::Frame& frame);
+    int sit(Connection& c, int table, int chair);
+    void gold_moved(Table& t, int chair, std::int64_t delta, Gold_Kind kind);
+    void commit_round();
     bool take_token(Connection& c);
     void seat_bot(Table& t, int chair);
+    void refill_bots(Table& t, int chair);
     void unseat(Table& t, int chair);
     void send_user(Connection& to, Table& t, int chair);
     void broadcast_user(Table& t, int chair, Connection* except);
@@ -162,6 +188,10 @@ private:
     std::uint32_t bot_seed_;
     Table_Observer* observer_ = nullptr;
     std::FILE* log_ = stderr;
+    Lobby_Service lobby_;
+    Output_Gate gate_;
+    std::vector<std::pair<int, int>> touched_; // chairs whose gold moved this round
+    std::uint64_t failed_commits_ = 0;
 };
 
 } // namespace hall

@@ -9,7 +9,36 @@ Frame_Stream::Frame_Stream(Frame_Handler& handler, kivn::Poll& poll)
 {
 }
 
-Frame_Stream::~Frame_Stream() { shut(); }
+Output_Gate::~Output_Gate()
+{
+    for (Frame_Stream* s : waiting_)
+        s->gated_ = false;
+}
+
+void Output_Gate::open()
+{
+    closed_ = false;
+    // Taken out first: a flush that kills its stream may reach the owner.
+    std::vector<Frame_Stream*> waiting;
+    waiting.swap(waiting_);
+    for (Frame_Stream* s : waiting) {
+        s->gated_ = false;
+        if (!s->dead())
+            s->flush_out();
+    }
+}
+
+Frame_Stream::~Frame_Stream()
+{
+    if (gated_ && gate_) {
+        for (auto it = gate_->waiting_.begin(); it != gate_->waiting_.end(); ++it)
+            if (*it == this) {
+                gate_->waiting_.erase(it);
+                break;
+            }
+    }
+    shut();
+}
 
 bool Frame_Stream::attach(kivn::Socket socket, unsigned id)
 {
@@ -58,6 +87,13 @@ bool Frame_Stream::send_frame(WORD main, WORD sub, const void* data, std::size_t
     if (out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size())) != bytes.size()) {
         kill("out of memory");
         return false;
+    }
+    if (gate_ && gate_->closed_) {
+        if (!gated_) {
+            gated_ = true;
+            gate_->waiting_.push_back(this);
+        }
+        return true;
     }
     return flush_out();
 }

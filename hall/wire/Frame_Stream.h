@@ -19,6 +19,24 @@ namespace hall {
 
 class Frame_Stream;
 
+// Holds back the output of many streams for a while: a server closes it
+// for a round, so that nothing a player is told (gold above all) leaves
+// before the round's payments are kept, and opens it to send every stream's
+// queued frames in one write each.
+class Output_Gate
+{
+public:
+    ~Output_Gate();
+    void close() { closed_ = true; }
+    void open();
+    bool closed() const { return closed_; }
+
+private:
+    friend class Frame_Stream;
+    bool closed_ = false;
+    std::vector<Frame_Stream*> waiting_;
+};
+
 class Frame_Handler
 {
 public:
@@ -51,6 +69,8 @@ public:
     bool send_frame(WORD main, WORD sub, const void* data, std::size_t size);
     // Leaves the poll and closes the socket.
     void shut();
+    // Frames sent while this gate is closed wait for it to open.
+    void set_gate(Output_Gate* gate) { gate_ = gate; }
 
     bool dead() const { return dead_; }
     const char* why() const { return why_; }
@@ -61,6 +81,7 @@ public:
     bool event_error() override;
 
 private:
+    friend class Output_Gate;
     bool flush_out();
 
     Frame_Handler& handler_;
@@ -72,6 +93,8 @@ private:
     bool dead_ = false;
     bool writing_ = false;
     const char* why_ = "";
+    Output_Gate* gate_ = nullptr;
+    bool gated_ = false; // queued in gate_'s waiting list
 };
 
 } // namespace hall

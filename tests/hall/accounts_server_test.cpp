@@ -1,0 +1,449 @@
+// Players who are somebody, on a real server on loopback with a real SQLite
+// file: registering, logging in and being refused, names and ids from the
+// account only, gold kept round by round (and not when the file is full),
+// the lobby's records, and a refused hall that retries until it sits.
+#include "accounts/Account_Service.h"
+#include "accounts/Store_Sqlite.h"
+#include "seat/Hall_Session.h"
+#include "server_fixture.h"
+#include "wire/Hall_Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace hall_test;
+
+namespace {
+
+struct Scratch_Dir
+{
+    std::string dir;
+    Scratch_Dir()
+    {
+        char tmpl[] = "/tmp/thumpit-accsrv-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+    }
+    ~Scratch_Dir() { std::system(("rm -rf '" + dir + "'").c_str()); }
+};
+
+template <class T>
+T record(const Sent& s)
+{
+    T r{};
+    EXPECT_EQ(s.bytes.size(), sizeof r);
+    std::memcpy(&r, s.bytes.data(), std::min(sizeof r, s.bytes.size()));
+    return r;
+}
+
+const Sent* last_of(const Raw_Client& c, WORD main, WORD sub)
+{
+    for (auto it = c.frames.rbegin(); it != c.frames.rend(); ++it)
+        if (it->main == main && it->sub == sub)
+            return &*it;
+    return nullptr;
+}
+
+struct Accounts_Test : Server_Test
+{
+    Scratch_Dir scratch;
+    std::string db = scratch.dir + "/thumpit.db";
+    std::unique_ptr<hall::Player_Directory> directory;
+
+    void make_accounts(int bots = 3, int tables = 1)
+    {
+        hall::Directory_Options d;
+        d.where = db;
+        d.server = "test";
+        std::string error;
+        directory = hall::open_player_directory(d, error);
+        ASSERT_TRUE(directory) << error;
+        make_with(quiet_rules(), bots, tables);
+        server->set_directory(directory.get());
+    }
+    void stop()
+    {
+        clients.clear();
+        server.reset();
+        directory.reset();
+    }
+    hall::Account_Store& store() { return static_cast<hall::Account_Service&>(*directory).store(); }
+
+    void send_login(Raw_Client& c, WORD sub, const char* name, const char* password)
+    {
+        hall::Acc_Login r{};
+        std::snprintf(r.szName, sizeof r.szName, "%s", name);
+        std::snprintf(r.szPassword, sizeof r.szPassword, "%s", password);
+        c.send_frame(hall::MDM_ACCOUNT, sub, &r, sizeof r);
+    }
+    // Sends a login and waits for its answer: 0 and the welcome, or the
+    // refusal's reason.
+    int login(Raw_Client& c, WORD sub, const char* name, const char* password, hall::Acc_Welcome* welcome = nullptr)
+    {
+        const std::size_t before = c.count(hall::MDM_ACCOUNT, hall::SUB_A_WELCOME) +
+                                   c.count(hall::MDM_ACCOUNT, hall::SUB_A_REFUSE);
+        send_login(c, sub, name, password);
+        run_until(5000, [&] {
+            return c.count(hall::MDM_ACCOUNT, hall::SUB_A_WELCOME) + c.count(hall::MDM_ACCOUNT, hall::SUB_A_REFUSE) >
+                   before;
+        });
+        const Sent* last = c.frames.empty() ? nullptr : &c.frames.back();
+        for (auto it = c.frames.rbegin(); it != c.frames.rend(); ++it)
+            if (it->main == hall::MDM_ACCOUNT && (it->sub == hall::SUB_A_WELCOME || it->sub == hall::SUB_A_REFUSE)) {
+                last = &*it;
+                break;
+            }
+        if (!last || last->main != hall::MDM_ACCOUNT)
+            return -1;
+        if (last->sub == hall::SUB_A_REFUSE) {
+            const auto r = record<hall::Acc_Refuse>(*last);
+            EXPECT_GT(std::strlen(r.szText), 0u) << "a refusal says why";
+            return r.nReason;
+        }
+        if (welcome)
+            *welcome = record<hall::Acc_Welcome>(*last);
+        return 0;
+    }
+    bool sit(Raw_Client& c)
+    {
+        c.send_frame(hall::MDM_ACCOUNT, hall::SUB_L_QUICK, nullptr, 0);
+        return run_until(2000, [&] { return c.count(hall::MDM_TABLE, hall::SUB_T_SEAT) > 0; });
+    }
+    // The last gold the client was told for its chair.
+    std::int64_t told_gold(const Raw_Client& c, int chair)
+    {
+        std::int64_t gold = -1;
+        for (const Sent& s : c.frames)
+            if (s.main == MDM_GAME && s.sub == SUB_S_GOLD_RAGE) {
+                const auto r = record<CMD_S_GoldRage>(s);
+                if (r.wChairID == chair)
+                    gold = r.dwGold;
+            }
+        return gold;
+    }
+    std::int64_t stored_gold(const char* key)
+    {
+        hall::Account a;
+        std::string hash;
+        EXPECT_EQ(store().find(key, a, hash), hall::Store_Result::ok);
+        return a.gold;
+    }
+    // Raises a mole in the client's hole and strikes it.
+    void strike(Raw_Client& c, int chair, int hole, int kind = 0)
+    {
+        server->table().raise_mole(chair, hole, kind, now);
+        run(5);
+        const auto bytes = game_codec::encode(strike_at(hole));
+        c.send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
+        run(20);
+    }
+};
+
+} // namespace
+
+TEST_F(Accounts_Test, RegisterLogInAndTheRefusalsEachWithItsReason)
+{
+    make_accounts();
+    auto a = connect();
+    hall::Acc_Welcome w{};
+    ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse", &w), 0);
+    EXPECT_EQ(w.cbGuest, 0);
+    EXPECT_EQ(w.lGold, 10000);
+    EXPECT_GE(w.dwUserID, hall::Account_User_Base);
+    EXPECT_STREQ(w.szNickName, "Alice");
+    const hall::Resume_Token none{};
+    EXPECT_NE(std::memcmp(w.cbToken, none.data(), 32), 0) << "a login hands out a token";
+    // The token is kept only as its digest.
+    hall::Resume_Token token;
+    std::memcpy(token.data(), w.cbToken, 32);
+    hall::Account found;
+    EXPECT_EQ(store().find_token(hall::token_digest(token), 1, found), hall::Store_Result::ok);
+    EXPECT_EQ(store().find_token(std::string(reinterpret_cast<const char*>(w.cbToken), 32), 1, found),
+              hall::Store_Result::unknown);
+
+    struct Case
+    {
+        const char* what;
+        WORD sub;
+        const char* name;
+        const char* password;
+        int reason;
+    };
+    const Case cases[] = {
+        {"the same name", hall::SUB_A_REGISTER, "Alice", "another pass", hall::ACC_NAME_TAKEN},
+        {"in capitals", hall::SUB_A_REGISTER, "ALICE", "another pass", hall::ACC_NAME_TAKEN},
+        {"a zero-width space", hall::SUB_A_REGISTER, "Al\xE2\x80\x8Bice", "another pass", hall::ACC_BAD_NAME},
+        {"a newline", hall::SUB_A_REGISTER, "Bob\n[system]", "another pass", hall::ACC_BAD_NAME},
+        {"too long for the game", hall::SUB_A_REGISTER, "abcdefghijabcdefghijabcdefghijab", "another pass",
+         hall::ACC_BAD_NAME},
+        {"a guest's name", hall::SUB_A_REGISTER, "Guest-0001", "another pass", hall::ACC_BAD_NAME},
+        {"a short password", hall::SUB_A_REGISTER, "Carol", "short", hall::ACC_BAD_PASSWORD},
+        {"a wrong password", hall::SUB_A_LOGIN, "Alice", "wrong horse", hall::ACC_WRONG_PASSWORD},
+        {"an unknown name", hall::SUB_A_LOGIN, "Nobody", "whatever1", hall::ACC_UNKNOWN_NAME},
+    };
+    for (const Case& c : cases) {
+        auto b = connect();
+        EXPECT_EQ(login(*b, c.sub, c.name, c.password), c.reason) << c.what;
+        EXPECT_FALSE(b->closed) << c.what << ": a refusal leaves the connection open for another try";
+        clients.pop_back();
+    }
+    // Decomposed and precomposed: one name. The right password in other
+    // capitals of the name logs in.
+    auto d = connect();
+    ASSERT_EQ(login(*d, hall::SUB_A_REGISTER, "\xD0\x81lka", "correct horse"), 0);
+    auto e = connect();
+    EXPECT_EQ(login(*e, hall::SUB_A_REGISTER, "\xD0\x95\xCC\x88lka", "correct horse"), hall::ACC_NAME_TAKEN);
+    auto f = connect();
+    ASSERT_EQ(login(*f, hall::SUB_A_LOGIN, "aLiCe", "correct horse", &w), 0);
+    EXPECT_STREQ(w.szNickName, "Alice");
+    EXPECT_EQ(login(*f, hall::SUB_A_LOGIN, "Alice", "correct horse"), hall::ACC_ALREADY);
+}
+
+TEST_F(Accounts_Test, TheGameSeesTheAccountsNameAndIdNeverWhatTheHallClaims)
+{
+    make_accounts();
+    auto a = connect();
+    hall::Acc_Welcome w{};
+    ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse", &w), 0);
+    // A join claiming another name (and the old way in) still seats Alice.
+    a->join("Mallory");
+    ASSERT_TRUE(run_until(2000, [&] { return a->count(hall::MDM_TABLE, hall::SUB_T_SEAT) > 0; }));
+    const auto seat = record<hall::Tbl_Seat>(*last_of(*a, hall::MDM_TABLE, hall::SUB_T_SEAT));
+    EXPECT_EQ(seat.dwUserID, w.dwUserID);
+    auto watcher = connect();
+    watcher->join("Guest-claims-a-name");
+    run(100);
+    bool saw_alice = false;
+    for (const Sent& s : watcher->frames)
+        if (s.main == hall::MDM_TABLE && s.sub == hall::SUB_T_ENTER) {
+            const auto u = record<hall::Tbl_User>(s);
+            if (u.dwUserID == w.dwUserID) {
+                saw_alice = true;
+                EXPECT_STREQ(u.szNickName, "Alice");
+            }
+            EXPECT_STRNE(u.szNickName, "Mallory");
+            EXPECT_STRNE(u.szNickName, "Guest-claims-a-name");
+        }
+    EXPECT_TRUE(saw_alice);
+    // A hall that joins without a login is a guest, named by the server.
+    const auto own = record<hall::Tbl_Seat>(*last_of(*watcher, hall::MDM_TABLE, hall::SUB_T_SEAT));
+    EXPECT_LT(own.dwUserID, hall::Account_User_Base);
+    for (const Sent& s : watcher->frames)
+        if (s.main == hall::MDM_TABLE && s.sub == hall::SUB_T_ENTER) {
+            const auto u = record<hall::Tbl_User>(s);
+            if (u.dwUserID == own.dwUserID)
+                EXPECT_EQ(std::string(u.szNickName).rfind("Guest-", 0), 0u) << u.szNickName;
+        }
+}
+
+TEST_F(Accounts_Test, GoldIsKeptRoundByRoundAndSeatsTheReturningPlayerAfterARestart)
+{
+    make_accounts();
+    {
+        auto a = connect();
+        ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse"), 0);
+        ASSERT_TRUE(sit(*a));
+        for (int i = 0; i < 6; ++i) {
+            strike(*a, 0, i, i % 3);
+            // Whatever the client has been told is in the file already.
+            EXPECT_EQ(told_gold(*a, 0), stored_gold("alice")) << "after strike " << i;
+        }
+        EXPECT_GT(told_gold(*a, 0), 10000);
+    }
+    const std::int64_t kept = stored_gold("alice");
+    stop();
+
+    // A new server on the same file.
+    make_accounts();
+    auto a = connect();
+    hall::Acc_Welcome w{};
+    ASSERT_EQ(login(*a, hall::SUB_A_LOGIN, "Alice", "correct horse", &w), 0);
+    EXPECT_EQ(w.lGold, kept);
+    ASSERT_TRUE(sit(*a));
+    EXPECT_EQ(told_gold(*a, 0), kept);
+    EXPECT_EQ(server->table().seat_at(0).gold, kept);
+    // A guest's gold starts from the table's and is not kept.
+    auto g = connect();
+    g->join("x");
+    run(100);
+    EXPECT_EQ(server->table().seat_at(1).gold, 10000u);
+}
+
+TEST_F(Accounts_Test, ARoundThatCannotBeKeptIsLoggedAndThePlayerKeepsThePreviousBalance)
+{
+    make_accounts();
+    auto a = connect();
+    ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse"), 0);
+    ASSERT_TRUE(sit(*a));
+    strike(*a, 0, 1);
+    const std::int64_t before = stored_gold("alice");
+    ASSERT_EQ(told_gold(*a, 0), before);
+    // The file may not grow, and what room it has is filled: the next
+    // commits meet a full disk.
+    auto& sqlite = static_cast<hall::Store_Sqlite&>(store());
+    ASSERT_TRUE(sqlite.execute("PRAGMA max_page_count = 1"));
+    ASSERT_TRUE(sqlite.execute("CREATE TABLE filler(x)") || true);
+    for (int i = 0; i < 100000 && sqlite.execute("INSERT INTO filler VALUES(randomblob(200))"); ++i) {
+    }
+    // The ledger's own last page too (rows that move no gold).
+    for (int i = 0; i < 100000 && sqlite.execute("INSERT INTO ledger(account, delta, kind, balance, at)"
+                                                 " VALUES(1, 0, 4, 0, 0)");
+         ++i) {
+    }
+    std::FILE* log = std::tmpfile();
+    server->set_log(log);
+    for (int i = 0; i < 40; ++i)
+        strike(*a, 0, i % 9, 5);
+    EXPECT_GT(server->failed_commits(), 0u);
+    EXPECT_EQ(stored_gold("alice"), before);
+    EXPECT_EQ(told_gold(*a, 0), before) << "the player is told his gold back";
+    EXPECT_EQ(server->table().seat_at(0).gold, before);
+    std::rewind(log);
+    char line[512] = {};
+    ASSERT_TRUE(std::fgets(line, sizeof line, log));
+    EXPECT_NE(std::string(line).find("could not be kept"), std::string::npos) << line;
+    EXPECT_NE(std::string(line).find("full"), std::string::npos) << line;
+    std::fclose(log);
+    server->set_log(nullptr);
+}
+
+TEST_F(Accounts_Test, WrongPasswordsFromOneAddressAreSlowedThenEvenTheRightOneWaits)
+{
+    make_accounts();
+    auto a = connect();
+    ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse"), 0);
+    auto b = connect();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login(*b, hall::SUB_A_LOGIN, "Alice", "guess"), hall::ACC_WRONG_PASSWORD) << i;
+    EXPECT_EQ(login(*b, hall::SUB_A_LOGIN, "Alice", "correct horse"), hall::ACC_SLOWED);
+    auto c = connect(); // the same address on a new connection
+    EXPECT_EQ(login(*c, hall::SUB_A_LOGIN, "Alice", "correct horse"), hall::ACC_SLOWED);
+    // A minute later the address may try again.
+    now += 61000;
+    EXPECT_EQ(login(*c, hall::SUB_A_LOGIN, "Alice", "correct horse"), 0);
+}
+
+TEST_F(Accounts_Test, TheLobbyListsTablesSeatsWhereAskedLeavesAndRanks)
+{
+    make_accounts(3, 3);
+    auto a = connect();
+    ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse"), 0);
+    auto b = connect();
+    ASSERT_EQ(login(*b, hall::SUB_A_REGISTER, "Bob", "correct horse"), 0);
+
+    // The whole list on watching.
+    hall::Lobby_Watch on{1};
+    b->send_frame(hall::MDM_ACCOUNT, hall::SUB_L_WATCH, &on, sizeof on);
+    run(50);
+    const Sent* list = last_of(*b, hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
+    ASSERT_NE(list, nullptr);
+    hall::Lobby_Tables head;
+    std::memcpy(&head, list->bytes.data(), sizeof head);
+    EXPECT_EQ(head.wTotal, 3);
+    ASSERT_EQ(head.wCount, 3);
+    ASSERT_EQ(list->bytes.size(), sizeof head + 3 * sizeof(hall::Lobby_Table));
+    hall::Lobby_Table t;
+    std::memcpy(&t, list->bytes.data() + sizeof head + sizeof t, sizeof t);
+    EXPECT_EQ(t.wTableID, 1);
+    EXPECT_EQ(t.Chairs[0].cbKind, 0); // free
+    EXPECT_EQ(t.Chairs[3].cbKind, 2); // a bot
+    EXPECT_EQ(t.Chairs[3].lGold, 10000);
+
+    // Alice sits at table 2, chair 3, where a bot was.
+    hall::Lobby_Sit where{2, 3};
+    a->send_frame(hall::MDM_ACCOUNT, hall::SUB_L_SIT, &where, sizeof where);
+    ASSERT_TRUE(run_until(1000, [&] { return a->count(hall::MDM_TABLE, hall::SUB_T_SEAT) > 0; }));
+    const auto seat = record<hall::Tbl_Seat>(*last_of(*a, hall::MDM_TABLE, hall::SUB_T_SEAT));
+    EXPECT_EQ(seat.wTableID, 2);
+    EXPECT_EQ(seat.wChairID, 3);
+    // The watcher hears of it within 250 ms.
+    const std::size_t lists = b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
+    ASSERT_TRUE(run_until(1000, [&] { return b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES) > lists; }));
+    list = last_of(*b, hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
+    std::memcpy(&head, list->bytes.data(), sizeof head);
+    ASSERT_GE(head.wCount, 1);
+    for (int i = 0; i < head.wCount; ++i) {
+        std::memcpy(&t, list->bytes.data() + sizeof head + i * sizeof t, sizeof t);
+        if (t.wTableID == 2)
+            break;
+    }
+    EXPECT_EQ(t.wTableID, 2);
+    EXPECT_EQ(t.Chairs[3].cbKind, 1);
+    EXPECT_STREQ(t.Chairs[3].szNickName, "Alice");
+
+    // Bob asks for the same chair: refused; a busy table's gold pushes
+    // come at most every 250 ms however often it changes.
+    b->send_frame(hall::MDM_ACCOUNT, hall::SUB_L_SIT, &where, sizeof where);
+    run(30);
+    const Sent* no = last_of(*b, hall::MDM_ACCOUNT, hall::SUB_A_REFUSE);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(record<hall::Acc_Refuse>(*no).nReason, hall::ACC_NO_SEAT);
+    const std::size_t before = b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
+    const std::uint64_t start = now;
+    for (int i = 0; i < 30; ++i) {
+        server->table_at(2).raise_mole(3, i % 9, 0, now);
+        const auto bytes = game_codec::encode(strike_at(i % 9));
+        a->send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
+        run(20);
+    }
+    const std::uint64_t spent = now - start;
+    const std::size_t pushes = b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES) - before;
+    EXPECT_GE(pushes, 1u);
+    EXPECT_LE(pushes, spent / 250 + 1) << spent << " ms";
+
+    // Alice leaves: back in the lobby, a bot on her chair, and she may sit
+    // again by quick seat.
+    a->send_frame(hall::MDM_ACCOUNT, hall::SUB_L_LEAVE, nullptr, 0);
+    run(50);
+    EXPECT_EQ(server->humans(), 0);
+    EXPECT_NE(server->bot_at(3, 2), nullptr);
+    EXPECT_FALSE(a->closed);
+    ASSERT_TRUE(sit(*a));
+    EXPECT_EQ(server->humans(), 1);
+
+    // The ranking: both accounts, Alice (who won) first; Bob's own rank.
+    b->send_frame(hall::MDM_ACCOUNT, hall::SUB_L_TOP_ASK, nullptr, 0);
+    ASSERT_TRUE(run_until(1000, [&] { return b->count(hall::MDM_ACCOUNT, hall::SUB_L_RANK) > 0; }));
+    const Sent* top = last_of(*b, hall::MDM_ACCOUNT, hall::SUB_L_TOP);
+    ASSERT_NE(top, nullptr);
+    hall::Lobby_Top th;
+    std::memcpy(&th, top->bytes.data(), sizeof th);
+    EXPECT_EQ(th.wFirst, 1);
+    ASSERT_EQ(th.wCount, 2);
+    hall::Lobby_Rank_Entry first;
+    std::memcpy(&first, top->bytes.data() + sizeof th, sizeof first);
+    EXPECT_STREQ(first.szNickName, "Alice");
+    EXPECT_GT(first.lGold, 10000);
+    const auto own = record<hall::Lobby_Rank>(*last_of(*b, hall::MDM_ACCOUNT, hall::SUB_L_RANK));
+    EXPECT_EQ(own.dwRank, 2u);
+    EXPECT_EQ(own.dwPlayers, 2u);
+    EXPECT_EQ(own.lGold, 10000);
+}
+
+TEST_F(Accounts_Test, OneAccountSitsOnceAndAServerWithoutAccountsSaysSo)
+{
+    make_accounts(3, 2);
+    auto a = connect();
+    ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse"), 0);
+    ASSERT_TRUE(sit(*a));
+    auto again = connect();
+    ASSERT_EQ(login(*again, hall::SUB_A_LOGIN, "Alice", "correct horse"), 0);
+    again->send_frame(hall::MDM_ACCOUNT, hall::SUB_L_QUICK, nullptr, 0);
+    run(50);
+    const Sent* no = last_of(*again, hall::MDM_ACCOUNT, hall::SUB_A_REFUSE);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(record<hall::Acc_Refuse>(*no).nReason, hall::ACC_SEATED_ELSEWHERE);
+    EXPECT_EQ(again->count(hall::MDM_TABLE, hall::SUB_T_SEAT), 0u);
+    stop();
+
+    make(3);
+    auto b = connect();
+    send_login(*b, hall::SUB_A_LOGIN, "Alice", "correct horse");
+    run(50);
+    no = last_of(*b, hall::MDM_ACCOUNT, hall::SUB_A_REFUSE);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(record<hall::Acc_Refuse>(*no).nReason, hall::ACC_NO_ACCOUNTS);
+}
