@@ -31,7 +31,7 @@ constexpr int Backoff_Max_S = 30;
 bool retry_mends(int reason)
 {
     return reason == ACC_SEATED_ELSEWHERE || reason == ACC_BUSY || reason == ACC_STORE_FAILED ||
-           reason == ACC_NO_SEAT || reason == ACC_SLOWED || reason == ACC_NOT_IDENTIFIED;
+           reason == ACC_NO_SEAT || reason == ACC_FULL || reason == ACC_SLOWED || reason == ACC_NOT_IDENTIFIED;
 }
 
 const char* table_refusal(int reason)
@@ -494,7 +494,7 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
             return true;
         }
         if (retry_mends(r.nReason)) {
-            retry_later(std::string("the server refused: ") + r.szText);
+            retry_later(r.szText);
             return false;
         }
         fail(std::string("the server refused the login: ") + r.szText);

@@ -187,7 +187,8 @@ bool Lobby_Service::on_frame(unsigned id, WORD sub, const void* data, WORD size,
             refuse(id, r,
                    r == ACC_SEATED_ELSEWHERE ? "you sit at another table already"
                    : r == ACC_NO_SEAT        ? "that chair is not free"
-                                             : "no free chair on this server");
+                   : r == ACC_FULL           ? "every table is full"
+                                             : "you sit at a table already");
         return true;
     }
     case SUB_L_LEAVE:

@@ -272,7 +272,7 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
             }
     }
     if (!table)
-        return ACC_NO_SEAT;
+        return ACC_FULL;
 
     const unsigned id = c.stream->get_event_id();
     const Player player = lobby_.make_guest(id);

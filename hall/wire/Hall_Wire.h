@@ -111,6 +111,7 @@ enum Account_Refusal : int {
     ACC_ALREADY = 12,      // the connection is already somebody
     ACC_NO_SEAT = 13,      // the table or chair asked for is not free
     ACC_NOT_IDENTIFIED = 14,
+    ACC_FULL = 15,         // every table is full
 };
 
 constexpr std::size_t Acc_Name_Size = 64;

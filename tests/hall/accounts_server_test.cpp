@@ -447,3 +447,96 @@ TEST_F(Accounts_Test, OneAccountSitsOnceAndAServerWithoutAccountsSaysSo)
     ASSERT_NE(no, nullptr);
     EXPECT_EQ(record<hall::Acc_Refuse>(*no).nReason, hall::ACC_NO_ACCOUNTS);
 }
+
+namespace {
+
+std::string read_file(std::FILE* f)
+{
+    std::string out;
+    std::rewind(f);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    return out;
+}
+
+} // namespace
+
+// A hall refused by a full server says why, tries again after 1, 2 ... s,
+// and gets in once a chair is free; the game would start only then.
+TEST_F(Accounts_Test, ARefusedHallSaysWhyRetriesWithBackoffAndGetsIn)
+{
+    make_accounts(0, 1);
+    std::vector<std::unique_ptr<Raw_Client>> full;
+    for (int i = 0; i < 4; ++i) {
+        full.push_back(connect());
+        full.back()->join("p");
+    }
+    run(100);
+    ASSERT_EQ(server->humans(), 4);
+
+    std::FILE* console = std::tmpfile();
+    hall::Hall_Config config;
+    config.server_port = server->port();
+    config.token = "accounts-retry-" + std::to_string(::getpid());
+    config.login = "Dora";
+    config.password = "correct horse";
+    config.register_account = true;
+    config.console = console;
+    hall::Hall_Session session(config);
+    std::string error;
+    ASSERT_TRUE(session.start(error)) << error;
+    const auto drive = [&](int ms, auto done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            now += 5;
+            server->run_once(2000, now);
+            for (Raw_Client* c : clients)
+                c->read();
+            session.run_once(3000);
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    // Refused twice: after 1 s and after 2 s more it tries again.
+    ASSERT_TRUE(drive(6000, [&] { return session.attempts() >= 3; }));
+    EXPECT_FALSE(session.seated());
+    EXPECT_FALSE(session.failed());
+    // A chair comes free: the next try sits, as Dora (registered once, then
+    // logged in by her token).
+    full[2].reset();
+    clients.erase(clients.begin() + 2);
+    ASSERT_TRUE(drive(8000, [&] { return session.seated(); }));
+    EXPECT_EQ(server->humans(), 4);
+    const std::string said = read_file(console);
+    EXPECT_NE(said.find("every table is full; trying again in 1 s"), std::string::npos) << said;
+    EXPECT_NE(said.find("every table is full; trying again in 2 s"), std::string::npos) << said;
+    EXPECT_NE(said.find("logged in as Dora"), std::string::npos) << said;
+    session.close();
+    std::fclose(console);
+
+    // A refusal no retry mends ends the session with its reason.
+    console = std::tmpfile();
+    config.token += "-b";
+    config.register_account = false;
+    config.password = "wrong horse";
+    config.console = console;
+    hall::Hall_Session wrong(config);
+    ASSERT_TRUE(wrong.start(error)) << error;
+    const auto drive_wrong = [&](int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end && !wrong.failed()) {
+            now += 5;
+            server->run_once(2000, now);
+            wrong.run_once(3000);
+        }
+    };
+    drive_wrong(5000);
+    EXPECT_TRUE(wrong.failed());
+    EXPECT_FALSE(wrong.seated());
+    EXPECT_NE(read_file(console).find("wrong password for \"Dora\""), std::string::npos) << read_file(console);
+    wrong.close();
+    std::fclose(console);
+}
