@@ -1,4 +1,5 @@
-// The echo servers under measurement: kivn on each poll back end, and
+// The echo servers under measurement: kivn on each poll back end (select,
+// epoll, io_uring), and
 // libevent on bufferevents and on plain event callbacks. Each listens on 127.0.0.1:port,
 // writes one byte to ready_fd ('y' listening, 'n' failed) and then serves
 // until the process is terminated.
@@ -8,6 +9,7 @@
 
 int run_kivn_select_echo_server(std::uint16_t port, int ready_fd);
 int run_kivn_epoll_echo_server(std::uint16_t port, int ready_fd);
+int run_kivn_uring_echo_server(std::uint16_t port, int ready_fd);
 int run_libevent_echo_server(std::uint16_t port, int ready_fd);
 int run_libevent_plain_echo_server(std::uint16_t port, int ready_fd);
 

@@ -1,10 +1,11 @@
-// The kivn echo server: a poll (select or epoll back end), Socket_Listen and
-// one Socket_Stream_Buffer per connection that fills and flushes straight
-// back. A connection the poll cannot watch is closed at once.
+// The kivn echo server: a poll (select, epoll or io_uring back end),
+// Socket_Listen and one Socket_Stream_Buffer per connection that fills and
+// flushes straight back. A connection the poll cannot watch is closed at once.
 #include "EchoServers.h"
 
 #include "KivnPollEpoll.h"
 #include "KivnPollSelect.h"
+#include "KivnPollUring.h"
 #include "KivnSocketListen.h"
 #include "KivnSocketStreamBuffer.h"
 
@@ -124,10 +125,27 @@ bool Echo_Connection<P>::event_write()
     return true;
 }
 
+bool ready(kivn::Poll_Select&) { return true; }
+bool ready(kivn::Poll_Epoll& poll) { return poll.is_ready(); }
+bool ready(kivn::Poll_Uring& poll)
+{
+    if (!poll.is_ready())
+        std::printf("  kivn uring server: %s\n", poll.refusal().c_str());
+    else if (!poll.moves_stream_bytes())
+        std::printf("  kivn uring server: no provided buffers here, streams are watched for readiness\n");
+    std::fflush(stdout);
+    return poll.is_ready();
+}
+
 template <class P>
 int run_echo_server(std::uint16_t port, int ready_fd, const char* name)
 {
     Echo_Server<P> server;
+    if (!ready(server.poll)) {
+        const char refused = 'n';
+        const bool told = ::write(ready_fd, &refused, 1) == 1;
+        return told ? 1 : 2;
+    }
     kivn::Socket_Listen listener;
     kivn::Socket_Address local;
     local.create("127.0.0.1", port);
@@ -167,4 +185,9 @@ int run_kivn_select_echo_server(std::uint16_t port, int ready_fd)
 int run_kivn_epoll_echo_server(std::uint16_t port, int ready_fd)
 {
     return run_echo_server<kivn::Poll_Epoll>(port, ready_fd, "epoll");
+}
+
+int run_kivn_uring_echo_server(std::uint16_t port, int ready_fd)
+{
+    return run_echo_server<kivn::Poll_Uring>(port, ready_fd, "uring");
 }

@@ -1,17 +1,23 @@
-// bench_echo: the same echo load against four echo servers, each in a child
-// process of its own: kivn on its select and its epoll back end, libevent on
-// bufferevents and libevent on plain event callbacks (written the way
-// kivn's server is), at 64, 512, 1,000 and 10,000 concurrent loopback
-// connections. Prints messages per second for each, and the ratio of kivn's
-// epoll back end to the faster libevent server. The select back end cannot
-// watch descriptors past 1024: at 10,000 it refuses them (and says so), and
-// its run fails. Last line: "echo ratio kivn-epoll/libevent at 10000: X".
+// bench_echo: the same echo load against five echo servers, each in a child
+// process of its own: kivn on its select, epoll and io_uring back ends,
+// libevent on bufferevents and libevent on plain event callbacks (written
+// the way kivn's server is), at 64, 512, 1,000 and 10,000 concurrent
+// loopback connections. Prints messages per second and the server's CPU
+// time per message for each, the ratio of each kivn back end to
+// libevent-plain, and "echo ratio kivn-best/libevent at N: X": the fastest
+// kivn back end against the faster libevent server, with both servers' CPU
+// per message beside it. The select back end cannot watch descriptors past
+// 1024: at 10,000 it refuses them (and says so), and its run fails. The
+// last line is the kivn-best ratio at 10,000.
 // The client runs on several threads (2 unless --client-threads N says
 // otherwise), the same for every server, so that the one-threaded server
 // is what limits the rate. Each figure is the median of the alternating
 // runs (3 unless --trials N), with the server's CPU time per message of
 // the same runs. Connection counts given as arguments replace the four
-// sizes (e.g. "bench_echo --trials 7 10000").
+// sizes (e.g. "bench_echo --trials 7 10000"). --plot FILE writes the
+// figures as FILE.dat and, through gnuplot, a plot of messages per second
+// against connections for every server (FILE.svg, or FILE when it ends
+// in .svg or .png).
 #include "EchoClient.h"
 #include "EchoServers.h"
 
@@ -29,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +44,7 @@ const int message_size = 128;
 const long long messages_per_run = 64000; // at least; 10 per connection when there are more
 int trials = 3;
 int client_threads = 2;
+const char* plot_path = nullptr;
 // Later trials of a size are skipped once this much time has gone, so that
 // a busy machine cannot stretch the run past two minutes (more when more
 // trials are asked for).
@@ -144,6 +152,70 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+const int peer_count = 5;
+const int libevent_bufferevent = 3; // the peers from here on are libevent's
+const int libevent_plain = 4;
+const char* const peer_titles[peer_count] = {"kivn select", "kivn epoll", "kivn io_uring", "libevent bufferevent",
+                                             "libevent plain"};
+
+struct Size_Figures {
+    int connections = 0;
+    double rate[peer_count] = {};
+    double cpu[peer_count] = {};
+};
+
+bool ends_with(const std::string& text, const char* tail)
+{
+    const std::size_t n = std::strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// The figures as a table (connections, then messages per second of each
+// server; 0 for a failed run, left out of the plot) and, through gnuplot,
+// a picture of them on a logarithmic connection axis.
+void write_plot(const std::string& path, const std::vector<Size_Figures>& figures)
+{
+    const bool picture_named = ends_with(path, ".svg") || ends_with(path, ".png");
+    const std::string stem = picture_named ? path.substr(0, path.size() - 4) : path;
+    const std::string picture = picture_named ? path : path + ".svg";
+    const std::string data = stem + ".dat";
+    std::FILE* out = std::fopen(data.c_str(), "w");
+    if (!out) {
+        std::printf("echo plot: cannot write %s\n", data.c_str());
+        return;
+    }
+    // The first row names the columns (messages per second, medians).
+    std::fprintf(out, "connections");
+    for (const char* title : peer_titles)
+        std::fprintf(out, " \"%s\"", title);
+    std::fprintf(out, "\n");
+    for (const Size_Figures& f : figures) {
+        std::fprintf(out, "%d", f.connections);
+        for (double rate : f.rate)
+            std::fprintf(out, " %.0f", rate);
+        std::fprintf(out, "\n");
+    }
+    std::fclose(out);
+    std::FILE* gnuplot = ::popen("gnuplot", "w");
+    if (!gnuplot) {
+        std::printf("echo plot: no gnuplot; figures in %s\n", data.c_str());
+        return;
+    }
+    const bool png = ends_with(picture, ".png");
+    std::fprintf(gnuplot,
+                 "set terminal %s noenhanced size 800,500 font 'sans,11'\n"
+                 "set output '%s'\n"
+                 "set title 'Echo over loopback, 128-byte messages, one-threaded servers'\n"
+                 "set xlabel 'concurrent connections'\nset ylabel 'messages per second'\n"
+                 "set logscale x\nset xtics (64, 512, 1000, 10000)\nset grid\nset key outside right\n"
+                 "set yrange [0:*]\nset datafile missing '0'\n"
+                 "plot for [i=2:%d] '%s' using 1:i with linespoints lw 2 title columnheader(i)\n",
+                 png ? "pngcairo" : "svg", picture.c_str(), peer_count + 1, data.c_str());
+    const int status = ::pclose(gnuplot);
+    std::printf(status == 0 ? "echo plot: %s (figures in %s)\n" : "echo plot: gnuplot failed; figures in %s%s\n",
+                status == 0 ? picture.c_str() : data.c_str(), status == 0 ? data.c_str() : "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +225,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client-threads") && i + 1 < argc)
             client_threads = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--plot") && i + 1 < argc)
+            plot_path = argv[++i];
         else if (!std::strcmp(argv[i], "--trials") && i + 1 < argc)
             trials = std::max(1, std::atoi(argv[++i]));
         else if (std::atoi(argv[i]) > 0)
@@ -171,12 +245,14 @@ int main(int argc, char** argv)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     double ratio_10000 = 0;
+    std::vector<Size_Figures> figures;
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         const int connections = sizes[s];
-        Peer peers[] = {{"kivn-select", run_kivn_select_echo_server, {}, {}},
-                        {"kivn-epoll", run_kivn_epoll_echo_server, {}, {}},
-                        {"libevent-bufferevent", run_libevent_echo_server, {}, {}},
-                        {"libevent-plain", run_libevent_plain_echo_server, {}, {}}};
+        Peer peers[peer_count] = {{"kivn-select", run_kivn_select_echo_server, {}, {}},
+                                  {"kivn-epoll", run_kivn_epoll_echo_server, {}, {}},
+                                  {"kivn-uring", run_kivn_uring_echo_server, {}, {}},
+                                  {"libevent-bufferevent", run_libevent_echo_server, {}, {}},
+                                  {"libevent-plain", run_libevent_plain_echo_server, {}, {}}};
         for (int trial = 0; trial < trials; ++trial) {
             if (trial > 0 && elapsed() > time_budget_seconds * static_cast<double>(s + 1) / static_cast<double>(sizes.size()))
                 break;
@@ -190,27 +266,40 @@ int main(int argc, char** argv)
                     p.cpu_us_per_msg.push_back(run.cpu_us_per_msg);
             }
         }
-        double rate[4];
-        for (int i = 0; i < 4; ++i) {
+        Size_Figures f;
+        f.connections = connections;
+        for (int i = 0; i < peer_count; ++i) {
             const Peer& p = peers[i];
-            rate[i] = median(p.rates);
-            if (rate[i] > 0)
+            f.rate[i] = median(p.rates);
+            f.cpu[i] = median(p.cpu_us_per_msg);
+            if (f.rate[i] > 0)
                 std::printf("echo %-20s %5d connections: %10.0f msgs/s (median of %zu)  server CPU %5.2f us/msg\n",
-                            p.name, connections, rate[i], p.rates.size(), median(p.cpu_us_per_msg));
+                            p.name, connections, f.rate[i], p.rates.size(), f.cpu[i]);
             else
                 std::printf("echo %-20s %5d connections: failed (connections refused)\n", p.name, connections);
         }
-        const double libevent = std::max(rate[2], rate[3]);
-        const double ratio = libevent > 0 ? rate[1] / libevent : 0;
-        std::printf("echo ratio kivn-select/libevent at %d: %.2f\n", connections,
-                    libevent > 0 ? rate[0] / libevent : 0);
-        std::printf("echo ratio kivn-epoll/libevent at %d: %.2f\n", connections, ratio);
+        figures.push_back(f);
+        const double plain = f.rate[libevent_plain];
+        for (int i = 0; i < libevent_bufferevent; ++i)
+            std::printf("echo ratio %s/libevent-plain at %d: %.2f\n", peers[i].name, connections,
+                        plain > 0 ? f.rate[i] / plain : 0);
+        // The fastest of kivn against the faster of libevent.
+        int best = 0;
+        for (int i = 1; i < libevent_bufferevent; ++i)
+            if (f.rate[i] > f.rate[best])
+                best = i;
+        const int peer = f.rate[libevent_plain] >= f.rate[libevent_bufferevent] ? libevent_plain : libevent_bufferevent;
+        const double ratio = f.rate[peer] > 0 ? f.rate[best] / f.rate[peer] : 0;
+        std::printf("echo ratio kivn-best/libevent at %d: %.2f  (%s %.2f us/msg server CPU, %s %.2f us/msg)\n",
+                    connections, ratio, peers[best].name, f.cpu[best], peers[peer].name, f.cpu[peer]);
         if (connections == 10000)
             ratio_10000 = ratio;
         std::fflush(stdout);
     }
+    if (plot_path)
+        write_plot(plot_path, figures);
     if (std::find(sizes.begin(), sizes.end(), 10000) == sizes.end())
         return 0;
-    std::printf("echo ratio kivn-epoll/libevent at 10000: %.2f\n", ratio_10000);
+    std::printf("echo ratio kivn-best/libevent at 10000: %.2f\n", ratio_10000);
     return ratio_10000 > 0 ? 0 : 1;
 }

@@ -2,11 +2,11 @@
 
 #include "channel/ClientKernel.h"
 #include "ui/Event_Manager.h"
-#include "app/Game_Desktop.h"
 #include "core/Game_Logger.h"
 #include "app/Load_Scene.h"
 #include "scene/Main_Scene.h"
 
+#include "KiveError.h"
 #include "KiveMouseCursor.h"
 #include "KiveRenderWindow.h"
 #include "KiveResourceLoad.h"
@@ -15,6 +15,7 @@
 #include "KiveSceneManager.h"
 #include "KiveSound.h"
 #include "KiveWidgetManager.h"
+#include "Platform/KiveDesktop.h"
 #include "Platform/KiveQuitSignals.h"
 
 #include <cmath>
@@ -51,7 +52,8 @@ Game_App::~Game_App()
 void Game_App::run()
 {
     initialise();
-    root_->start_rendering();
+    if (load_failure_.empty())
+        root_->start_rendering();
     shut_down();
 }
 
@@ -65,6 +67,8 @@ void Game_App::initialise()
     window_->center_window();
 
     load_common_resources();
+    if (!load_failure_.empty())
+        return;
 
     root_->add_frame_listener(this);
     kive::Window_Event_Utilities::add_event_listener(this);
@@ -87,12 +91,23 @@ void Game_App::initialise()
 
 void Game_App::load_common_resources()
 {
-    if (!load_pack_list(COMMON_PACK_LIST, &common_resources_)) {
+    std::vector<Load_Failure> failures;
+    if (!load_pack_list(COMMON_PACK_LIST, &common_resources_, &failures)) {
         if (Game_Logger* log = Game_Logger::singleton())
             log->WriteErrorLogger("FILE_COMMON_RES file fialed");
     }
-    if (kive::Resource_Load* load = kive::Resource_Load::singleton())
-        load->load_all_resource();
+    if (!fatal_failure(failures))
+        load_resources(common_resources_, failures);
+    if (const Load_Failure* fatal = fatal_failure(failures))
+        fail_loading(fatal->text);
+}
+
+void Game_App::fail_loading(const std::string& text)
+{
+    // The first reason is the one to tell; the game ends after this frame.
+    if (load_failure_.empty())
+        load_failure_ = text;
+    running_ = false;
 }
 
 void Game_App::start_loading_thread()
@@ -120,8 +135,21 @@ bool Game_App::frame_started(float, float)
     if (current_scene_ == load_scene_ && load_scene_) {
         // The loading scene must have been shown before it can be replaced;
         // a loader that finishes before the first drawn frame waits for it.
-        if (loader_.finished() && scenes && scenes->get_run_scene() == load_scene_)
-            enter_main_scene();
+        if (loader_.finished() && scenes && scenes->get_run_scene() == load_scene_) {
+            if (const Load_Failure* fatal = fatal_failure(loader_.failures())) {
+                fail_loading(fatal->text);
+                return false;
+            }
+            // Pictures are decoded, the window file built and the main scene
+            // made from the loaded data here: a damaged file ends the game
+            // with its name rather than leaving a table without moles.
+            try {
+                enter_main_scene();
+            } catch (const kive::base_error& e) {
+                fail_loading(e.what());
+                return false;
+            }
+        }
     } else if (current_scene_ && current_scene_ == main_scene_) {
         if (kernel_)
             kernel_->drain_packets();
@@ -136,7 +164,14 @@ void Game_App::enter_main_scene()
     if (kive::Resource_Load* load = kive::Resource_Load::singleton())
         load->check_all_loaded();
     if (ui_enabled_ && !ui_started_) {
-        ui_handler_.initialise();
+        try {
+            ui_handler_.initialise();
+        } catch (const kive::base_error& e) {
+            const std::string text = e.what();
+            if (text.find("Main.ui") != std::string::npos)
+                throw;
+            KIVE_THROW(kive::resource_error, std::string(UI_MAIN_FILE) + ": " + text);
+        }
         if (kive::Widget_Manager* widgets = kive::Widget_Manager::singleton())
             widgets->add_widget_listener(&ui_handler_);
         ui_started_ = true;
@@ -204,7 +239,7 @@ bool Game_App::toggle_maximise()
     if (!window_)
         return true;
     if (!maximised_) {
-        const kive::Rect area = desktop_work_area(window_);
+        const kive::Rect area = kive::platform::desktop_work_area(window_);
         if (area.get_width() <= 0.0f || area.get_height() <= 0.0f)
             return true;
         saved_position_ = window_->position();
@@ -226,7 +261,7 @@ bool Game_App::toggle_maximise()
 
 bool Game_App::minimise()
 {
-    minimise_window(window_);
+    kive::platform::minimise_window(window_);
     return true;
 }
 

@@ -83,6 +83,9 @@ public:
     void stop_loading_thread();
 
     bool running() const { return running_; }
+    // Why the table cannot be played (a resource it needs did not load),
+    // naming the file; empty while all is well. The game ends when it is set.
+    const std::string& load_failure() const { return load_failure_; }
     bool maximised() const { return maximised_; }
     kive::Root* root() const { return root_; }
     kive::Render_Window* window() const { return window_; }
@@ -104,6 +107,7 @@ public:
 private:
     void load_common_resources();
     void enter_main_scene();
+    void fail_loading(const std::string& text);
 
     bool running_ = true;
     bool maximised_ = false;
@@ -127,5 +131,6 @@ private:
     bool window_listener_ = false;
     bool ui_enabled_ = true;
     bool ui_started_ = false;                // the handler holds the user's settings
+    std::string load_failure_;
 };
 

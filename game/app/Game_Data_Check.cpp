@@ -5,11 +5,16 @@
 #include "core/Game_Files.h"
 #include "core/Game_Logger.h"
 #include "scene/Scene_Map.h"
+#include "CMD_Game.h"
 #include "ui/UI_Handler.h"
 
+#include "KiveIni.h"
 #include "Platform/KiveMessageBox.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +24,23 @@ bool is_file(const char* path)
 {
     struct stat st {};
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A value that reads as a whole number, with nothing else but blanks.
+bool whole_number(const std::string& text, int& value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(begin, &end, 10);
+    if (end == begin || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (*end != '\0')
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
 }
 
 } // namespace
@@ -32,6 +54,33 @@ std::vector<std::string> missing_game_data()
         if (!is_file(path))
             missing.push_back(path);
     return missing;
+}
+
+std::string scene_map_problem(const std::string& path)
+{
+    const kive::Ini ini(path);
+    if (!ini.read_error().empty())
+        return ini.read_error();
+    const std::string count_text = ini.read_string("System", "count", "");
+    int count = 0;
+    if (!whole_number(count_text, count) || count < 1)
+        return path + " names no scenery act ([System] count=\"" + count_text.substr(0, 32) +
+               "\"): the table has nowhere to put its holes";
+    if (count > MAX_ACT)
+        count = MAX_ACT;
+    for (int act = 0; act < count; ++act) {
+        const std::string section = "act" + std::to_string(act);
+        for (int hole = 0; hole < MAX_HOLE; ++hole) {
+            for (const char* axis : {"MolePosX", "MolePosY"}) {
+                const std::string key = axis + std::to_string(hole);
+                int value = 0;
+                if (!whole_number(ini.read_string(section, key, ""), value))
+                    return path + ": [" + section + "] " + key +
+                           " is missing or not a number: the act cannot place its nine holes";
+            }
+        }
+    }
+    return std::string();
 }
 
 std::string missing_data_text(const std::vector<std::string>& missing)

@@ -12,6 +12,11 @@
 // current folder (empty: all there).
 std::vector<std::string> missing_game_data();
 
+// Why the scene map cannot place the nine holes of every act (it cannot be
+// read, announces no act, or an act lacks a mole position), naming the
+// file; empty when it can.
+std::string scene_map_problem(const std::string& path);
+
 // The text that tells the player, with the folder the game was started in.
 std::string missing_data_text(const std::vector<std::string>& missing);
 

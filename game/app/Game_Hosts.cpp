@@ -35,3 +35,7 @@ void Game_Hosts::play_music(const std::string& name) { app_.play_music(name); }
 void Game_Hosts::stop_music() { app_.stop_music(std::string()); }
 
 void Game_Hosts::hammer_chosen(std::uint8_t level) { app_.ui_handler().show_chosen_hammer(level); }
+
+void Game_Hosts::hammer_requested(int level) { app_.ui_handler().request_hammer(level); }
+
+void Game_Hosts::auto_play_changed(bool on) { app_.ui_handler().show_auto_play(on); }

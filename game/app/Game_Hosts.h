@@ -31,6 +31,8 @@ public:
     void play_music(const std::string& name) override;
     void stop_music() override;
     void hammer_chosen(std::uint8_t level) override;
+    void hammer_requested(int level) override;
+    void auto_play_changed(bool on) override;
 
 private:
     Main_Scene* main_scene() const;

@@ -11,19 +11,47 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/Game_Logger.h"
 
 namespace kive {
 class Resource;
 }
 
+// What went wrong while loading, naming the file. A sound or a song the
+// table can go without (optional); anything else leaves it unplayable.
+struct Load_Failure {
+    std::string text;
+    bool optional = false;
+};
+
+// True for the scripts and resources the game plays without when they fail
+// to load: sounds and songs.
+bool is_optional_script(const std::string& script);
+bool is_optional_resource(const kive::Resource& resource);
+
 // Reads a pack list: one definition script per line, each line used as it
 // stands (a line end of "\r\n" counts as a line end). Every line goes to
-// Resource_Load::load_script, which ignores extensions it does not know.
-// false when the list cannot be opened.
-bool load_pack_list(const std::string& path, std::vector<kive::Resource*>* created);
+// Resource_Load::load_script, which ignores extensions it does not know. A
+// sound or music script that fails is noted in failures and skipped; any
+// other failure is noted and ends the list. false when the list cannot be
+// read (also noted, when failures is given).
+// Engine errors are recorded in log_file.
+bool load_pack_list(const std::string& path, std::vector<kive::Resource*>* created,
+                    std::vector<Load_Failure>* failures = nullptr, const std::string& log_file = GAME_LOG_FILE);
+
+// Loads every resource in order: a sound or song that fails is noted and
+// skipped, anything else is noted and ends the loading. on_done is called
+// after each resource.
+void load_resources(const std::vector<kive::Resource*>& resources, std::vector<Load_Failure>& failures,
+                    const std::string& log_file = GAME_LOG_FILE, const std::function<void()>& on_done = nullptr);
+
+// The first failure that leaves the table unplayable, or null.
+const Load_Failure* fatal_failure(const std::vector<Load_Failure>& failures);
 
 class Game_Loader {
 public:
@@ -50,6 +78,8 @@ public:
 
     // The resources the game pack list created. Only for after finished().
     const std::vector<kive::Resource*>& resources() const { return resources_; }
+    // What failed to load, in order. Only for after finished().
+    const std::vector<Load_Failure>& failures() const { return failures_; }
 
 private:
     void run();
@@ -63,4 +93,5 @@ private:
     std::atomic<std::int32_t> load_done_{0};
     std::atomic<bool> finished_{false};
     std::vector<kive::Resource*> resources_;  // the loader's until finished
+    std::vector<Load_Failure> failures_;      // the same
 };

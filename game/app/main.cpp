@@ -8,6 +8,7 @@
 #include "core/Game_Logger.h"
 #include "KiveCheck.h"
 #include "core/Game_Settings.h"
+#include "scene/Scene_Map.h"
 #include "KiveError.h"
 #include "Platform/KiveCrashHandler.h"
 #include "Platform/KiveQuitSignals.h"
@@ -70,6 +71,11 @@ int main(int argc, char** argv)
             report_fatal_start(missing_data_text(missing));
             return GAME_EXIT_NO_DATA;
         }
+        const std::string scene_map = scene_map_problem(SCENE_MAP_FILE);
+        if (!scene_map.empty()) {
+            report_fatal_start(scene_map);
+            return GAME_EXIT_NO_DATA;
+        }
         // Malformed hall packets and refused files leave a trace in the log.
         kive::set_check_report_handler(&log_check_report);
         Game_Settings settings;
@@ -80,7 +86,15 @@ int main(int argc, char** argv)
             logger.WriteErrorLogger("event_manager initialise failed!");
         auto app = std::make_unique<Game_App>("Bonk", "./thumpit/Config/Kive.cfg", joined_arguments(argc, argv));
         app->run();
+        // A table without the resources it needs is no game: the window
+        // goes, then the player is told which file failed.
+        const std::string failure = app->load_failure();
+        app.reset();
         kive::set_check_report_handler(nullptr);
+        if (!failure.empty()) {
+            report_fatal_start("the game cannot start: " + failure);
+            return GAME_EXIT_NO_DATA;
+        }
     } catch (const kive::base_error& e) {
         append_error_record(GAME_LOG_FILE, e);
         // A fatal error is not a success: the hall logs the status.

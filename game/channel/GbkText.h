@@ -1,15 +1,16 @@
-// GbkText: the hall's GBK text turned into the UTF-8 the screen wants.
+// GbkText: the hall's GBK text turned into the UTF-8 the screen wants, with
+// the engine's code page and UTF-8 rules under the names the channel uses.
 //
 // The hall's records keep their single-byte code page; text is converted
 // only where it is shown (caption, seat names, system messages). Invalid or
 // truncated sequences become U+FFFD; conversion never fails.
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include "KiveText.h"
+#include "Platform/KiveCodePage.h"
 
-// Converts GBK text up to its NUL or `max_bytes` bytes, whichever comes first.
-std::string gbk_to_utf8(const char* text, std::size_t max_bytes = static_cast<std::size_t>(-1));
+// gbk_to_utf8(text, max_bytes): GBK text up to its NUL or max_bytes bytes.
+using kive::platform::gbk_to_utf8;
 
-// Cuts UTF-8 text to at most `max_bytes` bytes without splitting a character.
-std::string utf8_truncate(const std::string& text, std::size_t max_bytes);
+// utf8_truncate(text, max_bytes): at most max_bytes bytes, no character split.
+using kive_utility::utf8_truncate;

@@ -2,11 +2,11 @@
 // event queue's dispatch and the game's timings are measured against it.
 #pragma once
 
-#include "core/Game_Singleton.h"
+#include "KiveSingleton.h"
 
 #include <cstdint>
 
-class Game_Clock : public Game_Singleton<Game_Clock> {
+class Game_Clock : public kive::Singleton<Game_Clock> {
 public:
     Game_Clock();
 

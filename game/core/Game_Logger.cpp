@@ -10,6 +10,15 @@
 #ifndef O_BINARY
 #define O_BINARY 0
 #endif
+// A log that is a link is never written through: emptying it would empty
+// whatever file the link names; nor does a pipe in its place hold the
+// game up waiting for a reader. (Windows has neither to follow.)
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
 #include <unistd.h>
 
 namespace {
@@ -45,7 +54,7 @@ std::string format_text(const char* format, va_list args)
 Game_Logger::Game_Logger(const std::string& file_name) : file_name_(file_name)
 {
     // Emptied at start; every write then goes to the end of the file.
-    fd_ = ::open(file_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_BINARY, 0644);
+    fd_ = ::open(file_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_BINARY, 0644);
 }
 
 Game_Logger::~Game_Logger()
@@ -111,7 +120,7 @@ std::string format_error_record(long long when, const char* file, int line, cons
 
 bool append_error_record(const char* path, const char* file, int line, const char* message)
 {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_BINARY, 0644);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_BINARY, 0644);
     if (fd < 0)
         return false;
     const bool ok =
@@ -133,7 +142,7 @@ void log_check_report(const char* condition, const char* source)
         log->WriteDebugLogger("check failed: %s (%s)", what, where);
         return;
     }
-    const int fd = ::open(GAME_LOG_FILE, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_BINARY, 0644);
+    const int fd = ::open(GAME_LOG_FILE, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_BINARY, 0644);
     if (fd < 0)
         return;
     const std::string line = format_log_time(static_cast<long long>(std::time(nullptr))) +

@@ -8,12 +8,12 @@
 // fault handlers append their own records without being overwritten.
 #pragma once
 
-#include "core/Game_Singleton.h"
+#include "KiveSingleton.h"
 #include "KiveError.h"
 
 #include <string>
 
-class Game_Logger : public Game_Singleton<Game_Logger> {
+class Game_Logger : public kive::Singleton<Game_Logger> {
 public:
     explicit Game_Logger(const std::string& file_name);
     ~Game_Logger();

@@ -1,5 +1,7 @@
 #include "core/Game_Settings.h"
 
+#include "core/Game_Logger.h"
+#include "KiveFileRead.h"
 #include "Platform/KiveProfile.h"
 
 #include <cstdio>
@@ -20,6 +22,17 @@ Game_Settings::Game_Settings() = default;
 void Game_Settings::read_file(const std::string& path)
 {
     table_.fill(0);
+    // A file in the way that is no settings file (a pipe, a device, far too
+    // large) reads as missing; the player is told which and why.
+    std::string bytes;
+    const kive_utility::File_Read_Status status = kive_utility::read_text_file(path, bytes);
+    if (!status.ok() && status.result != kive_utility::File_Read_Result::cannot_open) {
+        const std::string text = "settings not read, every cost is 0: " + kive_utility::file_read_message(path, status);
+        std::fprintf(stderr, "thumpit: %s\n", text.c_str());
+        if (Game_Logger* log = Game_Logger::singleton())
+            log->WriteErrorLogger("%s", text.c_str());
+        return;
+    }
     const char* file = path.c_str();
     for (int i = 0; i < hammer_levels; ++i)
         table_[i] = kive::platform::get_private_profile_int("Game", key("HammerLevelTable%d", i).c_str(), 0, file);

@@ -4,13 +4,13 @@
 // negative hammer cost counts as 0 (rewards are graded by dividing by it).
 #pragma once
 
-#include "core/Game_Singleton.h"
+#include "KiveSingleton.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-class Game_Settings : public Game_Singleton<Game_Settings> {
+class Game_Settings : public kive::Singleton<Game_Settings> {
 public:
     static constexpr int hammer_levels = 6;   // entries 0..5
     static constexpr int grade_values = 8;    // entries 6..13

@@ -31,6 +31,10 @@ constexpr float name_y = 624;
 constexpr float gold_y = 610;
 constexpr float mole_icon_y = 664;
 constexpr float hammer_y = 680;
+// The place by gold in the panel's upper left corner, the "me" tag below it.
+constexpr float rank_dx = -44;
+constexpr float rank_y = 687;
+constexpr float own_y = 664;
 // The widest name a panel shows whole (the panels stand 127 apart).
 constexpr float name_max_width = 112;
 
@@ -54,6 +58,9 @@ constexpr int grade_perfect = 6;
 
 std::string hammer_icon_name(int level) { return "Hammer" + std::to_string(level) + "_0"; }
 std::string mole_icon_name(int kind) { return "Mole" + std::to_string(kind) + "_10"; }
+// The player's own face, the portrait of the head window; it fills the
+// panel's round pad at its own size.
+constexpr const char* own_face_name = "CharHeadBk";
 
 kive::Label* make_label(const std::string& font, const kive::Point& position)
 {
@@ -122,6 +129,19 @@ bool Info_Layer::initialise()
         hammer_icons_[c]->set_position(kive::Point(hammer_x[c], hammer_y));
         insert_child(hammer_icons_[c], -1);
     }
+    for (int c = 0; c < GAME_PLAYER; ++c) {
+        rank_marks_[c] = new kive::Sprite("SeatRank1");
+        rank_marks_[c]->set_position(kive::Point(light_x[c] + rank_dx, rank_y));
+        rank_marks_[c]->set_visible(false);
+        insert_child(rank_marks_[c], -1);
+        own_marks_[c] = new kive::Sprite("SeatOwn");
+        own_marks_[c]->set_position(kive::Point(light_x[c] + rank_dx, own_y));
+        own_marks_[c]->set_visible(false);
+        insert_child(own_marks_[c], -1);
+        seat_golds_[c] = SEAT_GOLD_NONE;
+        seat_named_[c] = false;
+        icon_shows_mole_[c] = false;
+    }
     return true;
 }
 
@@ -150,6 +170,8 @@ void Info_Layer::destroy_children()
         invitations_[c] = nullptr;
         name_labels_[c] = nullptr;
         gold_labels_[c] = nullptr;
+        rank_marks_[c] = nullptr;
+        own_marks_[c] = nullptr;
     }
 }
 
@@ -211,6 +233,8 @@ void Info_Layer::set_seat_name(std::uint16_t chair_id, const std::string& name)
     }
     name_labels_[chair_id]->set_text(name);
     fit_name(name_labels_[chair_id], name);
+    seat_named_[chair_id] = !name.empty();
+    update_seat_marks();
 }
 
 // A name wider than its panel loses whole characters from its end and
@@ -238,6 +262,33 @@ void Info_Layer::set_seat_gold(std::uint16_t chair_id, std::int64_t gold)
     if (!valid_chair(chair_id) || !gold_labels_[chair_id])
         return;
     gold_labels_[chair_id]->set_text(gold == SEAT_GOLD_NONE ? std::string() : std::to_string(gold));
+    seat_golds_[chair_id] = gold;
+    update_seat_marks();
+}
+
+void Info_Layer::update_seat_marks()
+{
+    if (!rank_marks_[0])
+        return;
+    const std::uint16_t own = local_chair();
+    for (int c = 0; c < GAME_PLAYER; ++c) {
+        const int rank = seat_rank(c);
+        rank_marks_[c]->set_visible(rank > 0);
+        if (rank > 0)
+            rank_marks_[c]->set_resource("SeatRank" + std::to_string(rank));
+        own_marks_[c]->set_visible(c == own && seat_named_[c]);
+    }
+}
+
+int Info_Layer::seat_rank(int chair) const
+{
+    if (chair < 0 || chair >= GAME_PLAYER || seat_golds_[chair] == SEAT_GOLD_NONE || !seat_named_[chair])
+        return 0;
+    int rank = 1;
+    for (int c = 0; c < GAME_PLAYER; ++c)
+        if (c != chair && seat_named_[c] && seat_golds_[c] != SEAT_GOLD_NONE && seat_golds_[c] > seat_golds_[chair])
+            ++rank;
+    return rank;
 }
 
 void Info_Layer::set_seat_hammer(std::uint16_t chair_id, std::uint8_t level)
@@ -257,8 +308,16 @@ void Info_Layer::set_seat_hammer(std::uint16_t chair_id, std::uint8_t level)
 
 void Info_Layer::show_mole_icon(std::uint16_t chair_id, bool shown)
 {
-    if (valid_chair(chair_id) && mole_icons_[chair_id])
-        mole_icons_[chair_id]->set_visible(shown);
+    if (!valid_chair(chair_id) || !mole_icons_[chair_id])
+        return;
+    kive::Sprite* icon = mole_icons_[chair_id];
+    if (!shown)
+        icon_shows_mole_[chair_id] = false;
+    else if (chair_id == local_chair() && !icon_shows_mole_[chair_id]) {
+        icon->set_scale(kive::Size(1.0f, 1.0f));
+        icon->set_resource(own_face_name);
+    }
+    icon->set_visible(shown);
 }
 
 void Info_Layer::show_hole_reward(std::uint16_t chair_id, std::int32_t gold, std::int32_t hole,
@@ -314,6 +373,7 @@ void Info_Layer::show_panel_reward(std::uint16_t chair_id, std::int32_t gold, st
     if (kind >= 0 && kind < MAX_MOLE_KIND) {
         icon->set_scale(kind <= 2 ? kive::Size(0.7f, 0.7f) : kive::Size(0.5f, 0.5f));
         icon->set_resource(mole_icon_name(kind));
+        icon_shows_mole_[chair_id] = true;
     }
 }
 
@@ -419,6 +479,16 @@ kive::Label* Info_Layer::name_label(int chair) const
 kive::Label* Info_Layer::gold_label(int chair) const
 {
     return chair >= 0 && chair < GAME_PLAYER ? gold_labels_[chair] : nullptr;
+}
+
+kive::Sprite* Info_Layer::rank_mark(int chair) const
+{
+    return chair >= 0 && chair < GAME_PLAYER ? rank_marks_[chair] : nullptr;
+}
+
+kive::Sprite* Info_Layer::own_mark(int chair) const
+{
+    return chair >= 0 && chair < GAME_PLAYER ? own_marks_[chair] : nullptr;
 }
 
 const kive::Bezier_Config& Info_Layer::coin_path(int hole) const

@@ -1,7 +1,8 @@
 // Info_Layer: the seat panels at the top of the main scene. One panel per
 // chair shows the player's nickname, gold, hammer and the last mole he
-// finished, a light on the local player's own seat and a blinking invitation
-// on empty seats. The layer also animates the rewards (floating gold numbers,
+// finished (the local player's own face until his first), a light and a
+// "me" tag on the local player's own seat, each seat's place at the table by
+// gold, and a blinking invitation on empty seats. The layer also animates the rewards (floating gold numbers,
 // coins flying from the struck hole to the local panel, with a grading sound)
 // and the short auto-play notices. Every temporary node is destroyed in the
 // layer's update of the frame after its animation has ended, never inside an
@@ -62,6 +63,7 @@ public:
     void set_seat_gold(std::uint16_t chair_id, std::int64_t gold);
     // HAMMER_LEVEL_NONE hides the hammer icon; levels above 5 are refused.
     void set_seat_hammer(std::uint16_t chair_id, std::uint8_t level);
+    // The local player's icon shows his own face until he finishes a mole.
     void show_mole_icon(std::uint16_t chair_id, bool shown);
 
     // The reward at the struck hole: a floating "+gold", the grading sound and
@@ -94,6 +96,12 @@ public:
     kive::Sprite* invitation(int chair) const;
     kive::Label* name_label(int chair) const;
     kive::Label* gold_label(int chair) const;
+    // The seat's place by gold (1..4, equal gold the same place), shown on
+    // every seat with gold; the tag on the local player's seat.
+    kive::Sprite* rank_mark(int chair) const;
+    kive::Sprite* own_mark(int chair) const;
+    // The place rank_mark shows, 0 for a seat without gold.
+    int seat_rank(int chair) const;
     const kive::Bezier_Config& coin_path(int hole) const;
     std::size_t pending_removals() const { return removal_queue_.size(); }
 
@@ -114,6 +122,8 @@ private:
     void fly_coin(const kive::Point& from, int hole, float delay, const char* animation);
     void destroy_children();
     void fit_name(kive::Label* label, const std::string& name);
+    // Places by gold and the local player's tag, after any seat changed.
+    void update_seat_marks();
 
     kive::Sprite* background_ = nullptr;
     kive::Sprite* hammer_icons_[GAME_PLAYER] = {};
@@ -122,6 +132,11 @@ private:
     kive::Sprite* invitations_[GAME_PLAYER] = {};
     kive::Label* name_labels_[GAME_PLAYER] = {};
     kive::Label* gold_labels_[GAME_PLAYER] = {};
+    kive::Sprite* rank_marks_[GAME_PLAYER] = {};
+    kive::Sprite* own_marks_[GAME_PLAYER] = {};
+    std::int64_t seat_golds_[GAME_PLAYER] = {SEAT_GOLD_NONE, SEAT_GOLD_NONE, SEAT_GOLD_NONE, SEAT_GOLD_NONE};
+    bool seat_named_[GAME_PLAYER] = {};
+    bool icon_shows_mole_[GAME_PLAYER] = {};
     std::vector<kive::Node*> removal_queue_;
     // The number floating over each panel and each hole, null when none.
     kive::Label* panel_numbers_[GAME_PLAYER] = {};

@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -36,6 +37,8 @@ void Main_Scene::Host::stop_music() {}
 void Main_Scene::Host::quit() {}
 CClientKernel* Main_Scene::Host::client_kernel() { return nullptr; }
 void Main_Scene::Host::hammer_chosen(std::uint8_t) {}
+void Main_Scene::Host::hammer_requested(int) {}
+void Main_Scene::Host::auto_play_changed(bool) {}
 
 Main_Scene::Main_Scene(Host* host) : host_(host ? host : &default_host_)
 {
@@ -219,6 +222,7 @@ void Main_Scene::set_auto_play(bool on)
             hammer_->remove_all_action();
     }
     auto_play_notice(on);
+    host_->auto_play_changed(on);
 }
 
 void Main_Scene::roll_weather()
@@ -257,7 +261,17 @@ void Main_Scene::roll_weather()
 // ---- input -------------------------------------------------------------------
 
 void Main_Scene::key_char(int) {}
-void Main_Scene::key_down(kive::Key_Code) {}
+// The digits 1 to 6 (on the main keys or the keypad) are the tool bar's
+// hammer buttons, as their badges show.
+void Main_Scene::key_down(kive::Key_Code key)
+{
+    const int code = static_cast<int>(key);
+    for (int base : {static_cast<int>(kive::KEY_0), static_cast<int>(kive::KEY_NUMPAD0)})
+        if (code >= base + 1 && code <= base + MAX_HAMMER_LEVEL) {
+            host_->hammer_requested(code - base - 1);
+            return;
+        }
+}
 void Main_Scene::key_up(kive::Key_Code) {}
 void Main_Scene::mouse_move(const kive::Point&) {}
 void Main_Scene::mouse_wheel(const kive::Point&, int) {}
@@ -362,11 +376,13 @@ void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
     seat_hammer(chair, 0);
     seat_gold(chair, user->lScore);
     seat_mole_icon(chair, true);
-    // The player's own record: his name in the head window as well.
+    // The player's own record: his name in the head window as well, in the
+    // hall's GBK, which the head window's length rule counts.
     CClientKernel* kernel = client_kernel();
     if (kernel && user == kernel->own_user())
         if (Event_Manager* events = Event_Manager::singleton())
-            events->fire(UNIT_NAME, std::to_string(chair).c_str(), nickname(*user).c_str());
+            events->fire(UNIT_NAME, std::to_string(chair).c_str(),
+                         std::string(user->szNickName, strnlen(user->szNickName, sizeof user->szNickName)).c_str());
 }
 
 void Main_Scene::on_user_leave(tagUserData*, WORD chair, BYTE lookon)

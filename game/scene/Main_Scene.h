@@ -71,6 +71,11 @@ public:
         // The local hammer level changed (255: no hammer); the tool bar
         // marks the chosen one.
         virtual void hammer_chosen(std::uint8_t level);
+        // The player asked for the hammer of that level (0..5) from the
+        // keyboard; the server answers with the level it grants.
+        virtual void hammer_requested(int level);
+        // Auto play started or stopped; its button shows which.
+        virtual void auto_play_changed(bool on);
     };
 
     // The host is not owned; null gives the silent base.

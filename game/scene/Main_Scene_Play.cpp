@@ -183,7 +183,10 @@ void Main_Scene::strike(const kive::Point& pos)
     const Game_Settings* settings = Game_Settings::singleton();
     const std::int64_t cost = settings ? settings->hammer_cost(hammer_level_) : 0;
     if (gold_ < cost) {
-        // Only the flag: the timers and the button run out by themselves.
+        // Only the flag: the timers run out by themselves; the button shows
+        // at once that auto play stopped.
+        if (auto_play_)
+            host_->auto_play_changed(false);
         auto_play_ = false;
         if (Event_Manager* events = Event_Manager::singleton())
             events->fire(GAMEMAIN_HITMOLER_ERROR);
@@ -201,17 +204,24 @@ void Main_Scene::strike(const kive::Point& pos)
     struck->set_active(false);
 }
 
+// The thunder spends the whole rage at once: a press that finds no risen
+// mole would waste it, so it only swings the hammer and the thunder stays
+// armed for the next press.
 void Main_Scene::thunder_strike(const kive::Point& pos)
 {
     set_hammer_resource("HammerThor_1", 0);
     int risen[MAX_HOLE];
     int count = 0;
-    for (Obj_Monster& hole : holes_) {
-        if (!hole.active() || hole.hit_points() <= 0 || !at_least_half_risen(hole))
-            continue;
-        risen[count++] = hole.index();
-        hole.set_hit_points(0);
-        hole.set_active(false);
+    for (const Obj_Monster& hole : holes_)
+        if (hole.active() && hole.hit_points() > 0 && at_least_half_risen(hole))
+            risen[count++] = hole.index();
+    if (count == 0) {
+        play_sound("NoHitMice");
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        holes_[risen[i]].set_hit_points(0);
+        holes_[risen[i]].set_active(false);
     }
     send_strike(STRIKE_KIND_THUNDER, risen, count);
 

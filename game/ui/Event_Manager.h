@@ -4,7 +4,7 @@
 // never owns the callables.
 #pragma once
 
-#include "core/Game_Singleton.h"
+#include "KiveSingleton.h"
 #include "KiveFunction.h"
 
 #include <array>
@@ -82,7 +82,7 @@ struct Game_Event {
     std::vector<std::string> args;
 };
 
-class Event_Manager : public Game_Singleton<Event_Manager> {
+class Event_Manager : public kive::Singleton<Event_Manager> {
 public:
     static constexpr std::size_t event_count = 48;
 

@@ -2,6 +2,7 @@
 
 #include "CMD_Game.h"
 #include "channel/ClientKernel.h"
+#include "channel/GbkText.h"
 #include "core/Game_Logger.h"
 #include "core/Game_Settings.h"
 
@@ -100,22 +101,19 @@ int int_arg(const Game_Event* event, std::size_t index)
     return std::atoi(arg(event, index).c_str());
 }
 
-bool is_utf8_continuation(unsigned char byte)
+// The hall's name is GBK, its length counted in GBK bytes: ten bytes are
+// five Chinese characters. A longer name keeps eight bytes, or nine when a
+// double-byte character starts at byte 7, and ends in "..."; the cut walks
+// whole characters, so none is ever split. Converted to the screen's text
+// after the cut.
+std::string short_name(const std::string& gbk_name)
 {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Names longer than ten bytes keep eight bytes, or nine when byte 8 belongs
-// to a multi-byte character, and end in "...". The cut never splits a
-// character: it moves back to the start of the character it would cut into.
-std::string short_name(const std::string& name)
-{
-    if (name.size() <= NAME_MAX_BYTES)
-        return name;
-    std::size_t keep = static_cast<unsigned char>(name[8]) >= 0x80 ? 9 : 8;
-    while (keep > 0 && is_utf8_continuation(static_cast<unsigned char>(name[keep])))
-        --keep;
-    return name.substr(0, keep) + "...";
+    if (gbk_name.size() <= NAME_MAX_BYTES)
+        return gbk_to_utf8(gbk_name.c_str(), gbk_name.size());
+    std::size_t keep = 0;
+    while (keep < 8)
+        keep += static_cast<unsigned char>(gbk_name[keep]) >= 0x81 ? 2 : 1;
+    return gbk_to_utf8(gbk_name.c_str(), keep) + "...";
 }
 
 bool sprite_defined(const std::string& name)
@@ -356,10 +354,7 @@ void UI_Handler::on_click(kive::Widget* sender, const std::string& name)
     } else if (name.size() == std::strlen(HAMMER_BUTTON_PREFIX) + 1 &&
                name.compare(0, name.size() - 1, HAMMER_BUTTON_PREFIX) == 0 && name.back() >= '0' &&
                name.back() <= '5') {
-        CMD_C_HammerLevel request{};
-        request.nLevel = name.back() - '0';
-        if (CClientKernel* kernel = host_->client_kernel())
-            kernel->send_socket_data(MDM_GAME, SUB_C_HAMMER_LEVEL, &request, sizeof request);
+        request_hammer(name.back() - '0');
     } else if (name == "SettingBtn") {
         set_visible("SettingWin", true);
     } else if (name == "SettingWin/OkBtn" || name == "SettingWin/CloseBtn") {
@@ -545,6 +540,31 @@ void UI_Handler::show_chosen_hammer(std::uint8_t level)
         button->set_normal_image(normal);
         button->set_over_image(over);
     }
+}
+
+void UI_Handler::request_hammer(int level)
+{
+    if (level < 0 || level >= HAMMER_BUTTONS)
+        return;
+    CMD_C_HammerLevel request{};
+    request.nLevel = level;
+    if (CClientKernel* kernel = host_->client_kernel())
+        kernel->send_socket_data(MDM_GAME, SUB_C_HAMMER_LEVEL, &request, sizeof request);
+}
+
+void UI_Handler::show_auto_play(bool on)
+{
+    if (!initialised_)
+        return;
+    auto_play_shown_ = on;
+    // Lit, hovered or not, while it runs; the pictures of its own when not.
+    const std::string normal = on ? "Btn_Auto_L" : "Btn_Auto_N";
+    const std::string over = on ? "Btn_Auto_L" : "Btn_Auto_O";
+    if (!sprite_defined(normal) || !sprite_defined(over))
+        return;
+    auto* button = widget_as<kive::Button>("AutoPlayBtn", "Button");
+    button->set_normal_image(normal);
+    button->set_over_image(over);
 }
 
 void UI_Handler::on_unit_thunder(const Game_Event* event, unsigned)

@@ -88,6 +88,13 @@ public:
     // level marks none).
     void show_chosen_hammer(std::uint8_t level);
     int chosen_hammer() const { return chosen_hammer_; }
+    // Asks the server for the hammer of that level (0..5), as its tool-bar
+    // button does; other levels send nothing.
+    void request_hammer(int level);
+    // Gives "AutoPlayBtn" its lit picture while auto play runs and its own
+    // pictures when it stops.
+    void show_auto_play(bool on);
+    bool auto_play_shown() const { return auto_play_shown_; }
 
     // Bonus texts waiting for the banner.
     std::size_t banner_queue_size() const { return banner_queue_.size(); }
@@ -140,6 +147,7 @@ private:
 
     bool initialised_ = false;
     int chosen_hammer_ = -1;
+    bool auto_play_shown_ = false;
     std::string home_page_;
     std::string recharge_page_;
     Host default_host_;

@@ -38,33 +38,55 @@ bool host_port(const std::string& text, std::string& host, WORD& port)
 
 } // namespace
 
-const char* hall_usage()
+// Every default is taken from the options as they start, so the text
+// cannot fall behind the code.
+std::string hall_usage()
 {
-    return "usage: thumpit-hall [options]\n"
-           "  (no options)          a table with an in-process game server and three bots\n"
-           "  --server HOST:PORT    join a shared game server instead\n"
-           "  --serve [HOST:]PORT   run only a shared game server (with --bots N, default 3)\n"
-           "  --bots N              bots at the in-process or shared table (0..3 beside you)\n"
-           "  --tables N            tables of four the shared server holds (with --serve; 1..1000)\n"
-           "  --load HOST:PORT      headless load players on a shared server (with --seats N,\n"
-           "                        default 100, and --exit-after SECONDS); prints round trips\n"
-           "  --name NAME           your nickname (UTF-8; a guest's, where the server keeps no accounts)\n"
-           "  --login NAME          log in to the shared server's account NAME; the password is read\n"
-           "                        from --password-file FILE or $THUMPIT_PASSWORD, never the command line\n"
-           "  --register            make the account of --login first\n"
-           "  --db PATH|URL|off     accounts of --serve: an SQLite file (default\n"
-           "                        $XDG_DATA_HOME/thumpit-server/thumpit.db), postgresql://..., or off\n"
-           "  --server-name NAME    this --serve among those sharing one database (default host:port)\n"
-           "  --room NAME           the room name in the caption (UTF-8)\n"
-           "  --autoplay-ms N       auto-play time the server grants (106)\n"
-           "  --act-seconds N       seconds between act changes (0: never)\n"
-           "  --seed N              seed of the table's dice\n"
-           "  --exit-after SECONDS  send hall control 4/2 this long after the game is up\n"
-           "  --script FILE         play a fixed sequence of server moves\n"
-           "  --log FILE            log every packet in both directions\n"
-           "  --token NAME          the room token (default from the pid)\n"
-           "  --game PATH           the game program (default bin/thumpit)\n"
-           "  --no-game             do not start the game; print the token and wait\n";
+    const Hall_Options d;
+    const Table_Rules& r = d.config.rules;
+    const auto n = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    std::string u;
+    u += "usage: thumpit-hall [options]\n";
+    u += "  (no options)          a table with an in-process game server and three bots\n";
+    u += "  --server HOST:PORT    join a shared game server instead (default: a server in\n";
+    u += "                        this process)\n";
+    u += "  --serve [HOST:]PORT   run only a shared game server (default host " + d.serve_host + ")\n";
+    u += "  --bots N              bots at the in-process or shared table, 0..3 beside you\n";
+    u += "                        (default " + n(d.config.bots) + ")\n";
+    u += "  --tables N            tables of four the shared server holds, with --serve;\n";
+    u += "                        1..1000 (default " + n(d.tables) + ")\n";
+    u += "  --load HOST:PORT      headless load players on a shared server (with --seats N\n";
+    u += "                        and --exit-after SECONDS); prints round trips\n";
+    u += "  --seats N             players of --load (default " + n(d.seats) + ")\n";
+    u += "  --name NAME           your nickname, UTF-8, where the server keeps no accounts\n";
+    u += "                        (default " + d.config.nick + ")\n";
+    u += "  --login NAME          log in to the shared server's account NAME; the password is\n";
+    u += "                        read from --password-file FILE or $" + std::string(Password_Variable) + ",\n";
+    u += "                        never from the command line (default: a guest)\n";
+    u += "  --register            make the account of --login first (default: it exists)\n";
+    u += "  --db PATH|URL|off     the accounts of --serve: an SQLite file, postgresql://...,\n";
+    u += "                        or off for guests only (default\n";
+    u += "                        $XDG_DATA_HOME/thumpit-server/thumpit.db)\n";
+    u += "  --server-name NAME    this --serve among those sharing one database (default\n";
+    u += "                        host:port)\n";
+    u += "  --room NAME           the room name in the caption, UTF-8 (default " + d.config.room + ")\n";
+    u += "  --autoplay-ms N       milliseconds auto play runs once switched on, as the\n";
+    u += "                        server grants it (default " + n(r.auto_play_ms) + ")\n";
+    u += "  --act-seconds N       seconds between act changes, 0: never (default " + n(r.act_period_ms / 1000.0) +
+         ")\n";
+    u += "  --seed N              seed of the table's dice (default: a new one each run)\n";
+    u += "  --exit-after SECONDS  send hall control 4/2 this long after the game is up\n";
+    u += "                        (default: never)\n";
+    u += "  --script FILE         play a fixed sequence of server moves (default: none)\n";
+    u += "  --log FILE            log every packet in both directions (default: none)\n";
+    u += "  --token NAME          the room token (default: made from the process id)\n";
+    u += "  --game PATH           the game program (default: bin/thumpit beside this one)\n";
+    u += "  --no-game             do not start the game; print the token and wait\n";
+    return u;
 }
 
 std::string redact_url(const std::string& where)

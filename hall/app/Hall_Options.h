@@ -34,7 +34,8 @@ constexpr const char* Password_Variable = "THUMPIT_PASSWORD";
 // False with a message for an unknown option or a bad value.
 bool parse_hall_options(int argc, const char* const* argv, Hall_Options& options, std::string& error);
 
-const char* hall_usage();
+// The --help text, every default included.
+std::string hall_usage();
 
 // A database URL as it may be shown: a password in it becomes "***".
 std::string redact_url(const std::string& where);

@@ -150,11 +150,11 @@ int run_hall(int argc, char** argv)
     options.config.rules.seed = std::random_device{}();
     std::string error;
     if (!hall::parse_hall_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "thumpit-hall: %s\n%s", error.c_str(), hall::hall_usage());
+        std::fprintf(stderr, "thumpit-hall: %s\n%s", error.c_str(), hall::hall_usage().c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(hall::hall_usage(), stdout);
+        std::fputs(hall::hall_usage().c_str(), stdout);
         return 0;
     }
     hall::install_stop_requests();

@@ -29,8 +29,8 @@ void Bot_Player::receive(WORD main, WORD sub, const void* data, WORD size, std::
         Hole& h = holes_[rec.nHole];
         h.up = true;
         h.strike_at = 0;
-        if (std::uniform_int_distribution<int>(0, 99)(rng_) >= miss_percent)
-            h.strike_at = now + std::uniform_int_distribution<std::uint32_t>(reaction_min_ms, reaction_max_ms)(rng_);
+        if (rng_.below(100) >= miss_percent)
+            h.strike_at = now + rng_.between(reaction_min_ms, reaction_max_ms);
         break;
     }
     case SUB_S_MOLE_GONE: {
@@ -102,8 +102,8 @@ void Bot_Player::tick(Game_Table& table, std::uint64_t now)
     }
     if (now >= next_level_change_) {
         // A richer bot swings a dearer hammer.
-        next_level_change_ = now + std::uniform_int_distribution<std::uint32_t>(20000, 45000)(rng_);
-        int level = std::uniform_int_distribution<int>(0, 3)(rng_);
+        next_level_change_ = now + rng_.between(20000, 45000);
+        int level = rng_.below(4);
         if (gold_ < 2000)
             level = 0;
         if (level != level_) {

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 
 #include "CMD_Game.h"
 #include "GlobalField.h"
+#include "server/Table_Random.h"
 
 namespace hall {
 
@@ -37,7 +37,7 @@ private:
 
     int chair_;
     bool active_ = true;
-    std::mt19937 rng_;
+    Table_Random rng_;
     Hole holes_[MAX_HOLE];
     std::int32_t rage_ = 0;
     std::uint32_t gold_ = 0;

@@ -247,7 +247,7 @@ void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         return;
     }
     std::int32_t gold = reward(hole.kind, s.level);
-    if (std::uniform_int_distribution<int>(0, 19)(rng_) == 0)
+    if (rng_.below(20) == 0)
         gold *= 2; // a lucky strike now and then
     s.gold = s.gold - cost + static_cast<std::uint32_t>(gold);
     output_.table_gold(chair, -static_cast<std::int64_t>(cost), Gold_Kind::hammer_cost);
@@ -344,7 +344,7 @@ std::uint32_t Game_Table::pace_ms() const
 void Game_Table::schedule_next_mole(Seat& seat, std::uint64_t now)
 {
     const std::uint32_t pace = pace_ms();
-    seat.next_mole = now + std::uniform_int_distribution<std::uint32_t>(pace / 2, pace + pace / 2)(rng_);
+    seat.next_mole = now + rng_.between(pace / 2, pace + pace / 2);
 }
 
 int Game_Table::pick_kind()
@@ -352,7 +352,7 @@ int Game_Table::pick_kind()
     int total = 0;
     for (int w : kind_weight)
         total += w;
-    int r = std::uniform_int_distribution<int>(0, total - 1)(rng_);
+    int r = rng_.below(total);
     for (int kind = 0; kind < MAX_MOLE_KIND; ++kind) {
         if (r < kind_weight[kind])
             return kind;
@@ -490,7 +490,7 @@ void Game_Table::tick(std::uint64_t now)
                 free_holes[count++] = i;
         if (count == 0)
             continue;
-        const int hole = free_holes[std::uniform_int_distribution<int>(0, count - 1)(rng_)];
+        const int hole = free_holes[rng_.below(count)];
         raise_mole(chair, hole, pick_kind(), now);
     }
     due_at_ = next_due();

@@ -9,12 +9,12 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <string>
 
 #include "CMD_Game.h"
 #include "GlobalField.h"
 #include "accounts/Account_Store.h"
+#include "server/Table_Random.h"
 
 namespace hall {
 
@@ -177,7 +177,7 @@ private:
     // tick() does nothing before this; 0 (ask again) after every change
     // to the seats, the holes or the rules.
     std::uint64_t due_at_ = 0;
-    std::mt19937 rng_;
+    Table_Random rng_;
     Stats stats_;
 };
 

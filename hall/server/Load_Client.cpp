@@ -114,7 +114,7 @@ bool Load_Client::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fram
             break;
         ++figures_.mole_ups;
         const std::uint32_t pause =
-            std::uniform_int_distribution<std::uint32_t>(options_.reaction_min_ms, options_.reaction_max_ms)(rng_);
+            rng_.between(options_.reaction_min_ms, options_.reaction_max_ms);
         // A mole of two hits takes a second swing.
         seat->strike_at_us[rec.nHole] = now + (pause + (rec.dwMoleKind >= 3 ? 200u : 0u)) * 1000ull;
         next_due_us_ = std::min(next_due_us_, seat->strike_at_us[rec.nHole]);

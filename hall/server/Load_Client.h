@@ -9,13 +9,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "CMD_Game.h"
 #include "wire/Frame_Stream.h"
 #include "wire/Server_Poll.h"
+#include "server/Table_Random.h"
 
 namespace hall {
 
@@ -78,7 +78,7 @@ private:
     Load_Options options_;
     Server_Poll poll_;
     std::vector<Seat> seats_;
-    std::mt19937 rng_;
+    Table_Random rng_;
     Load_Figures figures_;
     // The earliest planned strike or act end of any seat (0: look at every
     // seat next round), so that a round without anything due costs nothing

@@ -17,9 +17,14 @@ public:
     // Stores the name and reads the file (a missing file gives no lines).
     explicit Ini(const std::string& file_name);
 
-    // Appends every line of the file; false when it cannot be opened (the
-    // lines stay as they were).
+    // Appends every line of the file; false when it cannot be read (the
+    // lines stay as they were). A file that exists but is refused (not a
+    // plain file, larger than a settings file can be, unreadable) also
+    // sets read_error; a missing file does not.
     bool parse_file(const std::string& file_name);
+    // Why the last parse_file refused an existing file, naming it; empty
+    // when it was read or is missing.
+    const std::string& read_error() const { return read_error_; }
     // Writes every line followed by a line end into a new file beside the
     // old one and renames it over the old one, so a failure part way loses
     // nothing. False when it cannot be written (the old file is untouched);
@@ -51,9 +56,15 @@ public:
     const std::string& file_name() const { return file_name_; }
     const std::vector<std::string>& lines() const { return lines_; }
 
+    // Removes the temporaries "<file_name>.tmp-*" that a save killed part
+    // way left beside the file; one whose saving process still runs stays.
+    // Answers how many were removed.
+    static int remove_stale_temporaries(const std::string& file_name);
+
 private:
     std::string file_name_;
     std::vector<std::string> lines_;
+    std::string read_error_;
 };
 
 } // namespace kive

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KiveInput.h"
+#include "KiveListenerList.h"
 #include "KiveSingleton.h"
 
 namespace kive {
@@ -53,7 +54,7 @@ private:
     std::deque<Input_Event> queue_;
     unsigned buttons_ = 0;
     unsigned char keys_[key_count] = {};
-    std::vector<Input_Listener*> listeners_;
+    Listener_List<Input_Listener> listeners_;
 };
 KIVE_ENGINE_SINGLETON(Input_Manager)
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KiveNode.h"
+#include "KiveText.h"
 
 namespace kive {
 
@@ -57,8 +58,7 @@ private:
     unsigned font_generation_ = 0;
 };
 
-// UTF-8 to 16-bit code units; a malformed sequence becomes U+FFFD and never
-// swallows the bytes after it.
-std::u16string utf8_to_utf16(const std::string& text);
+// Labels draw 16-bit code units (KiveText.h's rules).
+using kive_utility::utf8_to_utf16;
 
 } // namespace kive

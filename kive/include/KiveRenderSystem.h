@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "KiveTypes.h"
@@ -109,15 +112,16 @@ public:
     virtual void render_quad(const Render_Quad& quad) = 0;
     // The registered texture of that name, or a new one read from the file
     // (decoded on first use) and registered under it.
-    virtual Render_Texture* load_texture(const std::string& file) = 0;
+    virtual Render_Texture* load_texture(const std::string& file);
     // Throws render_error name + ": texture is create. " when it is taken.
-    virtual Render_Texture* create_texture(const std::string& name, int width, int height) = 0;
+    virtual Render_Texture* create_texture(const std::string& name, int width, int height);
     // Throws render_error name + ": texture is not find. " when absent.
-    virtual Render_Texture* get_texture(const std::string& name) = 0;
+    virtual Render_Texture* get_texture(const std::string& name);
     // Unregisters without deleting: the caller owns the texture afterwards.
-    virtual bool remove_texture(const std::string& name) = 0;
-    // Deletes every registered texture.
-    virtual void remove_all_textures() = 0;
+    virtual bool remove_texture(const std::string& name);
+    // Deletes every registered texture. A device's system calls it before
+    // its own end, while its textures can still reach it.
+    virtual void remove_all_textures();
     // The native device handle (the GL context here).
     virtual void* get_device() = 0;
 
@@ -129,11 +133,31 @@ public:
     Render_System& operator=(const Render_System&) = delete;
 
 protected:
+    // The device's texture, not yet registered: read from the file (a
+    // failure is kept for its first use), or blank of at least that size.
+    virtual std::unique_ptr<Render_Texture> new_file_texture(const std::string& file) = 0;
+    virtual std::unique_ptr<Render_Texture> new_blank_texture(const std::string& name, int width,
+                                                              int height) = 0;
+    // A texture read for a name another thread registered meanwhile; it
+    // never reached the device.
+    virtual void drop_unregistered_texture(std::unique_ptr<Render_Texture> texture);
+    // A texture going away drops every name it is registered under.
+    void unregister_texture(const Render_Texture* texture);
+
     int geometry_width_ = 800;
     int geometry_height_ = 600;
     bool texture_filter_ = false;
     Render_Stats frame_stats_;
     Render_Stats last_frame_stats_;
+
+private:
+    // Names in the engine's name order: shorter first, then bytewise.
+    struct Name_Less {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    // Textures are looked up and read on the loading thread too.
+    std::mutex registry_mutex_;
+    std::map<std::string, Render_Texture*, Name_Less> textures_;
 };
 
 } // namespace kive

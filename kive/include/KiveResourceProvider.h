@@ -104,7 +104,9 @@ struct Container_File {
 // Reads a pack list: one line per entry, used exactly as written (no
 // trimming, no comments); CR LF line ends become LF. A list ending with a
 // line break yields a final empty line. Returns false, with no lines, when
-// the list cannot be opened.
-bool read_pack_list(const std::string& list_path, std::vector<std::string>& lines);
+// the list cannot be read (missing, not a plain file, too large); error then
+// says why, naming the list.
+bool read_pack_list(const std::string& list_path, std::vector<std::string>& lines,
+                    std::string* error = nullptr);
 
 } // namespace kive

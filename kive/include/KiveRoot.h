@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KiveListenerList.h"
 #include "KiveSingleton.h"
 #include "KiveTypes.h"
 
@@ -52,6 +53,7 @@ struct Config_Option {
     bool sound_enable = false;
     float music_value = 1.0f;
     bool music_enable = false;
+    int texture_budget_mib = 512; // decoded pixels of all textures together
 };
 
 /// The frame loop's source of time; tests replace it to run frames without waiting.
@@ -96,8 +98,8 @@ public:
     void queue_end_rendering() { end_rendering_ = true; }
     bool is_end_rendering() const { return end_rendering_; }
 
-    // A listener added twice is called twice. Listeners must not add or remove
-    // listeners from inside a frame callback.
+    // A listener added twice is called twice. A listener may add or remove
+    // listeners from inside a frame callback (see Listener_List).
     void add_frame_listener(Frame_Listener* listener);
     // Removes the first entry equal to it, if any.
     void remove_frame_listener(Frame_Listener* listener);
@@ -203,7 +205,7 @@ private:
     Time_Manager* time_manager_ = nullptr;
     bool encrypt_resource_ = false;
 
-    std::vector<Frame_Listener*> frame_listeners_;
+    Listener_List<Frame_Listener> frame_listeners_;
     Frame_Clock* clock_;
     // The uptime counter wraps at 2^32 ms (49.7 days) and a float of its
     // seconds steps by 62 ms after 10 days: time is counted from the start

@@ -1,5 +1,6 @@
 // KiveSingleton: the template through which the engine's managers and the
-// game's application object are reached (one instance at a time).
+// game's process-wide objects (application, logger, settings, clock, event
+// manager) are reached, one instance at a time.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 // name through the widget manager.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
     // "ES_IME_AVAILABLE|ES_MASK_CHARACTER|ES_SINGLELINE" to Edit format bits.
     static int parse_format(const std::string& flags);
 
+    // What one file may build: past these the build fails by name.
+    static constexpr std::size_t max_widgets = 4096;
+    static constexpr std::size_t max_text_bytes = 4096;
+
 private:
     void element_window_start(const Xml_Attributes& attributes);
     void element_button_start(const Xml_Attributes& attributes);
@@ -74,6 +79,7 @@ private:
     void attach(Widget* widget);
 
     std::vector<Widget*> stack_;
+    std::size_t widgets_built_ = 0;
     // Named in every error of the build.
     std::string file_name_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KiveInput.h"
+#include "KiveListenerList.h"
 #include "KiveTypes.h"
 
 namespace kive {
@@ -61,7 +62,7 @@ public:
 private:
     static void deliver_input(const Input_Event& event);
 
-    static std::vector<Window_Event_Listener*> event_listeners_;
+    static Listener_List<Window_Event_Listener> event_listeners_;
     static Render_Window* render_window_;
 };
 

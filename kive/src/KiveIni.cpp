@@ -2,37 +2,63 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <dirent.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #endif
 
+#include "KiveFileRead.h"
 #include "KiveNumberText.h"
 
 namespace {
 
+// The temporary is always a new file of our own (O_EXCL under a name no one
+// can guess), never a link someone planted there and never an old file.
 #ifdef _WIN32
-// Windows has no close-on-exec flag for open, no fsync and a rename that
-// refuses to replace a file; its own calls do the same work.
-constexpr int open_flags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
+// Windows has no close-on-exec flag for open, no links to follow, no fsync
+// and a rename that refuses to replace a file; its own calls do the same work.
+constexpr int open_flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 int flush_to_disk(int fd) { return ::_commit(fd); }
 bool replace_file(const std::string& from, const std::string& to)
 {
     return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
+int process_id() { return static_cast<int>(::GetCurrentProcessId()); }
+// A temporary still being written cannot be removed on Windows, so any that
+// can be removed is stale.
+bool process_gone(long) { return true; }
 #else
-constexpr int open_flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+constexpr int open_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 int flush_to_disk(int fd) { return ::fsync(fd); }
 bool replace_file(const std::string& from, const std::string& to)
 {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
+int process_id() { return static_cast<int>(::getpid()); }
+bool process_gone(long pid) { return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH); }
 #endif
+
+const char* const temporary_mark = ".tmp-";
+
+// "<file>.tmp-<pid>-<random>": the saving process's id tells a killed
+// save's leftover from one in progress.
+std::string temporary_name(const std::string& file_name)
+{
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    char tail[40];
+    std::snprintf(tail, sizeof tail, "%d-%016llx", process_id(),
+                  static_cast<unsigned long long>(generator()));
+    return file_name + temporary_mark + tail;
+}
 
 } // namespace
 
@@ -107,17 +133,17 @@ Ini::Ini(const std::string& file_name) : file_name_(file_name)
 
 bool Ini::parse_file(const std::string& file_name)
 {
-    std::ifstream in(file_name, std::ios::in | std::ios::binary);
-    if (!in)
+    read_error_.clear();
+    std::string text;
+    const kive_utility::File_Read_Status status = kive_utility::read_text_file(file_name, text);
+    if (!status.ok()) {
+        if (!(status.result == kive_utility::File_Read_Result::cannot_open && status.error_number == ENOENT))
+            read_error_ = kive_utility::file_read_message(file_name, status);
         return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        // A file written with CR LF line ends reads as its lines, as it does
-        // where text mode strips them.
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines_.push_back(line);
     }
+    // A file written with CR LF line ends reads as its lines, as it does
+    // where text mode strips them.
+    kive_utility::split_lines(text, lines_);
     return true;
 }
 
@@ -126,7 +152,6 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
     // The lines go to a temporary file beside the old one, which is renamed
     // over it only once they are all on disk: a crash or a full disk part
     // way leaves the old file whole.
-    const std::string temporary = file_name + ".tmp-" + std::to_string(::getpid());
     auto fail = [&](const char* step) {
         if (error)
             *error = file_name + ": " + step + ": " + std::strerror(errno);
@@ -139,7 +164,14 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
     // it replaces (or the usual one for a new file).
     struct stat old {};
     const mode_t mode = ::stat(file_name.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    const int fd = ::open(temporary.c_str(), open_flags, mode);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temporary = temporary_name(file_name);
+        fd = ::open(temporary.c_str(), open_flags, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         return fail("cannot create the new file");
     std::size_t done = 0;
@@ -169,6 +201,39 @@ bool Ini::save_file(const std::string& file_name, std::string* error) const
         return fail("cannot replace the old file");
     }
     return true;
+}
+
+int Ini::remove_stale_temporaries(const std::string& file_name)
+{
+    const std::size_t slash = file_name.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string(".") : file_name.substr(0, slash);
+    const std::string prefix =
+        (slash == std::string::npos ? file_name : file_name.substr(slash + 1)) + temporary_mark;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (!process_gone(pid))
+            continue;
+        const std::string path = folder + "/" + name;
+        // A leftover is a file or a link (removed, never followed); a folder
+        // of that name is not ours.
+        struct stat st {};
+#ifdef _WIN32
+        const bool ours = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#else
+        const bool ours = ::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+#endif
+        if (ours && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 std::string Ini::read_string(const std::string& section, const std::string& key,

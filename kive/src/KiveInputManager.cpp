@@ -11,16 +11,6 @@ namespace kive {
 
 namespace {
 
-// Listeners may unregister themselves while being called.
-template <typename Call>
-void for_each_listener(const std::vector<Input_Listener*>& listeners, Call call)
-{
-    const std::vector<Input_Listener*> copy = listeners;
-    for (Input_Listener* listener : copy)
-        if (listener)
-            call(listener);
-}
-
 unsigned button_bit(Mouse_ButtonID button)
 {
     switch (button) {
@@ -102,19 +92,19 @@ void Input_Manager::handle_key_down(int key)
 {
     if (key >= 0 && key < key_count)
         keys_[key] = 1;
-    for_each_listener(listeners_, [&](Input_Listener* l) { l->key_down(static_cast<Key_Code>(key)); });
+    listeners_.for_each([&](Input_Listener* l) { l->key_down(static_cast<Key_Code>(key)); });
 }
 
 void Input_Manager::handle_key_up(int key)
 {
     if (key >= 0 && key < key_count)
         keys_[key] = 0;
-    for_each_listener(listeners_, [&](Input_Listener* l) { l->key_up(static_cast<Key_Code>(key)); });
+    listeners_.for_each([&](Input_Listener* l) { l->key_up(static_cast<Key_Code>(key)); });
 }
 
 void Input_Manager::handle_key_char(int character)
 {
-    for_each_listener(listeners_, [&](Input_Listener* l) { l->key_char(character); });
+    listeners_.for_each([&](Input_Listener* l) { l->key_char(character); });
 }
 
 void Input_Manager::handle_mouse_move(float x, float y)
@@ -122,27 +112,27 @@ void Input_Manager::handle_mouse_move(float x, float y)
     const Point pt(x, y);
     if (Mouse_Cursor* cursor = Mouse_Cursor::singleton())
         cursor->set_position(pt);
-    for_each_listener(listeners_, [&](Input_Listener* l) { l->mouse_move(pt); });
+    listeners_.for_each([&](Input_Listener* l) { l->mouse_move(pt); });
 }
 
 void Input_Manager::handle_mouse_down(float x, float y, Mouse_ButtonID button, int clicks)
 {
     buttons_ |= button_bit(button);
     const Point pt(x, y);
-    for_each_listener(listeners_, [&](Input_Listener* l) { l->mouse_down(pt, button, clicks); });
+    listeners_.for_each([&](Input_Listener* l) { l->mouse_down(pt, button, clicks); });
 }
 
 void Input_Manager::handle_mouse_up(float x, float y, Mouse_ButtonID button, int clicks)
 {
     buttons_ &= ~button_bit(button);
     const Point pt(x, y);
-    for_each_listener(listeners_, [&](Input_Listener* l) { l->mouse_up(pt, button, clicks); });
+    listeners_.for_each([&](Input_Listener* l) { l->mouse_up(pt, button, clicks); });
 }
 
 void Input_Manager::handle_mouse_wheel(float x, float y, int delta)
 {
     const Point pt(x, y);
-    for_each_listener(listeners_, [&](Input_Listener* l) { l->mouse_wheel(pt, delta); });
+    listeners_.for_each([&](Input_Listener* l) { l->mouse_wheel(pt, delta); });
 }
 
 bool Input_Manager::is_key_down(int key) const
@@ -150,13 +140,8 @@ bool Input_Manager::is_key_down(int key) const
     return key >= 0 && key < key_count && keys_[key] != 0;
 }
 
-void Input_Manager::add_input_listener(Input_Listener* listener) { listeners_.push_back(listener); }
+void Input_Manager::add_input_listener(Input_Listener* listener) { listeners_.add(listener); }
 
-void Input_Manager::remove_input_listener(Input_Listener* listener)
-{
-    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-    if (it != listeners_.end())
-        listeners_.erase(it);
-}
+void Input_Manager::remove_input_listener(Input_Listener* listener) { listeners_.remove(listener); }
 
 } // namespace kive

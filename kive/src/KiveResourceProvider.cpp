@@ -1,6 +1,6 @@
 #include "KiveResourceProvider.h"
 
-#include <fstream>
+#include "KiveFileRead.h"
 
 namespace kive {
 
@@ -35,24 +35,21 @@ void Resource_Provider::unload_raw_data_container(Raw_Data_Container&)
 {
 }
 
-bool read_pack_list(const std::string& list_path, std::vector<std::string>& lines)
+bool read_pack_list(const std::string& list_path, std::vector<std::string>& lines, std::string* error)
 {
     lines.clear();
-    std::ifstream in(list_path);
-    if (!in.is_open())
+    std::string text;
+    const kive_utility::File_Read_Status status = kive_utility::read_text_file(list_path, text);
+    if (!status.ok()) {
+        if (error)
+            *error = kive_utility::file_read_message(list_path, status);
         return false;
+    }
+    kive_utility::split_lines(text, lines);
     // The end test comes before each read, so a list that ends with a line
     // break (or an empty list) gives one last empty line.
-    std::string line;
-    while (!in.eof()) {
-        std::getline(in, line);
-        if (in.bad())
-            break;
-        // A line that was ended by LF: drop the CR of a CR LF pair.
-        if (!in.eof() && !line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
+    if (text.empty() || text.back() == '\n')
+        lines.emplace_back();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "KiveFontManager.h"
 #include "KiveFrameListener.h"
 #include "KiveIni.h"
+#include "RenderModules/KivePngCodec.h"
 #include "KiveNumberText.h"
 #include "KiveSceneManager.h"
 #include "KiveTimer.h"
@@ -136,6 +137,18 @@ void read_side(const Ini& ini, const char* section, const char* key, int& value)
         value = side;
     else
         ignored(ini, section, key, std::to_string(side));
+}
+
+// Megabytes of decoded pictures: from a few pictures to what a desktop has.
+void read_budget(const Ini& ini, const char* section, const char* key, int& value)
+{
+    int mib = value;
+    if (!read_int(ini, section, key, mib))
+        return;
+    if (mib >= 16 && mib <= 65536)
+        value = mib;
+    else
+        ignored(ini, section, key, std::to_string(mib));
 }
 
 void read_flag(const Ini& ini, const char* section, const char* key, bool& value)
@@ -276,7 +289,14 @@ void Root::cleanup()
 
 void Root::restore_config()
 {
+    // A save killed part way leaves its temporary beside the file.
+    Ini::remove_stale_temporaries(config_file_);
     const Ini ini(config_file_);
+    if (!ini.read_error().empty()) {
+        const std::string message = "settings not read, the defaults stay: " + ini.read_error();
+        std::fprintf(stderr, "kive: %s\n", message.c_str());
+        report_check(message.c_str(), "KiveRoot");
+    }
     Config_Option& c = config_;
     read_int(ini, "Root", "Fps", c.fps);
     read_side(ini, "Render", "Width", c.width);
@@ -292,11 +312,20 @@ void Root::restore_config()
     read_flag(ini, "Music", "Enable", c.music_enable);
     read_volume(ini, "Music", "Value", c.music_value);
     read_caption(ini, "Render", "Caption", c.caption_rect);
+    read_budget(ini, "Render", "TextureBudget", c.texture_budget_mib);
 }
 
 bool Root::save_config()
 {
     Ini ini(config_file_);
+    // A file that could not be read is not replaced by the few lines known
+    // here: it stays as it is, for its owner to look at.
+    if (!ini.read_error().empty()) {
+        const std::string message = "settings not saved: " + ini.read_error();
+        std::fprintf(stderr, "kive: %s\n", message.c_str());
+        report_check(message.c_str(), "KiveRoot");
+        return false;
+    }
     ini.write_float("Sound", "Value", config_.sound_value);
     ini.write_float("Music", "Value", config_.music_value);
     ini.write_bool("Sound", "Enable", config_.sound_enable);
@@ -316,6 +345,7 @@ Render_Window* Root::initialise(const std::string& title)
 {
     reset_clocks();
     set_fps(config_.fps);
+    kive_utility::set_texture_budget(static_cast<std::size_t>(config_.texture_budget_mib) << 20);
 
     if (render_system_) {
         render_system_->set_geometry_width(config_.geometry_width);
@@ -386,15 +416,12 @@ std::uint64_t Root::clock_ms()
 
 void Root::add_frame_listener(Frame_Listener* listener)
 {
-    if (listener)
-        frame_listeners_.push_back(listener);
+    frame_listeners_.add(listener);
 }
 
 void Root::remove_frame_listener(Frame_Listener* listener)
 {
-    const auto it = std::find(frame_listeners_.begin(), frame_listeners_.end(), listener);
-    if (it != frame_listeners_.end())
-        frame_listeners_.erase(it);
+    frame_listeners_.remove(listener);
 }
 
 void Root::reset_clocks()
@@ -446,10 +473,11 @@ void Root::phase_started()
     const float time = seconds(clock_ms());
     const float delta = seconds(elapsed(started_clock_));
     reset(started_clock_);
-    // By position: every listener is called even after one asked to stop.
-    for (std::size_t i = 0; i < frame_listeners_.size(); ++i)
-        if (!frame_listeners_[i]->frame_started(time, delta))
+    // Every listener is called even after one asked to stop.
+    frame_listeners_.for_each([&](Frame_Listener* l) {
+        if (!l->frame_started(time, delta))
             queue_end_rendering();
+    });
 }
 
 void Root::phase_rendering()
@@ -461,9 +489,10 @@ void Root::phase_rendering()
         clock_->sleep(1);
         return;
     }
-    for (std::size_t i = 0; i < frame_listeners_.size(); ++i)
-        if (!frame_listeners_[i]->frame_rendering(time, delta))
+    frame_listeners_.for_each([&](Frame_Listener* l) {
+        if (!l->frame_rendering(time, delta))
             queue_end_rendering();
+    });
     // A lost device refuses to begin the scene: the frame is skipped.
     if (!begin_drawing())
         return;
@@ -476,9 +505,10 @@ void Root::phase_ended()
     const float time = seconds(clock_ms());
     const float delta = seconds(elapsed(ended_clock_));
     reset(ended_clock_);
-    for (std::size_t i = 0; i < frame_listeners_.size(); ++i)
-        if (!frame_listeners_[i]->frame_ended(time, delta))
+    frame_listeners_.for_each([&](Frame_Listener* l) {
+        if (!l->frame_ended(time, delta))
             queue_end_rendering();
+    });
 }
 
 // ---- steps of the loop that belong to other subsystems ----

@@ -50,7 +50,8 @@ public:
     // One round: wait in epoll_wait (without limit when block is true, else
     // for the given time, rounded up to whole milliseconds) and call back
     // every ready event. Always true.
-    bool perform(bool block, long seconds, long microseconds);
+    bool perform(bool block, long seconds, long microseconds) override;
+    const char* name() const override { return "epoll"; }
 
     bool open(Event* event) override;
     bool close(Event* event) override;

@@ -39,7 +39,8 @@ public:
 
     // One round: wait in select (without limit when block is true, else for
     // the given time) and call back every ready event. Always true.
-    bool perform(bool block, long seconds, long microseconds);
+    bool perform(bool block, long seconds, long microseconds) override;
+    const char* name() const override { return "select"; }
 
     // True when the event's id is usable and the event is registered nowhere.
     bool open(Event* event) override;

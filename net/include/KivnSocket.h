@@ -47,6 +47,9 @@ public:
     int get_error();
 
 private:
+    // Opens a new IPv4 socket of the type (not inherited by child processes).
+    bool open_native(int type);
+
     unsigned handle_;
 };
 

@@ -1,6 +1,11 @@
 // KivnSocketBase: events that own a socket. Socket_Base closes its socket
 // when destroyed; Socket_Stream adds the stream calls the buffered stream
 // uses, Socket_Datagram the datagram calls.
+//
+// A poll that moves a stream's bytes itself (io_uring receives into buffers
+// of its own and sends from a queue of its own) gives the stream a route:
+// while one is set, read_stream, write_stream and available go through it
+// instead of the socket calls.
 #pragma once
 
 #include "KivnEvent.h"
@@ -29,6 +34,18 @@ public:
     bool write_oob(const char* byte); // sends one
 };
 
+/// Where a stream's bytes go when a poll moves them itself: the same
+/// answers as the socket calls (count, 0 closed, -100 nothing now, -1 failed).
+class Stream_Route {
+public:
+    virtual int receive(char* buffer, unsigned size) = 0;
+    virtual int send(const char* data, unsigned size) = 0;
+    virtual unsigned pending() = 0; // bytes that a receive would give now
+
+protected:
+    ~Stream_Route() {}
+};
+
 /// A socket event for a TCP stream: read and write calls a buffered stream builds on.
 class Socket_Stream : public Socket_Base {
 public:
@@ -36,12 +53,27 @@ public:
     // has nothing to give or no room now; the stream buffer waits it out.
     static constexpr int would_block = -100;
 
+    Socket_Stream() {}
+    // A copy is a fresh stream, on no poll's route.
+    Socket_Stream(const Socket_Stream& other) : Socket_Base(other) {}
+    Socket_Stream& operator=(const Socket_Stream&) { return *this; }
+
     virtual void close();
     // recv and send with the counts passed through: bytes moved, 0 for a
     // closed connection, would_block when a non-blocking socket cannot move
     // anything now, -1 for an error (a refused or failed connect included).
     virtual int read_stream(char* buffer, unsigned size);
     virtual int write_stream(const char* data, unsigned size);
+
+    // Bytes waiting to be read: the route's, else the socket's (FIONREAD).
+    unsigned available() { return route_ ? route_->pending() : handle_.available(); }
+
+    // Set and cleared by the poll that moves the stream's bytes.
+    void set_route(Stream_Route* route) { route_ = route; }
+    Stream_Route* get_route() const { return route_; }
+
+private:
+    Stream_Route* route_ = nullptr;
 };
 
 /// A socket event for UDP datagrams: send and receive with the peer's address.

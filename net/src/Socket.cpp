@@ -1,123 +1,60 @@
+// Socket: the calls that read the same on every system (options, bind,
+// connect, listen); opening, closing, accepting and the byte count differ
+// and live in SocketPosix.cpp and SocketWin32.cpp.
 #include "KivnSocket.h"
 
-#include <fcntl.h>
-#include <netinet/in.h>
+#ifndef _WIN32
 #include <netinet/tcp.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#endif
+
+#include "SocketNative.h"
 
 namespace kivn {
 
 namespace {
 
-int fd_of(unsigned handle) { return static_cast<int>(handle); }
-
-bool open_socket(unsigned* handle, int type)
+// A boolean option as the int both systems read (Windows' BOOL is an int).
+bool set_flag(unsigned handle, int level, int name, bool on)
 {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    *handle = static_cast<unsigned>(fd);
-    return true;
+    const int value = on ? 1 : 0;
+    return ::setsockopt(native_socket(handle), level, name, reinterpret_cast<const char*>(&value),
+                        sizeof(value)) == 0;
 }
 
 } // namespace
 
-bool Socket::open_stream() { return open_socket(&handle_, SOCK_STREAM); }
-bool Socket::open_datagram() { return open_socket(&handle_, SOCK_DGRAM); }
-
-void Socket::close()
-{
-    if (!is_valid())
-        return;
-    ::close(fd_of(handle_));
-    handle_ = invalid_handle;
-}
-
-bool Socket::set_nonblock()
-{
-    if (!is_valid())
-        return false;
-    int on = 1;
-    return ::ioctl(fd_of(handle_), FIONBIO, &on) == 0;
-}
+bool Socket::open_stream() { return open_native(SOCK_STREAM); }
+bool Socket::open_datagram() { return open_native(SOCK_DGRAM); }
 
 bool Socket::set_reuse_address(bool on)
 {
-    if (!is_valid())
-        return false;
-    int value = on ? 1 : 0;
-    return ::setsockopt(fd_of(handle_), SOL_SOCKET, SO_REUSEADDR, &value, sizeof(value)) == 0;
+    return is_valid() && set_flag(handle_, SOL_SOCKET, SO_REUSEADDR, on);
 }
 
 bool Socket::set_no_delay(bool on)
 {
-    if (!is_valid())
-        return false;
-    int value = on ? 1 : 0;
-    return ::setsockopt(fd_of(handle_), IPPROTO_TCP, TCP_NODELAY, &value, sizeof(value)) == 0;
+    return is_valid() && set_flag(handle_, IPPROTO_TCP, TCP_NODELAY, on);
 }
 
 bool Socket::bind(const Socket_Address& address)
 {
     if (!is_valid())
         return false;
-    return ::bind(fd_of(handle_), &address.get_addr(), address.get_sizeof()) == 0;
+    return ::bind(native_socket(handle_), &address.get_addr(), static_cast<socklen_t>(address.get_sizeof())) == 0;
 }
 
 bool Socket::connect(const Socket_Address& address)
 {
     if (!is_valid())
         return false;
-    return ::connect(fd_of(handle_), &address.get_addr(), address.get_sizeof()) == 0;
+    return ::connect(native_socket(handle_), &address.get_addr(), static_cast<socklen_t>(address.get_sizeof())) == 0;
 }
 
 bool Socket::listen(int backlog)
 {
     if (!is_valid())
         return false;
-    return ::listen(fd_of(handle_), backlog) == 0;
-}
-
-Socket Socket::accept(Socket_Address* peer)
-{
-    if (!is_valid())
-        return Socket();
-    // Accepted sockets take over the listener's blocking mode, so a
-    // non-blocking listener hands out non-blocking connections.
-    int flags = SOCK_CLOEXEC;
-    const int mode = ::fcntl(fd_of(handle_), F_GETFL);
-    if (mode >= 0 && (mode & O_NONBLOCK))
-        flags |= SOCK_NONBLOCK;
-    sockaddr_in from;
-    socklen_t length = sizeof(from);
-    const int fd = ::accept4(fd_of(handle_), reinterpret_cast<sockaddr*>(&from), &length, flags);
-    if (fd < 0)
-        return Socket();
-    if (peer)
-        *peer = Socket_Address(from);
-    return Socket(static_cast<unsigned>(fd));
-}
-
-unsigned Socket::available()
-{
-    if (!is_valid())
-        return 0;
-    int pending = 0;
-    if (::ioctl(fd_of(handle_), FIONREAD, &pending) != 0 || pending < 0)
-        return 0;
-    return static_cast<unsigned>(pending);
-}
-
-int Socket::get_error()
-{
-    if (!is_valid())
-        return -1;
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (::getsockopt(fd_of(handle_), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        return -1;
-    return error;
+    return ::listen(native_socket(handle_), backlog) == 0;
 }
 
 } // namespace kivn

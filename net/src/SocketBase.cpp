@@ -55,6 +55,8 @@ void Socket_Stream::close() { handle_.close(); }
 
 int Socket_Stream::read_stream(char* buffer, unsigned size)
 {
+    if (route_)
+        return route_->receive(buffer, size);
     if (!handle_.is_valid())
         return -1;
     return stream_result(::recv(fd_of(handle_), buffer, call_size(size), 0));
@@ -62,6 +64,8 @@ int Socket_Stream::read_stream(char* buffer, unsigned size)
 
 int Socket_Stream::write_stream(const char* data, unsigned size)
 {
+    if (route_)
+        return route_->send(data, size);
     if (!handle_.is_valid())
         return -1;
     // A peer that has gone must give an error, never a SIGPIPE.

@@ -89,7 +89,7 @@ unsigned Socket_Stream_Buffer::fill()
         return static_cast<unsigned>(moved_);
 
     // Every free byte was used: the socket may hold more than fits.
-    const unsigned pending = stream_->get_socket().available();
+    const unsigned pending = stream_->available();
     if (pending == 0)
         return static_cast<unsigned>(moved_);
     if (static_cast<unsigned long long>(capacity()) + pending + 1 > limit_) {

@@ -1,16 +1,16 @@
-// Socket on Windows Sockets 2: the same thin wrappers as on Linux, with
-// closesocket for close and ioctlsocket for FIONBIO and FIONREAD. Socket
+// Socket on Windows Sockets 2: opening without inheritance, closesocket for
+// close, ioctlsocket for FIONBIO and FIONREAD, errors as errno values. Socket
 // handles are kept in 32 bits, as the library's interface holds them;
 // Windows hands out socket handles that fit.
 #include "KivnSocket.h"
 
 #include <cerrno>
 
+#include "SocketNative.h"
+
 namespace kivn {
 
 namespace {
-
-SOCKET socket_of(unsigned handle) { return static_cast<SOCKET>(handle); }
 
 // A socket error as the errno value the library's interface gives.
 int errno_of(int wsa_error)
@@ -29,7 +29,9 @@ int errno_of(int wsa_error)
     }
 }
 
-bool open_socket(unsigned* handle, int type)
+} // namespace
+
+bool Socket::open_native(int type)
 {
     // Not inherited by child processes (the hall starts the game).
     const SOCKET s = WSASocketW(AF_INET, type, 0, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
@@ -38,20 +40,15 @@ bool open_socket(unsigned* handle, int type)
             ::closesocket(s);
         return false;
     }
-    *handle = static_cast<unsigned>(s);
+    handle_ = static_cast<unsigned>(s);
     return true;
 }
-
-} // namespace
-
-bool Socket::open_stream() { return open_socket(&handle_, SOCK_STREAM); }
-bool Socket::open_datagram() { return open_socket(&handle_, SOCK_DGRAM); }
 
 void Socket::close()
 {
     if (!is_valid())
         return;
-    ::closesocket(socket_of(handle_));
+    ::closesocket(native_socket(handle_));
     handle_ = invalid_handle;
 }
 
@@ -60,46 +57,7 @@ bool Socket::set_nonblock()
     if (!is_valid())
         return false;
     u_long on = 1;
-    return ::ioctlsocket(socket_of(handle_), FIONBIO, &on) == 0;
-}
-
-bool Socket::set_reuse_address(bool on)
-{
-    if (!is_valid())
-        return false;
-    int value = on ? 1 : 0;
-    return ::setsockopt(socket_of(handle_), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&value),
-                        sizeof(value)) == 0;
-}
-
-bool Socket::set_no_delay(bool on)
-{
-    if (!is_valid())
-        return false;
-    BOOL value = on ? TRUE : FALSE;
-    return ::setsockopt(socket_of(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value),
-                        sizeof(value)) == 0;
-}
-
-bool Socket::bind(const Socket_Address& address)
-{
-    if (!is_valid())
-        return false;
-    return ::bind(socket_of(handle_), &address.get_addr(), static_cast<int>(address.get_sizeof())) == 0;
-}
-
-bool Socket::connect(const Socket_Address& address)
-{
-    if (!is_valid())
-        return false;
-    return ::connect(socket_of(handle_), &address.get_addr(), static_cast<int>(address.get_sizeof())) == 0;
-}
-
-bool Socket::listen(int backlog)
-{
-    if (!is_valid())
-        return false;
-    return ::listen(socket_of(handle_), backlog) == 0;
+    return ::ioctlsocket(native_socket(handle_), FIONBIO, &on) == 0;
 }
 
 Socket Socket::accept(Socket_Address* peer)
@@ -110,7 +68,7 @@ Socket Socket::accept(Socket_Address* peer)
     // by themselves.
     sockaddr_in from;
     int length = sizeof(from);
-    const SOCKET s = ::accept(socket_of(handle_), reinterpret_cast<sockaddr*>(&from), &length);
+    const SOCKET s = ::accept(native_socket(handle_), reinterpret_cast<sockaddr*>(&from), &length);
     if (s == INVALID_SOCKET)
         return Socket();
     if (s >= static_cast<SOCKET>(invalid_handle)) {
@@ -127,7 +85,7 @@ unsigned Socket::available()
     if (!is_valid())
         return 0;
     u_long pending = 0;
-    if (::ioctlsocket(socket_of(handle_), FIONREAD, &pending) != 0)
+    if (::ioctlsocket(native_socket(handle_), FIONREAD, &pending) != 0)
         return 0;
     return static_cast<unsigned>(pending);
 }
@@ -138,14 +96,14 @@ int Socket::get_error()
         return -1;
     int error = 0;
     int length = sizeof(error);
-    if (::getsockopt(socket_of(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
+    if (::getsockopt(native_socket(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
         return -1;
     if (error == 0)
         return 0;
     // Winsock keeps the error until it is overwritten; it is cleared here
     // so that reading it means the same as on Linux.
     int none = 0;
-    ::setsockopt(socket_of(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<const char*>(&none), sizeof(none));
+    ::setsockopt(native_socket(handle_), SOL_SOCKET, SO_ERROR, reinterpret_cast<const char*>(&none), sizeof(none));
     return errno_of(error);
 }
 

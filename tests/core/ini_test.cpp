@@ -7,9 +7,11 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -243,7 +245,7 @@ TEST(Ini, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_FALSE(saved);
     EXPECT_NE(error.find(path + ": cannot write: "), std::string::npos) << error;
     EXPECT_EQ(read_file(path), "[Sound]\nValue=0.5\n");
-    EXPECT_NE(::access((path + ".tmp-" + std::to_string(::getpid())).c_str(), F_OK), 0);
+    EXPECT_EQ(core_test::files_starting(path + ".tmp-"), 0);
     // With room again the whole file is written.
     ASSERT_TRUE(ini.save_file(path));
     EXPECT_EQ(Ini(path).read_int("Many", "Key199", -1), 199);
@@ -256,4 +258,52 @@ TEST(Ini, ParseAppendsAndUnwritablePathFails)
     EXPECT_TRUE(ini.parse_file(write_file("more.ini", "[B]\ny=2\n")));
     EXPECT_EQ(joined(ini), "[A]\nx=1\n[B]\ny=2\n");
     EXPECT_FALSE(ini.save_file(core_test::scratch_file("no/such/dir/x.ini")));
+}
+
+// A pipe, a device or a file far larger than any settings file reads as
+// refused, at once and by name, instead of blocking or eating memory.
+TEST(Ini, SpecialAndOversizedFilesAreRefusedByName)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no pipes or links to make in the file system";
+#else
+    const std::string fifo = core_test::scratch_file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = core_test::scratch_file("zero.ini");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string huge = write_file("huge.ini", "[Root]\nFps=30");
+    std::filesystem::resize_file(huge, 64u << 20);
+    for (const std::string& path : {fifo, zero, huge}) {
+        Ini ini(path);
+        EXPECT_TRUE(ini.lines().empty()) << path;
+        EXPECT_EQ(ini.read_error().find(path), 0u) << ini.read_error();
+    }
+    EXPECT_NE(Ini(fifo).read_error().find("not a regular file"), std::string::npos);
+    EXPECT_NE(Ini(huge).read_error().find("67108864 bytes"), std::string::npos);
+    EXPECT_EQ(Ini(core_test::scratch_file("absent-too.ini")).read_error(), "");
+#endif
+}
+
+// The temporary a save writes is a new file of its own: a link planted
+// under the name the save would once have used is neither written through
+// nor renamed over the settings.
+TEST(Ini, SaveNeverWritesThroughAPlantedLink)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no links to plant";
+#else
+    const std::string victim = write_file("victim.txt", "keep me\n");
+    const std::string path = write_file("linked.ini", "[Sound]\nValue=0.5\n");
+    const std::string planted = path + ".tmp-" + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    Ini ini(path);
+    ini.write_int("Sound", "Enable", 1);
+    ASSERT_TRUE(ini.save_file(path));
+    EXPECT_EQ(read_file(victim), "keep me\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the settings file stays a file of its own";
+    EXPECT_EQ(read_file(path), "[Sound]\nValue=0.5\nEnable=1\n");
+    ::unlink(planted.c_str());
+#endif
 }

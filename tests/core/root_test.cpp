@@ -4,9 +4,15 @@
 
 #include <cerrno>
 #include <cstring>
-
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+#include <filesystem>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "KiveFrameListener.h"
 #include "KiveCheck.h"
@@ -206,6 +212,53 @@ TEST(Root_Config, SaveKeepsOtherLinesAndAddsSoundKeys)
     ASSERT_TRUE(root.save_config());
     EXPECT_EQ(read_file(path),
               "[Root]\nFps=30\n\n[Sound]\nValue=0.5\nEnable=0\n\n[Music]\nValue=1\nEnable=1\n");
+}
+
+// A settings file that is no settings file (here 64 MiB without a line end)
+// is not read, and the save refuses to replace it with the few keys it
+// knows: nothing of it is lost and no huge temporary is written.
+TEST(Root_Config, AFileThatCannotBeReadIsNeitherUsedNorReplaced)
+{
+    const std::string path = write_file("huge.cfg", "[Root]\nFps=30");
+    std::filesystem::resize_file(path, 64u << 20);
+    Root root(path);
+    testing::internal::CaptureStderr();
+    root.restore_config();
+    EXPECT_EQ(root.config_options()->fps, 40);
+    EXPECT_FALSE(root.save_config());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("settings not read, the defaults stay: " + path + " is 67108864 bytes"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("settings not saved: " + path), std::string::npos) << err;
+    EXPECT_EQ(std::filesystem::file_size(path), 64u << 20);
+    EXPECT_EQ(read_file(path).substr(0, 13), "[Root]\nFps=30");
+    EXPECT_EQ(core_test::files_starting(path + ".tmp-"), 0);
+}
+
+// The temporary of a save killed part way goes at the next start; one that
+// a running save is writing stays.
+TEST(Root_Config, TheLeftoverOfAKilledSaveGoesAtTheNextStart)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "process ids are looked up the POSIX way";
+#else
+    const std::string path = write_file("killed.cfg", "[Root]\nFps=30\n");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = write_file("killed.cfg.tmp-" + std::to_string(child), "[Root]\nFps=");
+    const std::string dead_random = write_file("killed.cfg.tmp-" + std::to_string(child) + "-0123456789abcdef", "x");
+    const std::string live = write_file("killed.cfg.tmp-" + std::to_string(::getpid()) + "-fedcba9876543210", "y");
+    Root root(path);
+    root.restore_config();
+    EXPECT_EQ(root.config_options()->fps, 30);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_FALSE(std::filesystem::exists(dead_random));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    std::filesystem::remove(live);
+#endif
 }
 
 std::vector<std::string> reported_checks;
@@ -473,6 +526,69 @@ TEST_F(Root_Loop, ListenerListOrderAndRemoval)
     root_.render_one_frame();
     EXPECT_EQ(recorder_.frames(), 5);
     EXPECT_EQ(last.frames(), 2);
+}
+
+namespace {
+
+// Runs an action on the root's list from inside its own frame_started.
+class Changing_Listener : public Recorder {
+public:
+    Changing_Listener(Fake_Clock& clock, std::function<void()> action) : Recorder(clock), action_(std::move(action))
+    {
+        stop_after_frames = 100;
+    }
+    bool frame_started(float time, float delta) override
+    {
+        const bool go_on = Recorder::frame_started(time, delta);
+        if (action_)
+            std::exchange(action_, nullptr)();
+        return go_on;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+std::string phases(const Recorder& r)
+{
+    std::string out;
+    for (const Call& c : r.calls)
+        out += c.phase;
+    return out;
+}
+
+} // namespace
+
+// A listener that changes the list during a phase changes it for the callers
+// after it, never for a listener it did not name.
+TEST_F(Root_Loop, ListenersChangingTheListDuringAPhase)
+{
+    root_.remove_frame_listener(&recorder_);
+    root_.set_fps(0);
+    Recorder after(clock_), later(clock_), added(clock_);
+    after.stop_after_frames = later.stop_after_frames = added.stop_after_frames = 100;
+    Changing_Listener* self = nullptr;
+    Changing_Listener leaves(clock_, [&] { root_.remove_frame_listener(self); });
+    self = &leaves;
+    Changing_Listener drops_later(clock_, [&] { root_.remove_frame_listener(&later); });
+    Changing_Listener adds(clock_, [&] { root_.add_frame_listener(&added); });
+    for (Recorder* r : std::initializer_list<Recorder*>{&leaves, &after, &drops_later, &later, &adds})
+        root_.add_frame_listener(r);
+
+    root_.render_one_frame();
+    EXPECT_EQ(phases(leaves), "s");        // gone from its own phase on
+    EXPECT_EQ(phases(after), "sre");       // not skipped by the removal before it
+    EXPECT_EQ(phases(drops_later), "sre");
+    EXPECT_EQ(phases(later), "");          // removed before its turn came
+    EXPECT_EQ(phases(adds), "sre");
+    EXPECT_EQ(phases(added), "re");        // from the next phase on
+
+    root_.render_one_frame();
+    EXPECT_EQ(phases(after), "sresre");
+    EXPECT_EQ(phases(added), "resre");
+    for (Recorder* r : std::initializer_list<Recorder*>{&after, &drops_later, &adds, &added})
+        root_.remove_frame_listener(r);
+    root_.add_frame_listener(&recorder_);
 }
 
 TEST_F(Root_Loop, FrameNotDueSleepsOneMillisecond)

@@ -57,4 +57,16 @@ inline std::string read_file(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// How many entries of the path's folder start with the path's last part.
+inline int files_starting(const std::string& path_prefix)
+{
+    const std::filesystem::path prefix(path_prefix);
+    const std::string start = prefix.filename().string();
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path()))
+        if (entry.path().filename().string().rfind(start, 0) == 0)
+            ++count;
+    return count;
+}
+
 } // namespace core_test

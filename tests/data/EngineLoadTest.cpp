@@ -8,15 +8,13 @@
 #include "KiveRoot.h"
 #include "KiveSound.h"
 #include "KiveSpriteResource.h"
+#include "RenderModules/KivePngCodec.h"
+#include "KiveUIBuilder.h"
+#include "KiveWidgetManager.h"
 
 #include <gtest/gtest.h>
 
-#if __has_include("KiveUIBuilder.h") && __has_include("KiveWidgetManager.h")
-#include "KiveUIBuilder.h"
-#include "KiveWidgetManager.h"
-#define HAVE_UI_BUILDER 1
-#endif
-
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -68,6 +66,13 @@ TEST_F(Engine_Load, BothPackListsLoadEveryResource)
     }
     // The rain and snow layers take the weather sheet by its texture name.
     EXPECT_NO_THROW(root_.render_system()->get_texture("thumpit/gfx/Weather.png"));
+    // The whole game's art leaves the default budget for pictures many times
+    // over: a budget that refuses forged pictures never refuses the game's.
+    const std::size_t used = kive_utility::texture_bytes_in_use();
+    std::printf("game pictures: %zu MiB of decoded pixels, budget %zu MiB\n", used >> 20,
+                kive_utility::default_texture_budget >> 20);
+    EXPECT_GT(used, 0u);
+    EXPECT_LT(used * 4, kive_utility::default_texture_budget);
 }
 
 TEST_F(Engine_Load, NamesTheGameAsksForResolve)
@@ -90,7 +95,6 @@ TEST_F(Engine_Load, NamesTheGameAsksForResolve)
         EXPECT_NE(root_.music_manager()->get_resource(m), nullptr) << m;
 }
 
-#ifdef HAVE_UI_BUILDER
 TEST_F(Engine_Load, MainUiBuildsWithEveryWidgetTheGameUses)
 {
     ASSERT_NO_FATAL_FAILURE(load_lists());
@@ -111,6 +115,5 @@ TEST_F(Engine_Load, MainUiBuildsWithEveryWidgetTheGameUses)
           "GmWin/CommondText", "CharHeadWin/CharName", "BonusText", "Tip2"})
         EXPECT_NE(widgets->get_widget(name), nullptr) << name;
 }
-#endif
 
 }  // namespace

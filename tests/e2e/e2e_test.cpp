@@ -175,12 +175,8 @@ TEST_F(Whole_Game, AStrikeAThunderAndAnActChangeThenCtrlCEndsIt)
     ASSERT_GE(act, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     run.screenshot("act-change");
-#if E2E_HAVE_SCENERY
     EXPECT_GE(run.wait_line("game>hall ipc 1/1 100/202 size=4", act, 20), 0) << "no 202 after the act change";
     EXPECT_GE(run.wait_line("note script: script done", act, 5), 0);
-#else
-    std::printf("[ NOTE     ] the game has no scenery layer yet: 202 is not checked\n");
-#endif
     run.screenshot("act-2");
 
     // Ctrl-C at the hall: hall control 4/2, and everything ends.

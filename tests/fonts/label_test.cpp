@@ -149,24 +149,6 @@ TEST_F(LabelTest, ColoursReachEveryGlyph)
         EXPECT_EQ(label.get_child(i)->get_color_rect().top_right.toint(), 0xFFFF0000u);
 }
 
-TEST(Utf8Decode, ValidAndMalformedSequences)
-{
-    const struct {
-        const char* text;
-        std::u16string expected;
-    } cases[] = {
-        {"A", u"A"},
-        {"\xE4\xB8\xAD\xE6\x96\x87", u"\u4E2D\u6587"},
-        {"\xC3\xA9", u"\u00E9"},
-        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
-        {"\xE4\xB8", u"\uFFFD\uFFFD"},      // cut short
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},      // overlong
-        {"a\xFFz", u"a\uFFFDz"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(utf8_to_utf16(c.text), c.expected) << c.text;
-}
-
 // A child someone else added (a marker, an icon) is theirs: the label neither
 // lays it out, hides it nor deletes it.
 TEST_F(LabelTest, ChildrenOthersAddedAreLeftAlone)

@@ -8,18 +8,25 @@
 #include "core/Game_Logger.h"
 #include "test_dir.h"
 
+#include "KiveCheck.h"
 #include "KiveIni.h"
+#include "KiveResourceLoad.h"
 #include "KiveRenderWindow.h"
 #include "KiveRoot.h"
 #include "KiveScene.h"
 #include "KiveSceneManager.h"
+#include "RenderModules/KivePngCodec.h"
 #include "RenderModules/KiveRenderSystemGl.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,25 +149,162 @@ TEST_F(App, GameResourcesAreLoadedBeforeTheSwitch)
     EXPECT_FLOAT_EQ(app_->loading_progress(), 1.0f);
 }
 
-TEST_F(App, MissingGamePackListIsLoggedAndTheMainSceneFollows)
+// Without its pack list the table has nothing to play with: the game ends
+// with the list's name instead of showing an empty table.
+TEST_F(App, MissingGamePackListIsLoggedAndEndsTheGame)
 {
     start();
     wait_for_loader();
     frames(2);
-    EXPECT_EQ(app_->current_scene(), app_->main_scene());
+    EXPECT_EQ(app_->main_scene(), nullptr);
+    EXPECT_FALSE(app_->running());
+    EXPECT_NE(app_->load_failure().find("Game.res does not exist"), std::string::npos) << app_->load_failure();
     EXPECT_NE(log_text().find(" Error: FILE_GAME_RES file fialed\n"), std::string::npos) << log_text();
     EXPECT_FLOAT_EQ(app_->loading_progress(), 0.0f);
 }
 
-TEST_F(App, MissingCommonPackListIsLoggedBeforeTheCursorFails)
+TEST_F(App, MissingCommonPackListIsLoggedAndEndsTheGameBeforeItsFirstFrame)
 {
     std::filesystem::remove(COMMON_PACK_LIST);
     write_whole(GAME_PACK_LIST, "");
     make_app();
-    // Without the common resources there is no cursor picture: an engine
-    // error, which the entry point records.
-    EXPECT_THROW(app_->initialise(), kive::base_error);
+    app_->initialise();
+    EXPECT_FALSE(app_->running());
+    EXPECT_NE(app_->load_failure().find("Common.res does not exist"), std::string::npos) << app_->load_failure();
     EXPECT_NE(log_text().find(" Error: FILE_COMMON_RES file fialed\n"), std::string::npos) << log_text();
+    EXPECT_EQ(app_->load_scene(), nullptr);
+}
+
+namespace {
+
+// A sprite script of one picture, thumpit/gfx/Table.png, for the cases to
+// put something broken in the picture's place.
+std::string table_script()
+{
+    std::filesystem::create_directories("thumpit/gfx");
+    write_whole("thumpit/gfx/Table.sprite",
+                "<Sprites><Sprite Name=\"Table\" Imagefile=\"Table.png\" ImageRect=\"0,0,8,8\" /></Sprites>");
+    return "./thumpit/gfx/Table.sprite";
+}
+
+} // namespace
+
+// A picture, a script or a list line the table needs that does not load
+// ends the game with the file's name (the entry point turns it into the
+// start-up failure: stderr, log, message box, status 2); no table without
+// moles is shown.
+TEST_F(App, AResourceTheTableNeedsEndsTheGameNamingTheFile)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;  // writes Game.res, answers the file to be named
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing picture", [] { write_whole(GAME_PACK_LIST, table_script() + "\n"); return std::string("Table.png"); },
+         "does not exist"},
+        {"folder for a picture", [] {
+             write_whole(GAME_PACK_LIST, table_script() + "\n");
+             std::filesystem::create_directories("thumpit/gfx/Table.png");
+             return std::string("Table.png"); }, "is not a regular file"},
+        {"pipe for a picture", [] {
+             write_whole(GAME_PACK_LIST, table_script() + "\n");
+             ::mkfifo("thumpit/gfx/Table.png", 0600);
+             return std::string("Table.png"); }, "is not a regular file"},
+        {"link to /dev/zero for a picture", [] {
+             write_whole(GAME_PACK_LIST, table_script() + "\n");
+             ::symlink("/dev/zero", "thumpit/gfx/Table.png");
+             return std::string("Table.png"); }, "is not a regular file"},
+        {"damaged picture", [] {
+             write_whole(GAME_PACK_LIST, table_script() + "\n");
+             write_whole("thumpit/gfx/Table.png", "\x89PNG\r\n\x1a\n but then nothing of a picture");
+             return std::string("Table.png"); }, "CreateTexture failed"},
+        {"picture past the budget for pictures", [] {
+             write_whole(GAME_PACK_LIST, table_script() + "\n");
+             // 16 MiB for all pictures; this one alone decodes to 32 MiB.
+             write_whole(GAME_CONFIG_FILE, "[Root]\nFps=500\n\n[Render]\nWidth=320\nHeight=240\nTextureBudget=16\n");
+             const std::vector<std::uint32_t> zeros(4096u * 2048u, 0);
+             kive_utility::write_png_file("thumpit/gfx/Table.png", zeros.data(), 4096, 2048, 4096);
+             return std::string("Table.png"); }, "would pass the budget of 16 MiB"},
+        {"list line naming a missing script", [] {
+             write_whole(GAME_PACK_LIST, pack_fixture("moles.sprite") + "\n./thumpit/gfx/Gone.sprite\n");
+             return std::string("Gone.sprite"); }, "does not exist"},
+        {"damaged sprite script", [] {
+             write_whole(GAME_PACK_LIST, pack_fixture("broken.sprite") + "\n" + pack_fixture("moles.sprite") + "\n");
+             return std::string("broken.sprite"); }, "line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        std::filesystem::remove_all("thumpit/gfx", ignored);
+        const std::string file = c.make();
+        testing::internal::CaptureStderr();
+        start();
+        wait_for_loader();
+        frames(3);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app_->main_scene(), nullptr);
+        EXPECT_FALSE(app_->running());
+        const std::string& failure = app_->load_failure();
+        EXPECT_NE(failure.find(file), std::string::npos) << failure;
+        EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+        app_.reset();
+        kive::Resource_Load* load = kive::Resource_Load::singleton();
+        if (load)
+            load->destroy_all_resource();
+    }
+}
+
+// A sound or a song that does not load is named once, in the log and on
+// standard error, and the table is played without it.
+TEST_F(App, ABrokenSoundOrSongIsNamedOnceAndTheTablePlaysWithoutIt)
+{
+    std::filesystem::create_directories("thumpit/sound");
+    std::filesystem::create_directories("thumpit/music");
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {"empty sound script", "thumpit/sound/Sound.sound", "", "Sound.sound"},
+        {"cut music script", "thumpit/music/Music.music", "<Musics><Music Name=\"Theme\" Musi", "Music.music"},
+        {"script naming a missing sound", "thumpit/sound/Sound.sound",
+         "<Sounds><Sound Name=\"Hit\" Soundfile=\"Hit.wav\" /></Sounds>", "Hit.wav"},
+        {"sound that is not one", "thumpit/sound/Noise.sound",
+         "<Sounds><Sound Name=\"Noise\" Soundfile=\"Noise.wav\" /></Sounds>", "Noise.wav"},
+    };
+    write_whole("thumpit/sound/Noise.wav", std::string(300, 'x'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_whole(c.script, c.text);
+        write_whole(GAME_PACK_LIST, std::string("./") + c.script + "\n" + pack_fixture("moles.sprite") + "\n");
+        kive::set_check_report_handler(&log_check_report);
+        testing::internal::CaptureStderr();
+        start();
+        wait_for_loader();
+        frames(3);
+        const std::string err = testing::internal::GetCapturedStderr();
+        kive::set_check_report_handler(nullptr);
+        EXPECT_EQ(app_->load_failure(), "");
+        ASSERT_NE(app_->main_scene(), nullptr);
+        EXPECT_EQ(app_->current_scene(), app_->main_scene());
+        // The pictures after the broken script were loaded all the same.
+        EXPECT_EQ(app_->loader().resources().size() >= 4u, true);
+        const std::string log = log_text();
+        auto count = [](const std::string& text, const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count(log, c.named), 1u) << log;
+        EXPECT_EQ(count(err, c.named), 1u) << err;
+        app_.reset();
+        if (kive::Resource_Load* load = kive::Resource_Load::singleton())
+            load->destroy_all_resource();
+        write_whole(GAME_LOG_FILE, "");
+    }
 }
 
 TEST_F(App, ClosingDuringLoadingEndsWithoutTheMainScene)

@@ -10,6 +10,9 @@
 #include <ctime>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A fixed local instant: 2017-02-20 09:05:03.
@@ -148,4 +151,32 @@ TEST(GameLogger, TwoThreadsKeepLinesWhole)
         start = end + 1;
     }
     EXPECT_EQ(count, 400u);
+}
+
+// A log that is a link (planted, or left by someone) is never followed:
+// emptying it at start would empty the file it names, and the records
+// would go there. A pipe in its place does not hold the game up.
+TEST(GameLogger, ALinkOrAPipeInPlaceOfTheLogIsNeverWrittenThrough)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no links or pipes to make in the file system";
+#else
+    Scratch_Dir dir;
+    const std::string victim = dir.file("precious.txt");
+    write_whole(victim, "keep me\n");
+    const std::string log = dir.file("client.log");
+    ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+    {
+        Game_Logger logger(log);
+        EXPECT_FALSE(logger.is_open());
+        logger.WriteErrorLogger("%s", "must not land in the victim");
+        append_error_record(log.c_str(), "file.cpp", 1, "nor this");
+    }
+    EXPECT_EQ(read_whole(victim), "keep me\n");
+
+    const std::string pipe = dir.file("pipe.log");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Game_Logger logger(pipe);  // returns at once: no reader is waited for
+    EXPECT_FALSE(logger.is_open());
+#endif
 }

@@ -89,8 +89,8 @@ protected:
 TEST_F(Info, PanelIsBuiltInItsOrder)
 {
     // Background, then per group chairs 0..3: invitations, lights, names,
-    // gold, mole icons, hammer icons.
-    ASSERT_EQ(panel_children_, 1 + 6 * GAME_PLAYER);
+    // gold, mole icons, hammer icons; then per chair its place and its tag.
+    ASSERT_EQ(panel_children_, 1 + 8 * GAME_PLAYER);
     EXPECT_EQ(layer_.get_child(0), layer_.background());
     for (int c = 0; c < GAME_PLAYER; ++c) {
         EXPECT_EQ(layer_.get_child(1 + c), layer_.invitation(c));
@@ -99,6 +99,10 @@ TEST_F(Info, PanelIsBuiltInItsOrder)
         EXPECT_EQ(layer_.get_child(13 + c), layer_.gold_label(c));
         EXPECT_EQ(layer_.get_child(17 + c), layer_.mole_icon(c));
         EXPECT_EQ(layer_.get_child(21 + c), layer_.hammer_icon(c));
+        EXPECT_EQ(layer_.get_child(25 + 2 * c), layer_.rank_mark(c));
+        EXPECT_EQ(layer_.get_child(26 + 2 * c), layer_.own_mark(c));
+        EXPECT_FALSE(layer_.rank_mark(c)->is_visible()) << "no place before the gold";
+        EXPECT_FALSE(layer_.own_mark(c)->is_visible());
         EXPECT_FALSE(layer_.invitation(c)->is_visible());
         EXPECT_FALSE(layer_.seat_light(c)->is_visible());
     }
@@ -342,6 +346,75 @@ TEST_F(Info, SeatLightOnlyOnTheOwnSeat)
         EXPECT_EQ(layer_.seat_light(c)->is_visible(), c == kernel_.chair) << c;
     layer_.set_seat_name(1, "");
     EXPECT_FALSE(layer_.seat_light(1)->is_visible());
+}
+
+// Whether a sprite shows the picture of that sprite resource.
+bool shows(const kive::Sprite* sprite, const std::string& resource)
+{
+    auto* r = dynamic_cast<kive::Sprite_Resource*>(kive::Sprite_Resource_Manager::singleton()->get_resource(resource));
+    return r && sprite->get_texture() == r->get_texture() && sprite->get_texture_pos().x == r->get_texture_pos().x &&
+           sprite->get_texture_pos().y == r->get_texture_pos().y;
+}
+
+// Every seat shows its place at the table by gold, and follows the gold as
+// it changes; equal gold shares a place, a free seat has none.
+TEST_F(Info, EverySeatShowsItsPlaceByGold)
+{
+    const std::uint32_t none = 0;  // no place shown
+    const struct {
+        const char* what;
+        std::int64_t gold[GAME_PLAYER];
+        bool seated[GAME_PLAYER];
+        std::uint32_t rank[GAME_PLAYER];
+    } cases[] = {
+        {"all different", {500, 900, 100, 700}, {true, true, true, true}, {3, 1, 4, 2}},
+        {"the own seat takes the lead", {500, 1000, 100, 700}, {true, true, true, true}, {3, 1, 4, 2}},
+        {"a tie shares the place", {700, 900, 100, 700}, {true, true, true, true}, {2, 1, 4, 2}},
+        {"everyone equal", {10000, 10000, 10000, 10000}, {true, true, true, true}, {1, 1, 1, 1}},
+        {"a free seat has no place", {500, 900, SEAT_GOLD_NONE, 700}, {true, true, false, true}, {3, 1, none, 2}},
+        {"a seated player without gold yet", {500, SEAT_GOLD_NONE, 100, 700}, {true, true, true, true},
+         {2, none, 3, 1}},
+        {"alone at the table", {SEAT_GOLD_NONE, 40, SEAT_GOLD_NONE, SEAT_GOLD_NONE}, {false, true, false, false},
+         {none, 1, none, none}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (WORD chair = 0; chair < GAME_PLAYER; ++chair) {
+            layer_.set_seat_name(chair, c.seated[chair] ? "p" + std::to_string(chair) : std::string());
+            layer_.set_seat_gold(chair, c.gold[chair]);
+        }
+        for (int chair = 0; chair < GAME_PLAYER; ++chair) {
+            EXPECT_EQ(static_cast<std::uint32_t>(layer_.seat_rank(chair)), c.rank[chair]) << chair;
+            EXPECT_EQ(layer_.rank_mark(chair)->is_visible(), c.rank[chair] != none) << chair;
+            if (c.rank[chair] != none) {
+                EXPECT_TRUE(shows(layer_.rank_mark(chair), "SeatRank" + std::to_string(c.rank[chair]))) << chair;
+            }
+            EXPECT_EQ(layer_.own_mark(chair)->is_visible(), chair == kernel_.chair && c.seated[chair]) << chair;
+        }
+    }
+}
+
+// Before his first finished mole the player sees his own face on his
+// panel, not an empty pad; the other seats are left to their moles.
+TEST_F(Info, TheOwnPanelShowsTheOwnFaceUntilTheFirstFinishedMole)
+{
+    for (WORD chair = 0; chair < GAME_PLAYER; ++chair)
+        layer_.show_mole_icon(chair, true);
+    kive::Sprite* own = layer_.mole_icon(kernel_.chair);
+    EXPECT_TRUE(own->is_visible());
+    EXPECT_TRUE(shows(own, "CharHeadBk"));
+    EXPECT_FLOAT_EQ(own->get_scale().width, 1.0f) << "the face fills the pad";
+    EXPECT_FALSE(shows(layer_.mole_icon(2), "CharHeadBk"));
+
+    layer_.show_panel_reward(kernel_.chair, 12, 4, 2, 0);
+    EXPECT_TRUE(shows(own, "Mole2_10"));
+    layer_.show_mole_icon(kernel_.chair, true);
+    EXPECT_TRUE(shows(own, "Mole2_10")) << "the last finished mole stays";
+
+    // Leaving and sitting down again starts from the face.
+    layer_.show_mole_icon(kernel_.chair, false);
+    layer_.show_mole_icon(kernel_.chair, true);
+    EXPECT_TRUE(shows(own, "CharHeadBk"));
 }
 
 TEST_F(Info, PanelTexts)

@@ -326,6 +326,22 @@ void Scene_Test::click_at(const kive::Point& scene_pos)
     release();
 }
 
+void Scene_Test::press_key(int sdl_key)
+{
+    const Uint32 window = kive::Window_Event_Utilities::render_window()->window_handle();
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = window;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = sdl_key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(sdl_key);
+        kive::Window_Event_Utilities::dispatch(&event);
+        process_input();
+    }
+    frames(1);
+}
+
 std::vector<Sent_Strike> Scene_Test::sent_strikes()
 {
     kive::Window_Event_Utilities::message_pump();
@@ -362,6 +378,22 @@ std::vector<WORD> Scene_Test::sent_game_messages()
         std::memcpy(&command, data.data(), sizeof command);
         if (command.wMainCmdID == MDM_GAME)
             out.push_back(command.wSubCmdID);
+    }
+    return out;
+}
+
+std::vector<Bytes> Scene_Test::sent_records(WORD sub)
+{
+    kive::Window_Event_Utilities::message_pump();
+    std::vector<Bytes> out;
+    for (const hall_test::Packet& packet : environment->hall_->received) {
+        const Bytes data = packet.data();
+        CMD_Command command{};
+        if (packet.ids() != "1/1" || data.size() < sizeof command)
+            continue;
+        std::memcpy(&command, data.data(), sizeof command);
+        if (command.wMainCmdID == MDM_GAME && command.wSubCmdID == sub)
+            out.emplace_back(data.begin() + sizeof command, data.end());
     }
     return out;
 }

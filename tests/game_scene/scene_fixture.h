@@ -82,6 +82,8 @@ protected:
     void press();
     void release();
     void click_at(const kive::Point& scene_pos);
+    // A real key press and release (an SDL key code), then a frame.
+    void press_key(int sdl_key);
 
     // A packet from the fake hall (main, sub, payload), then a few frames.
     void hall_packet(WORD main, WORD sub, const Bytes& payload);
@@ -90,6 +92,8 @@ protected:
     std::vector<Sent_Strike> sent_strikes();
     // Sub commands of every game message (main 100) sent since then.
     std::vector<WORD> sent_game_messages();
+    // The records of one game message (main 100, that sub) sent since then.
+    std::vector<Bytes> sent_records(WORD sub);
     void clear_sent();
     // Game events delivered since the test started.
     const std::vector<std::string>& events();

@@ -66,6 +66,29 @@ TEST_F(Seats, TheOwnRecordFiresTheUnitName)
     EXPECT_EQ(name_of(OWN_CHAIR).substr(name_of(OWN_CHAIR).size() - 3), "...") << "and on the panel";
 }
 
+// The player's own face is on his panel from the moment he sits down, and
+// a five-character Chinese name (ten GBK bytes from the hall) is shown
+// whole in the head window.
+TEST_F(Seats, TheOwnSeatShowsTheOwnFaceAndTheWholeChineseName)
+{
+    // "欧阳锤子手" in the hall's GBK, then one character more.
+    hall_packet(3, 1, hall_test::Fake_Hall::user_record(7, 3, OWN_CHAIR, 2, "\xC5\xB7\xD1\xF4\xB4\xB8\xD7\xD3\xCA\xD6"));
+    kive::Widget* head = kive::Widget_Manager::singleton()->find_widget("CharHeadWin/CharName");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->get_text(), "欧阳锤子手");
+    EXPECT_EQ(name_of(OWN_CHAIR), "欧阳锤子手");
+    kive::Sprite* own = panels().mole_icon(OWN_CHAIR);
+    EXPECT_TRUE(own->is_visible());
+    EXPECT_TRUE(shows(own, "CharHeadBk")) << "the head window's own face";
+
+    hall_packet(3, 1, hall_test::Fake_Hall::user_record(7, 3, OWN_CHAIR, 2,
+                                                        "\xC5\xB7\xD1\xF4\xB4\xB8\xD7\xD3\xCA\xD6\xCD\xF5"));
+    EXPECT_EQ(head->get_text(), "欧阳锤子...");
+
+    hall_packet(3, 1, hall_test::Fake_Hall::user_record(9, 3, 3, 2, "Bob"));
+    EXPECT_FALSE(shows(panels().mole_icon(3), "CharHeadBk")) << "another player's pad is his moles'";
+}
+
 TEST_F(Seats, ChineseNicknamesFromTheHallAreShownAsTheirCharacters)
 {
     // "张三" in the hall's GBK code page.

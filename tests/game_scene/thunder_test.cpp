@@ -25,13 +25,15 @@ namespace {
 
 class Thunder : public Scene_Test {
 protected:
-    // Full rage, the 3000 ms charge, then a thunder strike far from every
-    // mole: the scene waits for the server's result.
+    // Full rage, the 3000 ms charge, then a thunder strike far from the one
+    // risen mole: the scene waits for the server's result.
     void release_thunder()
     {
         ASSERT_TRUE(gold_rage(OWN_CHAIR, 500, 100));
         frames_until([] { return scene().state() == Main_Scene::STATE_THUNDER_READY; });
         ASSERT_EQ(scene().state(), Main_Scene::STATE_THUNDER_READY);
+        ASSERT_TRUE(mole_up(OWN_CHAIR, 4, 0));
+        rise(4);
         move_mouse(kive::Point(600.0f, 500.0f));
         press();
         release();
@@ -181,6 +183,42 @@ TEST_F(Thunder, FullRageChargesStrikesEveryRisenMoleAndWaitsForTheResult)
 
     ASSERT_TRUE(thunder_result(OWN_CHAIR, 0));
     EXPECT_EQ(scene().state(), Main_Scene::STATE_PLAYING);
+}
+
+// The rage is spent only on moles: a press while none is half risen (the
+// field empty, or its mole still low in the hole) sends nothing and keeps
+// the thunder armed until a press finds one.
+TEST_F(Thunder, APressWithoutARisenMoleKeepsTheThunderArmed)
+{
+    ASSERT_TRUE(gold_rage(OWN_CHAIR, 500, 100));
+    frames_until([] { return scene().state() == Main_Scene::STATE_THUNDER_READY; });
+    ASSERT_EQ(scene().state(), Main_Scene::STATE_THUNDER_READY);
+
+    const kive::Point at(600.0f, 500.0f);
+    move_mouse(at);
+    press();
+    release();
+    ASSERT_TRUE(mole_up(OWN_CHAIR, 3, 4));
+    kive::Sprite* mole = scene().hole(3).mole();
+    const float full = mole->get_texture_size().height;
+    mole->remove_all_action();
+    mole->set_size(kive::Size(mole->get_size().width, full / 2.0f - 8.0f));
+    press();
+    release();
+    EXPECT_TRUE(sent_strikes().empty()) << "no thunder without a risen mole";
+    EXPECT_EQ(scene().state(), Main_Scene::STATE_THUNDER_READY);
+    EXPECT_GE(scene().shake_angle(), Main_Scene::SHAKE_END) << "no shake for nothing";
+    EXPECT_TRUE(scene().hole(3).active());
+    EXPECT_TRUE(shows(scene().hammer(), "HammerThor_0")) << "the thunder hammer is still in hand";
+
+    mole->set_size(kive::Size(mole->get_size().width, full));
+    press();
+    release();
+    const std::vector<Sent_Strike> sent = sent_strikes();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, STRIKE_KIND_THUNDER);
+    EXPECT_EQ(sent[0].holes, (std::vector<int>{3}));
+    EXPECT_EQ(scene().state(), Main_Scene::STATE_THUNDER_RELEASED);
 }
 
 TEST_F(Thunder, RageBelowFullOrAnotherChairsRageStartsNothing)

@@ -507,19 +507,26 @@ TEST_F(Ui_Handler_Test, ThunderChargeFillsTheProgressBar)
     }
 }
 
+// The name comes as the hall keeps it, in GBK, and its length is counted in
+// GBK bytes: five Chinese characters fit, as ten letters do.
 TEST_F(Ui_Handler_Test, LongPlayerNamesAreCut)
 {
     struct Case {
-        std::string name;
-        std::string shown;
+        std::string name;   // GBK
+        std::string shown;  // UTF-8
     };
     const Case cases[] = {
         {"short", "short"},
         {"tenletters", "tenletters"},
         {"elevenchars", "elevench..."},  // byte 8 below 0x80: eight bytes
-        {"\xe5\xa4\xa7\xe5\xa4\xa7\xe5\xa4\xa7\xe5\xa4\xa7", "\xe5\xa4\xa7\xe5\xa4\xa7\xe5\xa4\xa7..."},
-        // byte 8 starts a character: cutting at nine would split it.
-        {"ab\xe5\xa4\xa7\xe5\xa4\xa7\xe5\xa4\xa7", "ab\xe5\xa4\xa7\xe5\xa4\xa7..."},
+        {"\xd5\xc5\xc8\xfd\xb7\xe1\xb4\xf3\xcf\xc0", "张三丰大侠"},  // ten GBK bytes: whole
+        {"\xc5\xb7\xd1\xf4\xb4\xb8\xd7\xd3\xca\xd6\xcd\xf5", "欧阳锤子..."},  // twelve: four characters
+        {"ab\xd5\xc5\xc8\xfd\xb7\xe1\xb4\xf3", "ab张三丰大"},  // ten bytes, mixed
+        // a character starts at byte 7: nine bytes keep it whole
+        {"abc\xd5\xc5\xc8\xfd\xb7\xe1\xb4\xf3\xcf\xc0", "abc张三丰..."},
+        // byte 8 starts a character: eight bytes, the character is not split
+        {"abcd\xd5\xc5\xc8\xfd\xb7\xe1\xb4\xf3\xcf\xc0", "abcd张三..."},
+        {"abcde\xd5\xc5\xc8\xfd\xb7\xe1\xb4\xf3", "abcde张三..."},  // characters at 5 and 7: nine
     };
     for (const Case& c : cases) {
         events_.fire(UNIT_NAME, "first", c.name.c_str());

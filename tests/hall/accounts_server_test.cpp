@@ -354,13 +354,13 @@ TEST_F(Accounts_Test, TheLobbyListsTablesSeatsWhereAskedLeavesAndRanks)
 
     // Alice sits at table 2, chair 3, where a bot was.
     hall::Lobby_Sit where{2, 3};
+    const std::size_t lists = b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
     a->send_frame(hall::MDM_ACCOUNT, hall::SUB_L_SIT, &where, sizeof where);
     ASSERT_TRUE(run_until(1000, [&] { return a->count(hall::MDM_TABLE, hall::SUB_T_SEAT) > 0; }));
     const auto seat = record<hall::Tbl_Seat>(*last_of(*a, hall::MDM_TABLE, hall::SUB_T_SEAT));
     EXPECT_EQ(seat.wTableID, 2);
     EXPECT_EQ(seat.wChairID, 3);
     // The watcher hears of it within 250 ms.
-    const std::size_t lists = b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
     ASSERT_TRUE(run_until(1000, [&] { return b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES) > lists; }));
     list = last_of(*b, hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
     std::memcpy(&head, list->bytes.data(), sizeof head);

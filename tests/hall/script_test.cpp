@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Recorder : hall::Script_Target
@@ -95,6 +97,41 @@ TEST(Hall_Options, ReadsTheCommandLine)
         hall::Hall_Options other;
         EXPECT_FALSE(hall::parse_hall_options(static_cast<int>(args.size()), args.data(), other, error)) << args[1];
     }
+}
+
+// --help names the default of every option that has one, with the value
+// the program really starts from (a number in brackets reads as one).
+TEST(Hall_Options, HelpListsEveryDefault)
+{
+    const std::string usage = hall::hall_usage();
+    std::vector<std::pair<std::string, std::string>> options;  // name, its text up to the next option
+    for (std::size_t at = usage.find("\n  --"); at != std::string::npos;) {
+        const std::size_t name_end = usage.find(' ', at + 3);
+        const std::size_t next = usage.find("\n  --", at + 1);
+        options.emplace_back(usage.substr(at + 3, name_end - at - 3), usage.substr(at, next - at));
+        at = next;
+    }
+    ASSERT_GE(options.size(), 17u) << usage;
+    for (const auto& [name, text] : options) {
+        // --load needs its address; --no-game is a switch.
+        if (name == "--load" || name == "--no-game")
+            continue;
+        EXPECT_NE(text.find("(default"), std::string::npos) << name << ":" << text;
+    }
+    const hall::Hall_Options d;
+    const std::pair<const char*, std::string> values[] = {
+        {"--autoplay-ms", "(default " + std::to_string(d.config.rules.auto_play_ms) + ")"},
+        {"--act-seconds", "(default " + std::to_string(d.config.rules.act_period_ms / 1000) + ")"},
+        {"--bots", "(default " + std::to_string(d.config.bots) + ")"},
+        {"--seats", "(default " + std::to_string(d.seats) + ")"},
+        {"--name", "(default " + d.config.nick + ")"},
+    };
+    for (const auto& [name, expected] : values) {
+        const auto it = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
+        ASSERT_NE(it, options.end()) << name;
+        EXPECT_NE(it->second.find(expected), std::string::npos) << it->second;
+    }
+    EXPECT_EQ(usage.find("(106)"), std::string::npos);
 }
 
 TEST(Hall_Text, RoundTripsChineseAndReplacesWhatGbkLacks)

@@ -1,4 +1,4 @@
-// The channel's containers, the extension item reader and the GBK helper.
+// The channel's containers and the extension item reader.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +7,6 @@
 
 #include "Array.h"
 #include "Factory.h"
-#include "channel/GbkText.h"
 #include "GlobalField.h"
 #include "channel_fixture.h"
 
@@ -187,41 +186,4 @@ TEST_F(Records_Test, PacketHelperWalksItemsAndStopsAtTheEnd)
     CRecvPacketHelper nothing(nullptr, 10);
     EXPECT_EQ(nothing.get_data(item), nullptr);
     EXPECT_EQ(item.wDataKind, 0);
-}
-
-TEST(Gbk_Text, ConvertsAndReplacesWhatIsNotGbk)
-{
-    struct Case
-    {
-        std::string gbk;
-        std::size_t max;
-        std::string utf8;
-    };
-    const Case cases[] = {
-        {"plain", 100, "plain"},
-        {"\xC4\xE3\xBA\xC3", 100, "\xE4\xBD\xA0\xE5\xA5\xBD"},                 // 你好
-        {"\xC4\xE3\xBA\xC3", 3, "\xE4\xBD\xA0\xEF\xBF\xBD"},                   // cut inside a character
-        {"a\xFF" "b", 100, "a\xEF\xBF\xBD" "b"},                               // invalid lead byte
-        {"\x81", 100, "\xEF\xBF\xBD"},                                         // truncated at the end
-        {std::string("ab\0cd", 5), 100, "ab"},                                 // stops at the NUL
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(gbk_to_utf8(c.gbk.c_str(), c.max), c.utf8) << c.gbk;
-    EXPECT_EQ(gbk_to_utf8(nullptr), "");
-
-    std::string long_text;
-    for (int i = 0; i < 3000; ++i)
-        long_text += "\xC4\xE3";
-    EXPECT_EQ(gbk_to_utf8(long_text.c_str()).size(), 9000u);
-}
-
-TEST(Gbk_Text, TruncationNeverSplitsACharacter)
-{
-    const std::string text = "ab\xE4\xBD\xA0\xE5\xA5\xBD";
-    EXPECT_EQ(utf8_truncate(text, 100), text);
-    EXPECT_EQ(utf8_truncate(text, 2), "ab");
-    EXPECT_EQ(utf8_truncate(text, 3), "ab");
-    EXPECT_EQ(utf8_truncate(text, 4), "ab");
-    EXPECT_EQ(utf8_truncate(text, 5), "ab\xE4\xBD\xA0");
-    EXPECT_EQ(utf8_truncate(text, 7), "ab\xE4\xBD\xA0");
 }

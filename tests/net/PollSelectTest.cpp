@@ -1,8 +1,9 @@
 // The poll back ends: registration, the dispatch order and the changes made
-// from inside a callback, run over select() and epoll() alike; then what
-// each back end does at its own limits.
+// from inside a callback, run over select(), epoll() and io_uring alike;
+// then what each back end does at its own limits.
 #ifndef _WIN32
 #include "KivnPollEpoll.h"
+#include "KivnPollUring.h"
 #endif
 #include "KivnPollSelect.h"
 
@@ -27,6 +28,7 @@
 using kivn::Event;
 #ifndef _WIN32
 using kivn::Poll_Epoll;
+using kivn::Poll_Uring;
 #endif
 using kivn::Poll_Select;
 using net_test::Fd;
@@ -82,20 +84,47 @@ struct Readable_Ends {
     std::vector<std::unique_ptr<Fd>> ends, peers;
 };
 
+// A back end this machine has; io_uring may be refused (a container's
+// seccomp filter, kernel.io_uring_disabled), and then its cases are skipped
+// saying why, while the fallback tests check what programs get instead.
 template <class P>
-class PollBackEnd : public testing::Test {};
+bool back_end_usable(std::string*)
+{
+    return true;
+}
+#ifndef _WIN32
+template <>
+bool back_end_usable<Poll_Uring>(std::string* why)
+{
+    Poll_Uring probe(1);
+    *why = probe.refusal();
+    return probe.is_ready();
+}
+#endif
 
-// epoll is Linux's; Windows runs the select back end alone.
+template <class P>
+class PollBackEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!back_end_usable<P>(&why))
+            GTEST_SKIP() << "no io_uring here: " << why;
+    }
+};
+
+// epoll and io_uring are Linux's; Windows runs the select back end alone.
 #ifdef _WIN32
 using Back_Ends = testing::Types<Poll_Select>;
 #else
-using Back_Ends = testing::Types<Poll_Select, Poll_Epoll>;
+using Back_Ends = testing::Types<Poll_Select, Poll_Epoll, Poll_Uring>;
 #endif
 struct Back_End_Names {
     template <class P>
     static std::string GetName(int)
     {
-        return std::is_same<P, Poll_Select>::value ? "Select" : "Epoll";
+        P poll(1);
+        return poll.name();
     }
 };
 TYPED_TEST_SUITE(PollBackEnd, Back_Ends, Back_End_Names);
@@ -174,10 +203,6 @@ TEST(PollSelect, HandlesBeyondTheSetSizeAreRefusedLoudlyOnce)
     GTEST_SKIP() << "Windows' select sets are lists of handles, not bitmaps indexed by descriptor number: "
                     "no handle lies beyond FD_SETSIZE";
 #endif
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows' select sets are lists of handles, not bitmaps indexed by descriptor number: "
-                    "no handle lies beyond FD_SETSIZE";
-#endif
     Poll_Select poll(8);
     Readable_Ends ends(1);
     ends.make_readable(0);
@@ -234,9 +259,14 @@ TEST(PollEpoll, AHandleTheKernelWillNotWatchIsRefused)
     EXPECT_TRUE(poll.perform(true, 0, 0)); // nothing watched: no wait
 }
 
-TEST(PollEpoll, ASocketClosedWhileRegisteredAndItsNumberReusedIsWatchedAgain)
+#endif
+
+TYPED_TEST(PollBackEnd, ASocketClosedWhileRegisteredAndItsNumberReusedIsWatchedAgain)
 {
-    Poll_Epoll poll(4);
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows hands out socket handles in no order that a test can count on";
+#endif
+    TypeParam poll(4);
     std::vector<unsigned> log;
     auto old_ends = std::make_unique<Readable_Ends>(1);
     const unsigned number = old_ends->handle(0);
@@ -253,7 +283,6 @@ TEST(PollEpoll, ASocketClosedWhileRegisteredAndItsNumberReusedIsWatchedAgain)
     EXPECT_TRUE(poll.perform(false, 1, 0));
     EXPECT_EQ(std::vector<unsigned>({1}), log);
 }
-#endif
 
 TYPED_TEST(PollBackEnd, DispatchesErrorsThenReadsThenWrites)
 {

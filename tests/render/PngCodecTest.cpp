@@ -221,6 +221,47 @@ TEST(Png_Codec, ForgedChunkLengthsAreRefusedBeforeDecoding)
     EXPECT_TRUE(kive_utility::decode_png(texted.data(), texted.size(), true, image));
 }
 
+// Each picture is limited in size, and all decoded pictures together in
+// memory: small files of large empty images (a few KiB each) cannot add up
+// to gigabytes. A freed picture gives its bytes back.
+TEST(Png_Codec, AllPicturesTogetherStayWithinTheBudget)
+{
+    const std::size_t mib = std::size_t(1) << 20;
+    const std::size_t before = kive_utility::texture_bytes_in_use();
+    kive_utility::set_texture_budget(before + 64 * mib);
+    // 2048 x 2048 (16 MiB decoded) and 8192 x 8192 (256 MiB) of zeros.
+    const Bytes small = encode(2048, 2048, 1, PNG_COLOR_TYPE_GRAY, Bytes(2048 / 8 * 2048, 0));
+    const Bytes huge = encode(8192, 8192, 1, PNG_COLOR_TYPE_GRAY, Bytes(8192 / 8 * 8192, 0));
+    EXPECT_LT(huge.size(), 64u << 10) << "a tiny file";
+    std::vector<kive_utility::Png_Image> held(4);
+    for (auto& image : held)
+        ASSERT_TRUE(kive_utility::decode_png(small.data(), small.size(), true, image));
+    EXPECT_EQ(kive_utility::texture_bytes_in_use(), before + 64 * mib);
+    struct {
+        const char* name;
+        const Bytes& bytes;
+        const char* reason;
+    } refused[] = {
+        {"one more small picture", small, "its 16 MiB of pixels would pass the budget of"},
+        {"a huge one", huge, "its 256 MiB of pixels would pass the budget of"},
+    };
+    for (const auto& c : refused) {
+        kive_utility::Png_Image image;
+        std::string reason;
+        EXPECT_FALSE(kive_utility::decode_png(c.bytes.data(), c.bytes.size(), true, image, &reason)) << c.name;
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        EXPECT_NE(reason.find("TextureBudget"), std::string::npos) << reason;
+    }
+    held.pop_back();
+    kive_utility::Png_Image again;
+    EXPECT_TRUE(kive_utility::decode_png(small.data(), small.size(), true, again));
+    held.clear();
+    again = kive_utility::Png_Image();
+    EXPECT_EQ(kive_utility::texture_bytes_in_use(), before);
+    kive_utility::set_texture_budget(0);
+    EXPECT_EQ(kive_utility::texture_budget(), kive_utility::default_texture_budget);
+}
+
 TEST(Png_Codec, WriteRefusesNothingToWrite)
 {
     const std::uint32_t pixel = 0xFFFFFFFF;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
@@ -72,7 +76,79 @@ TEST_P(Both_Providers, RefusesWithExactMessages)
     EXPECT_EQ(load_error(*provider, "", source), "File name supplied for data loading must be valid");
     EXPECT_EQ(load_error(*provider, "x.ui", source), "x.ui does not exist");
     // A directory has no bytes to give.
-    EXPECT_EQ(load_error(*provider, dir.path(), source), dir.path() + " does not exist");
+    EXPECT_EQ(load_error(*provider, dir.path(), source),
+              dir.path() + " is not a regular file (a folder, a pipe or a device)");
+}
+
+namespace {
+
+// A file of the given size whose first bytes are head and the rest a hole:
+// large on paper, nothing on disk.
+std::string sparse_file(const Scratch_Dir& dir, const std::string& name, const std::string& head,
+                        long long size)
+{
+    const std::string path = dir.write(name, head);
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+    return path;
+}
+
+// The 33 bytes a PNG starts with: signature and an 8-bit RGBA header.
+std::string png_head(std::uint32_t width, std::uint32_t height)
+{
+    std::string head("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            head += static_cast<char>((v >> shift) & 0xFF);
+    head += std::string("\x08\x06\0\0\0", 5);
+    head += std::string(4, '\0'); // CRC (the size check does not need it)
+    return head;
+}
+
+} // namespace
+
+// Special files in place of a data file are refused at once (a FIFO with no
+// writer would block the reader for ever, /dev/zero never ends), and a file
+// larger than its kind can be is refused before a byte of it is read.
+TEST_P(Both_Providers, RefusesSpecialAndOversizedFilesWithoutReadingThem)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no pipes or links to make in the file system";
+#else
+    Scratch_Dir dir;
+    auto provider = GetParam().make();
+    const bool scrambles = std::string(GetParam().name) == "scrambling";
+    auto stored = [&](std::string plain) {
+        return scrambles ? scrambled(plain, Encrypt_Resource_Provider::default_key) : plain;
+    };
+    const std::string fifo = dir.path() + "/Moles.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.path() + "/ConfigInfo.ini";
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    struct Case {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {fifo, fifo + " is not a regular file"},
+        {zero, zero + " is not a regular file"},
+        // 100 MiB that do not start like a PNG: refused by their first bytes.
+        {sparse_file(dir, "Junk.png", stored("GIF89a........................."), 100 << 20), "not a PNG image"},
+        // A PNG of 16 x 16 pixels cannot need 100 MiB.
+        {sparse_file(dir, "Small.png", stored(png_head(16, 16)), 100 << 20), "more than its 16x16 picture needs"},
+        // Definition files are text of a few KiB.
+        {sparse_file(dir, "Main.ui", "<Window/>", 5 << 20), "5242880 bytes, more than the 4194304"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = load_error(*provider, c.path, GetParam().source);
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        EXPECT_EQ(message.find(c.path), 0u) << "names the file: " << message;
+    }
+    // A picture within its header's bound is read whole.
+    Raw_Data_Container c;
+    const std::string fits = sparse_file(dir, "Fits.png", stored(png_head(16, 16)), 4096);
+    provider->load_raw_data_container(fits, c);
+    EXPECT_EQ(c.get_size(), 4096);
+    provider->unload_raw_data_container(c);
+#endif
 }
 
 TEST_P(Both_Providers, ReadsWholeFileAndGivesItBack)

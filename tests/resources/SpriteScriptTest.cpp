@@ -229,7 +229,11 @@ TEST_F(Script_Test, BadScriptsStopAtTheFailingDefinition)
             Resource_Load::singleton()->load_script(path, &created);
             ADD_FAILURE() << "no error";
         } catch (const kive::base_error& e) {
-            EXPECT_EQ(e.what(), c.parse_error ? path + c.message : std::string(c.message));
+            // A parse error goes on with the line and the library's reason.
+            if (c.parse_error)
+                EXPECT_EQ(std::string(e.what()).rfind(path + c.message + "(line ", 0), 0u) << e.what();
+            else
+                EXPECT_EQ(e.what(), std::string(c.message));
         }
         EXPECT_EQ(names_of(created), c.created);
         EXPECT_EQ(Resource_Load::singleton()->number_resource(), c.sprites.size() + c.animations.size());

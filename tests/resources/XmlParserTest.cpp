@@ -93,6 +93,12 @@ TEST(Tiny_Xml_Document, WalksInDocumentOrder)
     }
 }
 
+TEST(Tiny_Xml_Document, ParseErrorsSayTheLineAndTheLibrarysReason)
+{
+    const Parse_Result r = parse_text("<a>\n<b>\n<c x=1/>\n</b></a>");
+    EXPECT_EQ(r.error.rfind(std::string(parse_error) + "(line 3: ", 0), 0u) << r.error;
+}
+
 TEST(Tiny_Xml_Document, RefusesWhatDoesNotParse)
 {
     std::string deep;
@@ -102,7 +108,9 @@ TEST(Tiny_Xml_Document, RefusesWhatDoesNotParse)
                                  std::string("<a>\0</a>", 8), deep};
     for (const std::string& text : cases) {
         const Parse_Result r = parse_text(text);
-        EXPECT_EQ(r.error, parse_error) << "[" << text.substr(0, 40) << "]";
+        // The spec's words, then where the library stopped and why.
+        EXPECT_EQ(r.error.rfind(std::string(parse_error) + "(line ", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find("Error=XML_"), std::string::npos) << r.error;
         EXPECT_TRUE(r.calls.empty());
     }
 }

@@ -186,10 +186,19 @@ TEST_F(Builder_Test, DuplicateNamesMissingAndBrokenFiles)
 TEST_F(Builder_Test, ErrorsNameTheFileTheWidgetAndTheAttribute)
 {
     const std::string dir = ::testing::TempDir();
+    std::string statics;
+    for (int i = 0; i < 4096; ++i)
+        statics += "<Static Name=\"s" + std::to_string(i) + "\"/>";
     const struct {
-        const char* text;
+        std::string text;
         const char* message; // after the file name
     } cases[] = {
+        // What one file may build is bounded: a label of 300,000 characters
+        // or a hundred thousand widgets would cost gigabytes or minutes.
+        {"<Static Name=\"S\" Text=\"" + std::string(300000, 'x') + "\"/>",
+         ": Static \"S\": attribute Text: 300000 bytes of text, more than the 4096 a widget may show."},
+        {"<Window Name=\"W\">" + statics + "</Window>",
+         ": Static \"s4095\" in \"W\": more than 4096 widgets in one file."},
         {"<Window Name=\"W\"><Static/><Static/></Window>",
          ": Static \"\" in \"W\": attribute Name:  widget already exists."},
         {"<Window Name=\"W\" Font=\"NoSuchFont\"/>",
@@ -209,9 +218,9 @@ TEST_F(Builder_Test, ErrorsNameTheFileTheWidgetAndTheAttribute)
         }
         try {
             UI_Builder{file};
-            ADD_FAILURE() << c.text << ": no error";
+            ADD_FAILURE() << c.text.substr(0, 80) << ": no error";
         } catch (const base_error& e) {
-            EXPECT_EQ(std::string(e.what()), file + c.message) << c.text;
+            EXPECT_EQ(std::string(e.what()).substr(0, 400), file + c.message) << c.text.substr(0, 80);
         }
         manager_->destroy_all_widgets();
         std::remove(file.c_str());

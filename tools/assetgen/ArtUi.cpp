@@ -467,6 +467,22 @@ void make_buttons(Atlas& a)
         fill_outline(cr, s == disabled ? rgb(0xDDDDDD) : rgb(0xFFFFFF), rgb(0x146A64), 1.8);
     });
     text_button(a, "Btn_Auto", 120, 50, "自动攻击", purple, 20);
+    // auto play running: the button stays pressed in, ringed in gold like
+    // the chosen hammer, with a lit lamp at its left end
+    a.add("Btn_Auto_L", 120, 50, [=](cairo_t* cr) {
+        pill(cr, 120, 50, lighter(purple, 0.1), push, 50 * 0.42);
+        rounded_rect(cr, 1.5, 3, 117, 45.5, 50 * 0.42);
+        set_color(cr, rgb(0xE89A00));
+        cairo_set_line_width(cr, 3.5);
+        cairo_stroke(cr);
+        ellipse(cr, 17, 26, 9, 9);
+        fill_radial(cr, 15, 23, 10, rgb(0xEFFFD0), rgb(0x3CD23C));
+        ellipse(cr, 17, 26, 9, 9);
+        set_color(cr, rgb(0x1E6A1E));
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+        label(cr, "自动攻击", 68, 50 / 2.0 - 1.5, 19, push, darker(purple, 0.6));
+    });
     text_button(a, "Btn_Ok", 110, 40, "确 定", green, 19);
     text_button(a, "Btn_Recharge", 110, 40, "充 值", orange, 19);
     text_button(a, "Btn_Home", 120, 40, "进入官网", blue, 18);
@@ -577,6 +593,29 @@ void make_windows(Atlas& a)
         set_color(cr, rgb(0xFFB020, 0.95));
         cairo_set_line_width(cr, 2.5);
         cairo_stroke(cr);
+    });
+    // the seat's place at the table by gold: a gold, silver and bronze medal
+    // and a wooden one, each with its number
+    const unsigned rank_colours[4][3] = {{0xFFF09A, 0xE0A010, 0x7A4A00}, {0xFFFFFF, 0xA8B0BC, 0x4A5260},
+                                         {0xFFD0A0, 0xC06A2A, 0x5A2A0A}, {0xF2D2A0, 0xA07040, 0x4A2A10}};
+    for (int rank = 0; rank < 4; ++rank)
+        a.add("SeatRank" + std::to_string(rank + 1), 26, 26, [rank, rank_colours](cairo_t* cr) {
+            const unsigned* c = rank_colours[rank];
+            ellipse(cr, 13, 13, 11.5, 11.5);
+            fill_radial(cr, 10, 9, 15, rgb(c[0]), rgb(c[1]));
+            set_color(cr, rgb(c[2]));
+            cairo_set_line_width(cr, 1.8);
+            cairo_stroke(cr);
+            text_at(cr, std::to_string(rank + 1), 13, 13, 15, rgb(0xFFFFFF), rgb(c[2]), 2.2);
+        });
+    // the player's own seat: a red tag saying "me"
+    a.add("SeatOwn", 26, 22, [](cairo_t* cr) {
+        rounded_rect(cr, 1.5, 1.5, 23, 19, 6);
+        fill_vgradient(cr, 1.5, 20.5, rgb(0xFF6A4A), rgb(0xC8281A));
+        set_color(cr, rgb(0xFFFFFF));
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+        text_at(cr, "我", 13, 11, 13, rgb(0xFFFFFF), rgb(0x7A1208), 1.6);
     });
     a.add("JoinIn", 104, 52, [](cairo_t* cr) {
         rounded_rect(cr, 2, 2, 100, 48, 14);

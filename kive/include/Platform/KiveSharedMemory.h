@@ -52,6 +52,13 @@ public:
     std::size_t size() const { return size_; }
 
 private:
+    // The system's side: make (a failure is closed by the caller), open,
+    // unmap the view and close the object, removing a created name.
+    bool create_native(const char* token, std::size_t size);
+    bool open_native(const char* token);
+    void unmap_native();
+    void close_native();
+
 #ifdef _WIN32
     void* mapping_ = nullptr; // the file-mapping handle
 #else

@@ -1,9 +1,12 @@
-// UTF-8 to UTF-16 and to the system code page for the Win32 A calls.
+// The Windows side of the code pages: UTF-8 to UTF-16 and to the system code
+// page for the Win32 A calls, and GBK's one-character mappings through the
+// system's own Chinese code page 936.
 #include "Win32Text.h"
 
-#include <cstring>
-
 #include <windows.h>
+
+#include "KiveText.h"
+#include "Platform/CodePageNative.h"
 
 namespace kive {
 namespace platform {
@@ -11,15 +14,10 @@ namespace win32 {
 
 std::wstring utf8_to_wide(const char* text)
 {
-    if (!text || !*text)
+    if (!text)
         return std::wstring();
-    const int length = static_cast<int>(std::strlen(text));
-    const int wide = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
-    if (wide <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<std::size_t>(wide), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, length, &out[0], wide);
-    return out;
+    const std::u16string units = kive_utility::utf8_to_utf16(text);
+    return std::wstring(units.begin(), units.end());
 }
 
 bool utf8_to_ansi(const char* text, std::string& ansi)
@@ -40,5 +38,34 @@ bool utf8_to_ansi(const char* text, std::string& ansi)
 }
 
 } // namespace win32
+
+bool gbk_pair_to_code_point(const char* pair, char32_t& code_point)
+{
+    wchar_t wide[2];
+    const int count = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, pair, 2, wide, 2);
+    // The system's own stand-ins ('?' or a private-use character) are not
+    // characters of the text.
+    if (count != 1 || wide[0] == L'?' || (wide[0] >= 0xE000 && wide[0] <= 0xF8FF))
+        return false;
+    code_point = static_cast<char32_t>(wide[0]);
+    return true;
+}
+
+bool append_gbk(char32_t code_point, std::string& out)
+{
+    const std::u16string units = kive_utility::utf8_to_utf16(kive_utility::utf8_encode(static_cast<unsigned>(code_point)));
+    if (units.empty())
+        return false;
+    const std::wstring wide(units.begin(), units.end());
+    char bytes[8];
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), bytes,
+                                         sizeof bytes, nullptr, &lossy);
+    if (size <= 0 || lossy)
+        return false;
+    out.append(bytes, static_cast<std::size_t>(size));
+    return true;
+}
+
 } // namespace platform
 } // namespace kive

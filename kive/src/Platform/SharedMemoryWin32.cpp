@@ -11,16 +11,8 @@
 namespace kive {
 namespace platform {
 
-Shared_Memory::~Shared_Memory()
+bool Shared_Memory::create_native(const char* token, std::size_t size)
 {
-    close();
-}
-
-bool Shared_Memory::create(const char* token, std::size_t size)
-{
-    close();
-    if (!valid_shared_token(token) || size == 0)
-        return false;
     const unsigned long long wide = size;
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                         static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide), token);
@@ -28,10 +20,8 @@ bool Shared_Memory::create(const char* token, std::size_t size)
         return false;
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     mapping_ = mapping;
-    if (!map()) {
-        close();
+    if (!map())
         return false;
-    }
     // A block of that name still held open by someone else starts as new.
     if (existed)
         std::memset(view_, 0, size_ < size ? size_ : size);
@@ -41,11 +31,8 @@ bool Shared_Memory::create(const char* token, std::size_t size)
     return true;
 }
 
-bool Shared_Memory::open(const char* token)
+bool Shared_Memory::open_native(const char* token)
 {
-    close();
-    if (!valid_shared_token(token))
-        return false;
     mapping_ = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, token);
     return mapping_ != nullptr;
 }
@@ -71,23 +58,17 @@ bool Shared_Memory::map()
     return true;
 }
 
-void Shared_Memory::unmap()
+void Shared_Memory::unmap_native()
 {
-    if (view_) {
-        UnmapViewOfFile(view_);
-        view_ = nullptr;
-        size_ = 0;
-    }
+    UnmapViewOfFile(view_);
 }
 
-void Shared_Memory::close()
+void Shared_Memory::close_native()
 {
-    unmap();
     if (mapping_) {
         CloseHandle(static_cast<HANDLE>(mapping_));
         mapping_ = nullptr;
     }
-    created_name_.clear();
 }
 
 } // namespace platform

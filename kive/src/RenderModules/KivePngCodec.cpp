@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -84,10 +85,14 @@ bool decode_rows(png_structp png, png_infop info, Png_Image& image, bool power_o
     image.height = height;
     image.canvas_width = power_of_two ? next_power_of_two(width) : width;
     image.canvas_height = power_of_two ? next_power_of_two(height) : height;
-    image.pixels = allocate_pixels(static_cast<std::size_t>(image.canvas_width) *
-                                   image.canvas_height);
+    const std::size_t count = static_cast<std::size_t>(image.canvas_width) * image.canvas_height;
+    bool over_budget = false;
+    image.pixels = allocate_pixels(count, &over_budget);
     if (!image.pixels) {
-        set_reason(reason, "out of memory");
+        if (over_budget && reason)
+            *reason = texture_budget_refusal(count * sizeof(std::uint32_t));
+        else
+            set_reason(reason, "out of memory");
         return false;
     }
     rows.resize(height);
@@ -135,12 +140,68 @@ bool chunks_fit(const unsigned char* data, std::size_t size, std::string* reason
 
 } // namespace
 
-Pixel_Buffer allocate_pixels(std::size_t count)
+namespace {
+
+std::atomic<std::size_t> budget_bytes{default_texture_budget};
+std::atomic<std::size_t> used_bytes{0};
+
+// Takes bytes from the budget, all or nothing.
+bool charge(std::size_t bytes)
 {
+    std::size_t used = used_bytes.load(std::memory_order_relaxed);
+    do {
+        const std::size_t budget = budget_bytes.load(std::memory_order_relaxed);
+        if (bytes > budget || used > budget - bytes)
+            return false;
+    } while (!used_bytes.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+} // namespace
+
+void Free_Deleter::operator()(void* p) const
+{
+    std::free(p);
+    if (p)
+        used_bytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+void set_texture_budget(std::size_t bytes)
+{
+    budget_bytes.store(bytes ? bytes : default_texture_budget, std::memory_order_relaxed);
+}
+
+std::size_t texture_budget() { return budget_bytes.load(std::memory_order_relaxed); }
+
+std::size_t texture_bytes_in_use() { return used_bytes.load(std::memory_order_relaxed); }
+
+std::string texture_budget_refusal(std::size_t wanted_bytes)
+{
+    return "its " + std::to_string(wanted_bytes >> 20) + " MiB of pixels would pass the budget of " +
+           std::to_string(texture_budget() >> 20) + " MiB for all pictures (" +
+           std::to_string(texture_bytes_in_use() >> 20) +
+           " MiB in use; TextureBudget in the [Render] section of Kive.cfg)";
+}
+
+Pixel_Buffer allocate_pixels(std::size_t count, bool* over_budget)
+{
+    if (over_budget)
+        *over_budget = false;
     if (count == 0 || count > static_cast<std::size_t>(max_image_side) * max_image_side)
         return Pixel_Buffer();
+    const std::size_t bytes = count * sizeof(std::uint32_t);
+    if (!charge(bytes)) {
+        if (over_budget)
+            *over_budget = true;
+        return Pixel_Buffer();
+    }
     // calloc leaves untouched pages unmapped, so a canvas costs only what is written.
-    return Pixel_Buffer(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
+    auto* pixels = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+    if (!pixels) {
+        used_bytes.fetch_sub(bytes, std::memory_order_relaxed);
+        return Pixel_Buffer();
+    }
+    return Pixel_Buffer(pixels, Free_Deleter{bytes});
 }
 
 unsigned next_power_of_two(unsigned value)

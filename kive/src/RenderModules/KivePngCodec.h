@@ -12,13 +12,29 @@
 
 namespace kive_utility {
 
+// Decoded pixels of every texture count against one budget for the whole
+// process: each picture is limited in size, but many pictures together
+// (forged small files of large empty images) must not take all memory.
+// The buffer gives its bytes back to the budget when it is freed.
 struct Free_Deleter {
-    void operator()(void* p) const { std::free(p); }
+    std::size_t bytes = 0;
+    void operator()(void* p) const;
 };
 using Pixel_Buffer = std::unique_ptr<std::uint32_t[], Free_Deleter>;
 
-// Zero-filled pixels (transparent black); null when the size is too large.
-Pixel_Buffer allocate_pixels(std::size_t count);
+// The default: the game's own pictures take a small part of it.
+constexpr std::size_t default_texture_budget = std::size_t(512) << 20;
+// Sets the budget in bytes (0 keeps the default); pixels already held stay.
+void set_texture_budget(std::size_t bytes);
+std::size_t texture_budget();
+// Bytes of decoded pixels held now.
+std::size_t texture_bytes_in_use();
+// Why allocate_pixels last refused a size that fits a picture: the budget.
+std::string texture_budget_refusal(std::size_t wanted_bytes);
+
+// Zero-filled pixels (transparent black); null when the size is too large
+// or the budget has no room for it (over_budget is then set when given).
+Pixel_Buffer allocate_pixels(std::size_t count, bool* over_budget = nullptr);
 
 struct Png_Image {
     unsigned width = 0;         // the image

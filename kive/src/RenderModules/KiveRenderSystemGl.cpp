@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "KiveError.h"
+#include "RenderModules/KiveMatrix.h"
 #include "RenderModules/KiveRenderTextureGl.h"
 #include "RenderModules/KiveRenderWindowSdl.h"
 
@@ -50,54 +51,6 @@ private:
     bool lost_ = false;
 };
 
-void identity(float* m)
-{
-    std::memset(m, 0, 16 * sizeof(float));
-    m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
-
-// out = a * b, all column-major.
-void multiply(const float* a, const float* b, float* out)
-{
-    float r[16];
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + row] * b[c * 4 + k];
-            r[c * 4 + row] = sum;
-        }
-    std::memcpy(out, r, sizeof r);
-}
-
-// A right-handed look-at matrix: the camera looks along -z of its own frame.
-void look_at(const Vector3& eye, const Vector3& at, const Vector3& up, float* m)
-{
-    const Vector3 z = (eye - at).normal();
-    Vector3 x;
-    x.cross_product(up, z);
-    x = x.normal();
-    Vector3 y;
-    y.cross_product(z, x);
-    identity(m);
-    m[0] = x.x; m[4] = x.y; m[8] = x.z;  m[12] = -x.dot_product(eye);
-    m[1] = y.x; m[5] = y.y; m[9] = y.z;  m[13] = -y.dot_product(eye);
-    m[2] = z.x; m[6] = z.y; m[10] = z.z; m[14] = -z.dot_product(eye);
-}
-
-// A right-handed off-centre orthographic projection. Depth is mapped so that
-// the near plane gives window depth 0 and the far plane 1.
-void ortho_off_center(float l, float r, float b, float t, float zn, float zf, float* m)
-{
-    identity(m);
-    m[0] = 2.0f / (r - l);
-    m[5] = 2.0f / (t - b);
-    m[10] = 2.0f / (zn - zf);
-    m[12] = (l + r) / (l - r);
-    m[13] = (t + b) / (b - t);
-    m[14] = (zn + zf) / (zn - zf);
-}
-
 constexpr unsigned lost_frame_wait_ms = 50;
 
 bool gl_out_of_memory()
@@ -115,21 +68,14 @@ void Gl_Device_Monitor::wait(unsigned milliseconds)
     SDL_Delay(milliseconds);
 }
 
-bool Render_System_Gl::Name_Less::operator()(const std::string& a, const std::string& b) const
-{
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return std::memcmp(a.data(), b.data(), a.size()) < 0;
-}
-
 Render_System_Gl::Render_System_Gl()
     : monitor_(new Gl_Reset_Status_Monitor), staging_(max_vertices)
 {
     const char* plain = std::getenv("KIVE_PLAIN_DRAWING");
     fast_paths_ = !(plain && *plain && std::strcmp(plain, "0") != 0);
-    identity(view_);
-    identity(projection_);
-    identity(view_projection_);
+    matrix::identity(view_);
+    matrix::identity(projection_);
+    matrix::identity(view_projection_);
 }
 
 Render_System_Gl::~Render_System_Gl()
@@ -142,7 +88,7 @@ Render_System_Gl::~Render_System_Gl()
     // Textures handed out by remove_texture outlive us: they keep their pixels
     // and forget the device.
     {
-        std::lock_guard<std::mutex> lock(registry_mutex_);
+        std::lock_guard<std::mutex> lock(live_mutex_);
         for (Render_Texture_Gl* texture : live_textures_)
             texture->detach_system();
         live_textures_.clear();
@@ -205,7 +151,7 @@ void Render_System_Gl::destroy_device()
                              SDL_GL_MakeCurrent(window_->sdl_window(),
                                                 static_cast<SDL_GLContext>(context_)) == 0;
         {
-            std::lock_guard<std::mutex> lock(registry_mutex_);
+            std::lock_guard<std::mutex> lock(live_mutex_);
             for (Render_Texture_Gl* texture : live_textures_)
                 texture->cleanup_direct_gl_texture(current);
         }
@@ -461,7 +407,8 @@ void Render_System_Gl::reset_view()
     flush();
     const float cx = static_cast<float>(geometry_width_) / 2.0f;
     const float cy = static_cast<float>(geometry_height_) / 2.0f;
-    look_at(Vector3(cx, cy, 1.0f), Vector3(cx, cy, 0.0f), Vector3(0.0f, 1.0f, 0.0f), view_);
+    matrix::look_at(Vector3(cx, cy, 1.0f), Vector3(cx, cy, 0.0f), Vector3(0.0f, 1.0f, 0.0f),
+                    view_);
     update_matrix();
 }
 
@@ -473,7 +420,7 @@ void Render_System_Gl::reset_projection()
     flush();
     const float hw = static_cast<float>(geometry_width_) / 2.0f;
     const float hh = static_cast<float>(geometry_height_) / 2.0f;
-    ortho_off_center(-hw, hw, -hh, hh, -10000.0f, 10000.0f, projection_);
+    matrix::ortho_off_center(-hw, hw, -hh, hh, -10000.0f, 10000.0f, projection_);
     update_matrix();
 }
 
@@ -493,13 +440,13 @@ void Render_System_Gl::reset_viewport()
 void Render_System_Gl::set_view(const Vector3& eye, const Vector3& at, const Vector3& up)
 {
     flush();
-    look_at(eye, at, up, view_);
+    matrix::look_at(eye, at, up, view_);
     update_matrix();
 }
 
 void Render_System_Gl::update_matrix()
 {
-    multiply(projection_, view_, view_projection_);
+    matrix::multiply(projection_, view_, view_projection_);
     update_exact_view();
     if (!context_ || !programs_[current_op_][1].valid())
         return;
@@ -647,7 +594,7 @@ bool Render_System_Gl::recreate_context()
     if (!window_ || !window_->sdl_window())
         return false;
     {
-        std::lock_guard<std::mutex> lock(registry_mutex_);
+        std::lock_guard<std::mutex> lock(live_mutex_);
         for (Render_Texture_Gl* texture : live_textures_)
             texture->cleanup_direct_gl_texture(false);
     }
@@ -1020,93 +967,46 @@ std::vector<float> Render_System_Gl::read_depth(int x, int y, int width, int hei
     return out;
 }
 
-// The loading thread reads textures while the drawing thread may create or
-// look up others, so the registry is locked; no lock is held while a file is
-// read or a texture deleted.
-Render_Texture* Render_System_Gl::load_texture(const std::string& file)
+std::unique_ptr<Render_Texture> Render_System_Gl::new_file_texture(const std::string& file)
 {
-    {
-        std::lock_guard<std::mutex> lock(registry_mutex_);
-        auto found = textures_.find(file);
-        if (found != textures_.end())
-            return found->second;
-    }
-    // Reading may throw: nothing is registered then.
     std::unique_ptr<Render_Texture_Gl> texture(new Render_Texture_Gl(this, file));
     texture->load_from_file(file);
-    std::lock_guard<std::mutex> lock(registry_mutex_);
-    auto found = textures_.find(file);
-    if (found != textures_.end()) {
-        // Another thread read it meanwhile; ours goes (it has no device texture).
-        Render_Texture_Gl* existing = found->second;
-        live_textures_.erase(texture.get());
-        texture->detach_system();
-        return existing;
-    }
-    textures_[file] = texture.get();
-    return texture.release();
+    return texture;
 }
 
-Render_Texture* Render_System_Gl::create_texture(const std::string& name, int width, int height)
+std::unique_ptr<Render_Texture> Render_System_Gl::new_blank_texture(const std::string& name,
+                                                                    int width, int height)
 {
     std::unique_ptr<Render_Texture_Gl> texture(new Render_Texture_Gl(this, name));
     texture->set_pending_size(Size(static_cast<float>(width), static_cast<float>(height)));
-    {
-        std::lock_guard<std::mutex> lock(registry_mutex_);
-        if (!textures_.count(name)) {
-            textures_[name] = texture.get();
-            return texture.release();
-        }
-    }
-    KIVE_THROW(render_error, name + ": texture is create. ");
+    return texture;
 }
 
-Render_Texture* Render_System_Gl::get_texture(const std::string& name)
+void Render_System_Gl::drop_unregistered_texture(std::unique_ptr<Render_Texture> texture)
 {
+    // It has no device texture and was never drawn: it leaves without
+    // touching the drawing thread's state.
+    auto* gl_texture = static_cast<Render_Texture_Gl*>(texture.get());
     {
-        std::lock_guard<std::mutex> lock(registry_mutex_);
-        auto found = textures_.find(name);
-        if (found != textures_.end())
-            return found->second;
+        std::lock_guard<std::mutex> lock(live_mutex_);
+        live_textures_.erase(gl_texture);
     }
-    KIVE_THROW(render_error, name + ": texture is not find. ");
-}
-
-bool Render_System_Gl::remove_texture(const std::string& name)
-{
-    std::lock_guard<std::mutex> lock(registry_mutex_);
-    return textures_.erase(name) != 0;
-}
-
-void Render_System_Gl::remove_all_textures()
-{
-    std::map<std::string, Render_Texture_Gl*, Name_Less> textures;
-    {
-        std::lock_guard<std::mutex> lock(registry_mutex_);
-        textures.swap(textures_);
-    }
-    for (auto& entry : textures)
-        delete entry.second;
+    gl_texture->detach_system();
 }
 
 void Render_System_Gl::texture_created(Render_Texture_Gl* texture)
 {
-    std::lock_guard<std::mutex> lock(registry_mutex_);
+    std::lock_guard<std::mutex> lock(live_mutex_);
     live_textures_.insert(texture);
 }
 
 void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
 {
     {
-        std::lock_guard<std::mutex> lock(registry_mutex_);
+        std::lock_guard<std::mutex> lock(live_mutex_);
         live_textures_.erase(texture);
-        for (auto it = textures_.begin(); it != textures_.end();) {
-            if (it->second == texture)
-                it = textures_.erase(it);
-            else
-                ++it;
-        }
     }
+    unregister_texture(texture);
     texture_replaced(texture);
 }
 

@@ -21,7 +21,6 @@
 
 #include "KiveGl.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -74,11 +73,6 @@ public:
     void end_scene() override;
     void clear(unsigned color) override;
     void render_quad(const Render_Quad& quad) override;
-    Render_Texture* load_texture(const std::string& file) override;
-    Render_Texture* create_texture(const std::string& name, int width, int height) override;
-    Render_Texture* get_texture(const std::string& name) override;
-    bool remove_texture(const std::string& name) override;
-    void remove_all_textures() override;
     void* get_device() override { return context_; }
 
     // Draws what is batched now; inside a frame the batch starts again.
@@ -123,6 +117,12 @@ public:
     void texture_replaced(Render_Texture_Gl* texture);
     // Its GL pixels are about to change: quads already given draw first.
     void texture_changing(Render_Texture_Gl* texture);
+
+protected:
+    std::unique_ptr<Render_Texture> new_file_texture(const std::string& file) override;
+    std::unique_ptr<Render_Texture> new_blank_texture(const std::string& name, int width,
+                                                      int height) override;
+    void drop_unregistered_texture(std::unique_ptr<Render_Texture> texture) override;
 
 private:
     void initialise_buffer();
@@ -210,13 +210,9 @@ private:
     float projection_[16];
     float view_projection_[16];
 
-    // Names in the engine's name order: shorter first, then bytewise.
-    struct Name_Less {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
-    // Guards the two texture sets: textures are read on the loading thread.
-    std::mutex registry_mutex_;
-    std::map<std::string, Render_Texture_Gl*, Name_Less> textures_;
+    // Every texture of this device, registered or handed out, so that none
+    // outlives it holding a GL name; textures are made on the loading thread too.
+    std::mutex live_mutex_;
     std::set<Render_Texture_Gl*> live_textures_;
     int current_blend_ = BLEND_DEFAULT;
     Render_Texture* current_texture_ = nullptr;

@@ -15,20 +15,10 @@
 namespace kive {
 
 Point Window_Event_Utilities::drag_caption_delta_;
-std::vector<Window_Event_Listener*> Window_Event_Utilities::event_listeners_;
+Listener_List<Window_Event_Listener> Window_Event_Utilities::event_listeners_;
 Render_Window* Window_Event_Utilities::render_window_ = nullptr;
 
 namespace {
-
-// Listeners may unregister themselves while being called.
-template <typename Call>
-void for_each_listener(const std::vector<Window_Event_Listener*>& listeners, Call call)
-{
-    const std::vector<Window_Event_Listener*> copy = listeners;
-    for (Window_Event_Listener* listener : copy)
-        if (listener)
-            call(listener);
-}
 
 // The caption rectangle is kept in geometry units; the press is in window
 // pixels.
@@ -71,14 +61,12 @@ Uint32 event_window_id(const SDL_Event& ev)
 
 void Window_Event_Utilities::add_event_listener(Window_Event_Listener* listener)
 {
-    event_listeners_.push_back(listener);
+    event_listeners_.add(listener);
 }
 
 void Window_Event_Utilities::remove_event_listener(Window_Event_Listener* listener)
 {
-    auto it = std::find(event_listeners_.begin(), event_listeners_.end(), listener);
-    if (it != event_listeners_.end())
-        event_listeners_.erase(it);
+    event_listeners_.remove(listener);
 }
 
 void Window_Event_Utilities::add_render_window(Render_Window* window) { render_window_ = window; }
@@ -109,8 +97,7 @@ void Window_Event_Utilities::deliver_input(const Input_Event& event)
         input->push_input(event);
     if (Widget_Manager* widgets = Widget_Manager::singleton())
         widgets->push_input(event);
-    for_each_listener(event_listeners_,
-                      [&](Window_Event_Listener* l) { l->window_event(event); });
+    event_listeners_.for_each([&](Window_Event_Listener* l) { l->window_event(event); });
 }
 
 void Window_Event_Utilities::dispatch(const void* native_event)
@@ -231,34 +218,29 @@ void Window_Event_Utilities::dispatch(const void* native_event)
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
         case SDL_WINDOWEVENT_MOVED:
-            for_each_listener(event_listeners_,
-                              [](Window_Event_Listener* l) { l->window_moved(nullptr); });
+            event_listeners_.for_each([](Window_Event_Listener* l) { l->window_moved(nullptr); });
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (auto* sdl_window = dynamic_cast<Render_Window_Sdl*>(window))
                 sdl_window->size_changed(static_cast<unsigned>(ev.window.data1),
                                          static_cast<unsigned>(ev.window.data2));
             window->window_moved_or_resized();
-            for_each_listener(event_listeners_,
-                              [](Window_Event_Listener* l) { l->window_resized(nullptr); });
+            event_listeners_.for_each([](Window_Event_Listener* l) { l->window_resized(nullptr); });
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
             // A size change all the same, but the client size is not a new
             // one: only the listeners hear of it.
-            for_each_listener(event_listeners_,
-                              [](Window_Event_Listener* l) { l->window_resized(nullptr); });
+            event_listeners_.for_each([](Window_Event_Listener* l) { l->window_resized(nullptr); });
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             window->set_active(true);
-            for_each_listener(event_listeners_,
-                              [](Window_Event_Listener* l) { l->window_focus_change(nullptr); });
+            event_listeners_.for_each([](Window_Event_Listener* l) { l->window_focus_change(nullptr); });
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (window->deactivated_on_focus_change())
                 window->set_active(false);
-            for_each_listener(event_listeners_,
-                              [](Window_Event_Listener* l) { l->window_focus_change(nullptr); });
+            event_listeners_.for_each([](Window_Event_Listener* l) { l->window_focus_change(nullptr); });
             break;
         case SDL_WINDOWEVENT_LEAVE:
             // The pointer left the window: a move to a point outside it, so
@@ -271,8 +253,7 @@ void Window_Event_Utilities::dispatch(const void* native_event)
             break;
         case SDL_WINDOWEVENT_CLOSE:
             // Only the listeners decide; the window stays.
-            for_each_listener(event_listeners_,
-                              [&](Window_Event_Listener* l) { l->window_closed(window); });
+            event_listeners_.for_each([&](Window_Event_Listener* l) { l->window_closed(window); });
             break;
         default:
             break;
@@ -280,8 +261,7 @@ void Window_Event_Utilities::dispatch(const void* native_event)
         break;
     case SDL_DISPLAYEVENT:
         window->window_moved_or_resized();
-        for_each_listener(event_listeners_,
-                          [](Window_Event_Listener* l) { l->window_resized(nullptr); });
+        event_listeners_.for_each([](Window_Event_Listener* l) { l->window_resized(nullptr); });
         break;
     default:
         break;

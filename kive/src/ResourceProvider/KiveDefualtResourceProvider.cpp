@@ -1,7 +1,7 @@
 #include "KiveResourceProvider.h"
 
 #include "KiveError.h"
-#include "ResourceProvider/KiveFileRead.h"
+#include "KiveFileRead.h"
 
 namespace kive {
 
@@ -12,14 +12,10 @@ void Default_Resource_Provider::load_raw_data_container(const std::string& file_
 {
     if (file_name.empty())
         KIVE_THROW(resource_error, "File name supplied for data loading must be valid");
-    switch (kive_utility::read_whole_file(file_name, container)) {
-    case kive_utility::File_Read_Result::ok:
-        return;
-    case kive_utility::File_Read_Result::cannot_open:
-        KIVE_THROW(resource_error, file_name + " does not exist");
-    case kive_utility::File_Read_Result::short_read:
-        KIVE_THROW(resource_error, file_name + "A problem occurred while reading file");
-    }
+    const kive_utility::File_Read_Status status =
+        kive_utility::read_file(file_name, container, kive_utility::resource_read_limit(file_name));
+    if (!status.ok())
+        KIVE_THROW(resource_error, kive_utility::file_read_message(file_name, status));
 }
 
 void Default_Resource_Provider::unload_raw_data_container(Raw_Data_Container& container)

@@ -5,7 +5,7 @@
 
 #include "KiveError.h"
 #include "KivePathUtil.h"
-#include "ResourceProvider/KiveFileRead.h"
+#include "KiveFileRead.h"
 
 namespace kive {
 
@@ -67,14 +67,16 @@ void Encrypt_Resource_Provider::load_raw_data_container(const std::string& file_
 {
     if (file_name.empty())
         KIVE_THROW(resource_error, "File name supplied for data loading must be valid");
-    switch (kive_utility::read_whole_file(file_name, container)) {
-    case kive_utility::File_Read_Result::ok:
-        break;
-    case kive_utility::File_Read_Result::cannot_open:
-        KIVE_THROW(resource_error, file_name + " does not exist");
-    case kive_utility::File_Read_Result::short_read:
-        KIVE_THROW(resource_error, file_name + "A problem occurred while reading file");
-    }
+    // The header of a scrambled picture is unscrambled before its size is judged.
+    const std::string key = key_;
+    auto unscramble = [key, file_name](unsigned char* head, std::size_t count) {
+        if (is_scrambled_file(file_name))
+            scramble(head, count, key);
+    };
+    const kive_utility::File_Read_Status status =
+        kive_utility::read_file(file_name, container, kive_utility::resource_read_limit(file_name, unscramble));
+    if (!status.ok())
+        KIVE_THROW(resource_error, kive_utility::file_read_message(file_name, status));
     if (is_scrambled_file(file_name))
         scramble(container.get_data_ptr(), static_cast<std::size_t>(container.get_size()), key_);
 }

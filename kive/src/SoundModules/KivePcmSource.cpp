@@ -1,10 +1,12 @@
 #include "SoundModules/KivePcmSource.h"
 
+#include "KiveCheck.h"
 #include "KiveSoundMixer.h"
 
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -327,6 +329,13 @@ void Pcm_Converter::reset()
     pending_.clear();
     ready_.clear();
     ready_offset_ = 0;
+}
+
+void report_undecodable(const std::string& file_name, const char* source)
+{
+    const std::string text = file_name + ": not a sound the mixer can decode; it stays silent";
+    std::fprintf(stderr, "kive: %s\n", text.c_str());
+    report_check(text.c_str(), source);
 }
 
 } // namespace kive

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kive {
@@ -38,6 +39,11 @@ protected:
 // WAV. Null when neither decoder accepts them. Ogg bytes are read in place
 // and must outlive the source; WAV data is copied out at once.
 std::unique_ptr<Pcm_Source> open_pcm_source(const void* bytes, std::size_t size);
+
+// Says once, on standard error and through the check reports (the game's
+// log), that a sound or music file holds nothing the mixer can decode: it
+// stays silent, and the player should know which file is to blame.
+void report_undecodable(const std::string& file_name, const char* source);
 
 // Converts a source's PCM to the mixer's format as it is pulled: SDL maps
 // the sample format and the channels, and a linear resampler of our own

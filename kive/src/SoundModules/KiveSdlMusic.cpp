@@ -1,6 +1,7 @@
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"
+#include "SoundModules/KivePcmSource.h"
 #include "KiveRoot.h"
 
 namespace kive {
@@ -40,6 +41,8 @@ void Sdl_Music::load_from(Raw_Data_Container data)
     unload();
     data_ = std::move(data);
     stream_ = Sound_Stream::from_memory(data_.get_data_ptr(), static_cast<std::size_t>(data_.get_size()));
+    if (!stream_)
+        report_undecodable(music_filename_, "SoundModules/KiveSdlMusic");
     state_ = state_loaded;
 }
 

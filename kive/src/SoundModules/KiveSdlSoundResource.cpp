@@ -1,6 +1,7 @@
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"
+#include "SoundModules/KivePcmSource.h"
 #include "KiveRoot.h"
 
 #include <cmath>
@@ -47,6 +48,8 @@ void Sdl_Sound_Resource::load()
     provider->load_raw_data_container(sound_filename_, data);
     set_sample(Sound_Sample::from_memory(data.get_data_ptr(), static_cast<std::size_t>(data.get_size())));
     provider->unload_raw_data_container(data);
+    if (!sample_)
+        report_undecodable(sound_filename_, "SoundModules/KiveSdlSoundResource");
     state_ = state_loaded;
 }
 

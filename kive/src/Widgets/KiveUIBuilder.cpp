@@ -143,6 +143,12 @@ void read_names(const Reader& r, Common_Attributes& c)
 {
     c.name = r.string(UI_Builder::name_attribute_);
     c.text = r.string(UI_Builder::text_attribute_);
+    // A label lays out and keeps every glyph of its text: one of a few
+    // hundred thousand characters would cost gigabytes.
+    if (c.text.size() > UI_Builder::max_text_bytes)
+        KIVE_THROW(ui_error, "attribute " + UI_Builder::text_attribute_ + ": " + std::to_string(c.text.size()) +
+                                 " bytes of text, more than the " + std::to_string(UI_Builder::max_text_bytes) +
+                                 " a widget may show.");
     c.font = r.font(UI_Builder::font_attribute_);
 }
 
@@ -206,6 +212,17 @@ void UI_Builder::element_start(const std::string& element, const Xml_Attributes&
 
 void UI_Builder::start_widget(const std::string& element, const Xml_Attributes& attributes)
 {
+    // User interfaces have dozens of widgets; a file of a hundred thousand
+    // would take the build (and every frame after it) far too long.
+    const std::string* const kinds[] = {&window_element_,   &button_element_, &static_element_,  &progress_element_,
+                                        &slider_element_,   &edit_element_,   &checkbox_element_};
+    for (const std::string* kind : kinds) {
+        if (element != *kind)
+            continue;
+        if (++widgets_built_ > max_widgets)
+            KIVE_THROW(ui_error, "more than " + std::to_string(max_widgets) + " widgets in one file.");
+        break;
+    }
     if (element == window_element_)
         element_window_start(attributes);
     else if (element == button_element_)

@@ -5,7 +5,7 @@
 #include "KiveFont.h"
 #include "KiveLabel.h"
 #include "KiveWidgetManager.h"
-#include "Widgets/KiveUtf8.h"
+#include "KiveText.h"
 
 namespace kive {
 

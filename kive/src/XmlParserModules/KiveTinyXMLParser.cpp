@@ -110,8 +110,11 @@ void Tiny_Xml_Document::read(Resource_Provider& provider, const std::string& fil
     if (most_attributes(buffer.get(), size) > max_attributes)
         KIVE_THROW(xml_error, file_name + ": an element has more than " +
                                   std::to_string(max_attributes) + " attributes.");
+    // The library's line and words say where and what, for whoever has to
+    // mend the file.
     if (Parse(buffer.get()) != tinyxml2::XML_SUCCESS)
-        KIVE_THROW(xml_error, file_name + " an error occurred while parsing the xml document ");
+        KIVE_THROW(xml_error, file_name + " an error occurred while parsing the xml document (line " +
+                                  std::to_string(ErrorLineNum()) + ": " + (ErrorStr() ? ErrorStr() : "?") + ")");
 
     // A document of comments or a declaration only has no root element and
     // makes no callback. A second top-level element would be lost unseen.

@@ -1,11 +1,19 @@
-// UTF-8 byte rules the text entry needs: how long a character is from its
-// first byte, and where characters begin and end inside a byte string.
+// KiveText: the engine's one set of UTF-8 rules, used by labels, the text
+// entry, the Win32 text calls, the game's channel and the hall: how long a
+// character is, where characters begin and end inside a byte string, code
+// points to bytes and back, and UTF-16 for drawing. A byte that does not
+// begin a well-formed character (stray continuation, overlong form,
+// surrogate, above U+10FFFF, cut short) is one character of its own and
+// decodes as U+FFFD; it never swallows the bytes after it. The code page
+// conversions (GBK) are in Platform/KiveCodePage.h.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 namespace kive_utility {
+
+constexpr char32_t Replacement_Character = 0xFFFD;
 
 // 1 for ASCII, 2..4 for a valid lead byte, 0 for a continuation byte or a
 // byte that never starts a character.
@@ -32,6 +40,10 @@ bool utf8_is_one_character(const std::string& bytes);
 // U+10FFFF.
 std::string utf8_encode(unsigned code_point);
 
+// The character that starts at index: its code point (U+FFFD for a bad
+// byte) and, in length, its bytes (1 for a bad byte, 0 at or past the end).
+char32_t utf8_decode(const std::string& text, std::size_t index, std::size_t& length);
+
 // Bytes of the character that starts at index (1 for a stray byte, never
 // past the end).
 std::size_t utf8_next_length(const std::string& text, std::size_t index);
@@ -41,5 +53,11 @@ std::size_t utf8_previous_length(const std::string& text, std::size_t index);
 
 // The longest prefix of at most limit bytes that does not cut a character.
 std::size_t utf8_cut(const std::string& text, std::size_t limit);
+
+// The text cut to that prefix.
+std::string utf8_truncate(const std::string& text, std::size_t max_bytes);
+
+// UTF-8 to 16-bit code units (surrogate pairs above U+FFFF).
+std::u16string utf8_to_utf16(const std::string& text);
 
 } // namespace kive_utility

@@ -1,8 +1,10 @@
 #include "Platform/KiveProfile.h"
 
 #include <cstdint>
-#include <fstream>
 #include <string>
+#include <vector>
+
+#include "KiveFileRead.h"
 
 namespace kive {
 namespace platform {
@@ -90,13 +92,16 @@ int get_private_profile_int(const char* section, const char* key, int default_va
 {
     if (!section || !key || !file_name)
         return default_value;
-    std::ifstream in(file_name, std::ios::binary);
-    if (!in)
+    // A file that is not a plain one of a sensible size reads as missing:
+    // the reader never waits on a pipe nor reads a device without end.
+    std::string bytes;
+    if (!kive_utility::read_text_file(file_name, bytes).ok())
         return default_value;
+    std::vector<std::string> lines;
+    kive_utility::split_lines(bytes, lines);
 
     bool in_section = false;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : lines) {
         std::string text = trim(line);
         if (text.empty() || text[0] == ';')
             continue;

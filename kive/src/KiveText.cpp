@@ -1,4 +1,6 @@
-#include "Widgets/KiveUtf8.h"
+// The engine's UTF-8 rules: one check for a well-formed character, and every
+// step, cut and conversion built on it.
+#include "KiveText.h"
 
 namespace kive_utility {
 
@@ -51,6 +53,21 @@ std::string utf8_encode(unsigned cp)
     return out;
 }
 
+char32_t utf8_decode(const std::string& text, std::size_t index, std::size_t& length)
+{
+    length = utf8_next_length(text, index);
+    if (length == 0)
+        return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data() + index);
+    if (length == 1)
+        return s[0] < 0x80 ? s[0] : Replacement_Character;
+    static const unsigned char lead_bits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    char32_t cp = s[0] & lead_bits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        cp = (cp << 6) | (s[i] & 0x3F);
+    return cp;
+}
+
 std::size_t utf8_next_length(const std::string& text, std::size_t index)
 {
     if (index >= text.size())
@@ -87,6 +104,29 @@ std::size_t utf8_cut(const std::string& text, std::size_t limit)
         at = next;
     }
     return at;
+}
+
+std::string utf8_truncate(const std::string& text, std::size_t max_bytes)
+{
+    return text.size() <= max_bytes ? text : text.substr(0, utf8_cut(text, max_bytes));
+}
+
+std::u16string utf8_to_utf16(const std::string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); i += length) {
+        char32_t cp = utf8_decode(text, i, length);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
 }
 
 } // namespace kive_utility

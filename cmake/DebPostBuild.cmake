@@ -1,0 +1,40 @@
+# Run by CPack after it has written the Debian packages (CPACK_PACKAGE_FILES).
+# For shared libraries under /usr/lib CPack writes postinst and postrm
+# scripts that only call ldconfig; our library packages activate dpkg's
+# ldconfig trigger instead, as Debian's policy has it, so those scripts are
+# taken out and the package is written again. A maintainer script that does
+# anything else stops the build rather than being dropped.
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree ${deb}.tree)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND dpkg-deb -R ${deb} ${tree} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${deb}")
+  endif()
+  set(changed FALSE)
+  foreach(script postinst postrm)
+    if(NOT EXISTS ${tree}/DEBIAN/${script})
+      continue()
+    endif()
+    file(STRINGS ${tree}/DEBIAN/${script} lines)
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      if(NOT line MATCHES "^(#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|ldconfig|fi|)$")
+        message(FATAL_ERROR "${deb}: ${script} does more than call ldconfig: ${line}")
+      endif()
+    endforeach()
+    file(REMOVE ${tree}/DEBIAN/${script})
+    set(changed TRUE)
+  endforeach()
+  if(changed)
+    execute_process(COMMAND dpkg-deb --root-owner-group -Zxz -b ${tree} ${deb}
+                    OUTPUT_QUIET RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "cannot write ${deb} again")
+    endif()
+  endif()
+  file(REMOVE_RECURSE ${tree})
+endforeach()

@@ -1,0 +1,80 @@
+// Socket on POSIX: opening with SOCK_CLOEXEC, close, FIONBIO and FIONREAD
+// through ioctl, accept4 keeping the listener's blocking mode.
+#include "KivnSocket.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "SocketNative.h"
+
+namespace kivn {
+
+bool Socket::open_native(int type)
+{
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    handle_ = static_cast<unsigned>(fd);
+    return true;
+}
+
+void Socket::close()
+{
+    if (!is_valid())
+        return;
+    ::close(native_socket(handle_));
+    handle_ = invalid_handle;
+}
+
+bool Socket::set_nonblock()
+{
+    if (!is_valid())
+        return false;
+    int on = 1;
+    return ::ioctl(native_socket(handle_), FIONBIO, &on) == 0;
+}
+
+Socket Socket::accept(Socket_Address* peer)
+{
+    if (!is_valid())
+        return Socket();
+    // Accepted sockets take over the listener's blocking mode, so a
+    // non-blocking listener hands out non-blocking connections.
+    int flags = SOCK_CLOEXEC;
+    const int mode = ::fcntl(native_socket(handle_), F_GETFL);
+    if (mode >= 0 && (mode & O_NONBLOCK))
+        flags |= SOCK_NONBLOCK;
+    sockaddr_in from;
+    socklen_t length = sizeof(from);
+    const int fd = ::accept4(native_socket(handle_), reinterpret_cast<sockaddr*>(&from), &length, flags);
+    if (fd < 0)
+        return Socket();
+    if (peer)
+        *peer = Socket_Address(from);
+    return Socket(static_cast<unsigned>(fd));
+}
+
+unsigned Socket::available()
+{
+    if (!is_valid())
+        return 0;
+    int pending = 0;
+    if (::ioctl(native_socket(handle_), FIONREAD, &pending) != 0 || pending < 0)
+        return 0;
+    return static_cast<unsigned>(pending);
+}
+
+int Socket::get_error()
+{
+    if (!is_valid())
+        return -1;
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (::getsockopt(native_socket(handle_), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return -1;
+    return error;
+}
+
+} // namespace kivn
