@@ -8,8 +8,12 @@
 #include "server_fixture.h"
 #include "wire/Hall_Text.h"
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -539,4 +543,129 @@ TEST_F(Accounts_Test, ARefusedHallSaysWhyRetriesWithBackoffAndGetsIn)
     EXPECT_NE(read_file(console).find("wrong password for \"Dora\""), std::string::npos) << read_file(console);
     wrong.close();
     std::fclose(console);
+}
+
+// A server killed with SIGKILL in the middle of play: every balance its
+// player was told is in the file, in the order told, and the file ends at
+// the last of them or at one the server kept just before it died.
+TEST(Accounts_Kill, EveryBalanceAPlayerWasToldSurvivesAKillNine)
+{
+    Scratch_Dir scratch;
+    const std::string db = scratch.dir + "/thumpit.db";
+    int ports[2];
+    ASSERT_EQ(::pipe(ports), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The server, in a process of its own; it raises a mole in the
+        // player's holes as they come free, until it is killed.
+        ::close(ports[0]);
+        hall::Directory_Options d;
+        d.where = db;
+        d.server = "killed";
+        std::string error;
+        auto directory = hall::open_player_directory(d, error);
+        hall::Table_Server server(quiet_rules(), 3, 1);
+        server.set_log(nullptr);
+        if (!directory || !server.listen("127.0.0.1", 0))
+            ::_exit(1);
+        server.set_directory(directory.get());
+        const WORD port = server.port();
+        if (::write(ports[1], &port, sizeof port) != sizeof port)
+            ::_exit(1);
+        const auto start = std::chrono::steady_clock::now();
+        int hole = 0;
+        for (;;) {
+            const std::uint64_t t = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+            server.run_once(2000, t);
+            if (server.humans() > 0 && server.table().raise_mole(0, hole, hole % 6, t))
+                hole = (hole + 1) % 9;
+        }
+    }
+    ::close(ports[1]);
+    WORD port = 0;
+    ASSERT_EQ(::read(ports[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    ::close(ports[0]);
+
+    Raw_Client c(port);
+    hall::Acc_Login r{};
+    std::snprintf(r.szName, sizeof r.szName, "Kim");
+    std::snprintf(r.szPassword, sizeof r.szPassword, "correct horse");
+    c.send_frame(hall::MDM_ACCOUNT, hall::SUB_A_REGISTER, &r, sizeof r);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto wait_for = [&](auto done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            ::usleep(1000);
+            c.read();
+        }
+        return done();
+    };
+    ASSERT_TRUE(wait_for([&] { return c.count(hall::MDM_ACCOUNT, hall::SUB_A_WELCOME) > 0; }));
+    c.send_frame(hall::MDM_ACCOUNT, hall::SUB_L_QUICK, nullptr, 0);
+    ASSERT_TRUE(wait_for([&] { return c.count(hall::MDM_TABLE, hall::SUB_T_SEAT) > 0; }));
+
+    // Strike every mole as it comes, many rounds' worth, then kill the
+    // server with strikes still on their way.
+    std::size_t seen = 0;
+    int strikes = 0;
+    while (strikes < 60 && std::chrono::steady_clock::now() < deadline) {
+        c.read();
+        for (; seen < c.frames.size(); ++seen) {
+            const Sent& s = c.frames[seen];
+            if (s.main != MDM_GAME || s.sub != SUB_S_MOLE_UP)
+                continue;
+            CMD_S_MoleUp up;
+            std::memcpy(&up, s.bytes.data(), sizeof up);
+            if (up.wChairID != 0)
+                continue;
+            const auto bytes = game_codec::encode(strike_at(up.nHole));
+            c.send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
+            if (up.dwMoleKind >= 3)
+                c.send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
+            ++strikes;
+        }
+        ::usleep(500);
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    c.read();
+
+    std::vector<std::int64_t> told;
+    for (const Sent& s : c.frames)
+        if (s.main == MDM_GAME && s.sub == SUB_S_GOLD_RAGE) {
+            CMD_S_GoldRage g;
+            std::memcpy(&g, s.bytes.data(), sizeof g);
+            if (g.wChairID == 0)
+                told.push_back(g.dwGold);
+        }
+    ASSERT_GT(told.size(), 20u);
+
+    std::string error;
+    auto store = hall::Store_Sqlite::open(db, error);
+    ASSERT_TRUE(store) << error;
+    hall::Account kim;
+    std::string hash;
+    ASSERT_EQ(store->find("kim", kim, hash), hall::Store_Result::ok);
+    // The ledger's balances in order: each told balance is among them, in
+    // the order told, and the file ends at the last told or after it.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT balance FROM ledger WHERE account = ? ORDER BY id", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, kim.id);
+    std::vector<std::int64_t> kept;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        kept.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), kim.gold);
+    std::size_t at = 0;
+    for (std::int64_t gold : told) {
+        while (at < kept.size() && kept[at] != gold)
+            ++at;
+        ASSERT_LT(at, kept.size()) << "told " << gold << " but it is not in the file";
+    }
 }
