@@ -248,13 +248,17 @@ void Hall_Session::run_once(long wait_us)
     if (stream_ && !stream_->dead())
         poll_.perform(false, 0, server_ ? wait_us / 2 : wait_us);
     if (stream_ && stream_->dead() && !server_lost_ && retry_at_ == 0 && !failed()) {
-        if (own_chair_ < 0 && !server_) {
-            retry_later(std::string("the game server closed the connection (") + stream_->why() + ")");
-        } else {
-            log_.note("lost the game server: %s", stream_->why());
-            lose_server();
-        }
+        const std::string why = std::string("the game server closed the connection (") + stream_->why() + ")";
+        if ((own_chair_ < 0 || rejoining_) && !server_)
+            retry_later(why);
+        else if (!server_ && have_token_)
+            start_rejoin(why);
+        else
+            lose_server(why);
     }
+    if (rejoining_ && now() >= lost_at_ + config_.rejoin_ms)
+        lose_server("could not get back to the game server within " + std::to_string(config_.rejoin_ms / 1000) +
+                    " s; the chair is given up");
     if (retry_at_ && now() >= retry_at_) {
         retry_at_ = 0;
         backoff_s_ = std::min(backoff_s_ * 2, Backoff_Max_S);
@@ -273,14 +277,40 @@ void Hall_Session::run_once(long wait_us)
     }
 }
 
+void Hall_Session::tell_game(const std::string& utf8)
+{
+    const std::vector<std::uint8_t> text = build_system_text(utf8_to_gbk(utf8));
+    to_game(MDM_GF_FRAME, SUB_GF_MESSAGE, text.data(), text.size());
+}
+
 // Without a server the table is gone: tell the player in the game's own
-// system-text banner instead of leaving the moles to stop without a word.
-void Hall_Session::lose_server()
+// system-text banner and end the game (hall control 4/2), instead of
+// leaving a table whose moles stop without a word.
+void Hall_Session::lose_server(const std::string& why)
 {
     server_lost_ = true;
-    const std::vector<std::uint8_t> text =
-        build_system_text(utf8_to_gbk("与游戏服务器的连接已断开，请重新进入游戏"));
-    to_game(MDM_GF_FRAME, SUB_GF_MESSAGE, text.data(), text.size());
+    rejoining_ = false;
+    retry_at_ = 0;
+    if (stream_)
+        stream_->shut();
+    say("%s", why.c_str());
+    tell_game("与游戏服务器的连接已断开，请重新进入游戏");
+    // The in-process server cannot be lost while this hall runs; a shared
+    // one that is gone for good ends the game.
+    if (!server_)
+        request_quit();
+}
+
+// The connection dropped under a seated player with an account: his chair
+// is held for him a while; get back to it with the resume token, the game
+// going on and told what is happening.
+void Hall_Session::start_rejoin(const std::string& why)
+{
+    rejoining_ = true;
+    lost_at_ = now();
+    backoff_s_ = 1;
+    tell_game("与游戏服务器的连接已断开，正在重新连接…");
+    retry_later(why + "; reconnecting");
 }
 
 bool Hall_Session::request_quit()
@@ -396,6 +426,16 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         std::memcpy(&seat, frame.data, sizeof seat);
         if (seat.wChairID >= TABLE_CHAIRS)
             return false;
+        if (rejoining_ && (seat.wChairID != own_chair_ || seat.dwUserID != own_user_)) {
+            lose_server("the server seated us at another chair; this game cannot follow");
+            return false;
+        }
+        if (rejoining_) {
+            rejoining_ = false;
+            users_.clear();
+            say("back at the table, chair %u", seat.wChairID);
+            tell_game("已重新连接到游戏服务器");
+        }
         own_user_ = seat.dwUserID;
         own_chair_ = seat.wChairID;
         backoff_s_ = 1;
@@ -443,9 +483,8 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         Tbl_Refuse rec{0};
         if (frame.size >= sizeof rec)
             std::memcpy(&rec, frame.data, sizeof rec);
-        if (own_chair_ >= 0) {
-            log_.note("the server refused the seat");
-            lose_server();
+        if (own_chair_ >= 0 && !rejoining_) {
+            lose_server("the server refused the seat");
             return false;
         }
         retry_later(std::string("the server refused the seat: ") + table_refusal(rec.nReason));
@@ -473,6 +512,10 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
         std::memset(w.cbToken, 0, sizeof w.cbToken);
         say("logged in as %s (gold %lld)%s", gbk_to_utf8(w.szNickName).c_str(), static_cast<long long>(w.lGold),
             w.cbHeld ? "; the held chair is waiting" : "");
+        if (rejoining_ && !w.cbHeld) {
+            lose_server("the server no longer holds our chair");
+            return false;
+        }
         log_.frame(Hop::hall_to_server, MDM_ACCOUNT, SUB_L_QUICK, nullptr, 0);
         stream_->send_frame(MDM_ACCOUNT, SUB_L_QUICK, nullptr, 0);
         return true;
@@ -487,7 +530,10 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
             // The kept token is spent: the password logs in instead.
             have_token_ = false;
             if (config_.password.empty()) {
-                fail(std::string("the server refused the login: ") + r.szText);
+                if (rejoining_)
+                    lose_server(std::string("the server refused the login: ") + r.szText);
+                else
+                    fail(std::string("the server refused the login: ") + r.szText);
                 return false;
             }
             identify();
@@ -497,7 +543,10 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
             retry_later(r.szText);
             return false;
         }
-        fail(std::string("the server refused the login: ") + r.szText);
+        if (rejoining_)
+            lose_server(std::string("the server refused the login: ") + r.szText);
+        else
+            fail(std::string("the server refused the login: ") + r.szText);
         return false;
     }
     return true; // lobby records: not this hall's business

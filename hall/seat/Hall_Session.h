@@ -46,6 +46,9 @@ struct Hall_Config
     bool register_account = false; // make the account first
     std::string token_file;        // where the resume token is kept; empty: not kept
     std::FILE* console = stderr;   // where refusals and retries are told; null: nowhere
+    // How long a hall whose connection dropped tries to get back to its
+    // chair (the server holds it as long) before it ends the game.
+    std::uint32_t rejoin_ms = 60000;
 };
 
 class Hall_Session : public Game_Link_Handler, public Frame_Handler, public Script_Target
@@ -73,6 +76,9 @@ public:
     // Seconds the next retry waits (1, 2, 4 ... 30); 0 when none is due.
     int backoff_s() const { return retry_at_ ? backoff_s_ : 0; }
     int attempts() const { return attempts_; }
+    // The connection dropped while seated: the hall tries to get back to
+    // its chair (within the config's rejoin_ms), the game playing on.
+    bool rejoining() const { return rejoining_; }
     // One loop round, waiting at most wait_us for the network.
     void run_once(long wait_us);
     // Releases the window, the block and the connection; safe to repeat.
@@ -136,7 +142,9 @@ private:
     bool account_frame(const Frame_Reader::Frame& frame);
     void save_token();
     void flush_pending();
-    void lose_server();
+    void lose_server(const std::string& why);
+    void start_rejoin(const std::string& why);
+    void tell_game(const std::string& utf8);
     void send_user(const User_Entry& user);
     void to_game(WORD main, WORD sub, const void* data, std::size_t size);
 
@@ -166,6 +174,8 @@ private:
     int backoff_s_ = 1;
     int attempts_ = 0;
     std::string failure_;
+    bool rejoining_ = false;
+    std::uint64_t lost_at_ = 0;
     bool identified_ = false;
     bool have_token_ = false;
     std::uint8_t token_bytes_[32] = {};

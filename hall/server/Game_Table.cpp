@@ -99,7 +99,15 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now,
     s.nick_gbk = nick_gbk;
     s.gold = gold;
     schedule_next_mole(s, now + 1500);
+    greet(chair);
+    return true;
+}
 
+// What a chair's game needs to play: its option, the scene, the auto-play
+// time, and everyone its hammer and gold.
+void Game_Table::greet(int chair)
+{
+    const Seat& s = seats_[chair];
     CMD_GF_Option option{status_playing, 1};
     send(chair, MDM_GF_FRAME, SUB_GF_OPTION, &option, sizeof option);
 
@@ -119,7 +127,31 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now,
     level.cbLevel = s.level;
     broadcast_record(SUB_S_HAMMER_LEVEL, level);
     send_gold_rage(chair);
-    return true;
+}
+
+void Game_Table::hold(int chair)
+{
+    if (!occupied(chair))
+        return;
+    Seat& s = seats_[chair];
+    s.held = true;
+    // Nothing rises or is paid for a player who is not there.
+    for (int i = 0; i < MAX_HOLE; ++i)
+        if (s.holes[i].up)
+            drop_mole(chair, i);
+    due_at_ = 0;
+}
+
+void Game_Table::resume(int chair, std::uint64_t now)
+{
+    if (!occupied(chair) || !seats_[chair].held)
+        return;
+    Seat& s = seats_[chair];
+    s.held = false;
+    s.waiting_act_end = false;
+    schedule_next_mole(s, now + 1500);
+    due_at_ = 0;
+    greet(chair);
 }
 
 void Game_Table::leave(int chair)
@@ -455,7 +487,7 @@ std::uint64_t Game_Table::next_due() const
                 due = std::min(due, h.down_at);
         if (s.waiting_act_end)
             due = std::min(due, s.act_end_deadline);
-        else if (rules_.moles)
+        else if (rules_.moles && !s.held)
             due = std::min(due, s.next_mole);
     }
     return due;
@@ -480,7 +512,7 @@ void Game_Table::tick(std::uint64_t now)
             s.waiting_act_end = false;
             schedule_next_mole(s, now);
         }
-        if (!rules_.moles || now < s.next_mole)
+        if (!rules_.moles || s.held || now < s.next_mole)
             continue;
         schedule_next_mole(s, now);
         int free_holes[MAX_HOLE];

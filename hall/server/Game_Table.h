@@ -81,6 +81,7 @@ public:
         Hole holes[MAX_HOLE];
         std::uint64_t next_mole = 0;
         bool waiting_act_end = false;
+        bool held = false; // dropped, waiting for his hall to come back
         std::uint64_t act_end_deadline = 0;
         std::uint64_t strikes = 0;
         std::uint64_t won = 0;
@@ -119,6 +120,10 @@ public:
     // The same for a player who brings his own gold.
     bool seat(int chair, const std::string& nick_gbk, std::uint64_t now, std::uint32_t gold);
     void leave(int chair);
+    // A player who dropped keeps his chair, gold, rage and hammer while he
+    // is held; no mole rises for him. resume() greets his game again.
+    void hold(int chair);
+    void resume(int chair, std::uint64_t now);
     bool occupied(int chair) const;
     const Seat& seat_at(int chair) const { return seats_[chair]; }
 
@@ -156,6 +161,7 @@ private:
     template <class T> void send_record(int chair, WORD sub, const T& rec);
     template <class T> void broadcast_record(WORD sub, const T& rec);
     void send_gold_rage(int chair);
+    void greet(int chair);
     void send_error(int chair, std::int32_t code);
     void refuse_strike(int chair, std::int32_t code, const char* why);
     void strike(int chair, const CMD_C_Strike& rec, std::uint64_t now);

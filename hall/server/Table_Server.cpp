@@ -239,6 +239,9 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
 {
     if (c.chair >= 0)
         return ACC_ALREADY;
+    const Player player = lobby_.make_guest(c.stream->get_event_id());
+    if (take_back(c, player))
+        return ACC_OK;
     Table* table = nullptr;
     int chair = -1;
     if (wanted_table >= 0) {
@@ -274,8 +277,6 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
     if (!table)
         return ACC_FULL;
 
-    const unsigned id = c.stream->get_event_id();
-    const Player player = lobby_.make_guest(id);
     if (lobby_.directory() && !lobby_.directory()->claim_seat(player, table->index, chair))
         return ACC_SEATED_ELSEWHERE;
     if (table->chairs[chair].kind == Chair::robot)
@@ -451,8 +452,12 @@ void Table_Server::reap()
             Table& t = *tables_[c.table];
             const int chair = c.chair;
             t.chairs[chair].connection = nullptr;
-            unseat(t, chair);
-            refill_bots(t, chair);
+            if (t.chairs[chair].player.account != 0 && limits_.hold_ms > 0) {
+                hold(t, chair);
+            } else {
+                unseat(t, chair);
+                refill_bots(t, chair);
+            }
         }
         if (id != kivn::Event::invalid_id) {
             free_ids_.push_back(id);
@@ -479,12 +484,93 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
                     c.bot->tick(t->game, now_);
     }
     lobby_.tick(now_);
+    expire_holds();
     expire_joins();
     reap();
     if (gated) {
         commit_round();
         gate_.open();
     }
+}
+
+// A player with an account whose connection went keeps his chair a while.
+void Table_Server::hold(Table& t, int chair)
+{
+    Chair& seat = t.chairs[chair];
+    seat.held_until = now_ + limits_.hold_ms;
+    ++held_;
+    t.game.hold(chair);
+    lobby_.table_changed(t.index);
+    if (log_) {
+        std::fprintf(log_, "thumpit-hall: table %d chair %d (user %u) dropped; held for %u s\n", t.index, chair,
+                     static_cast<unsigned>(seat.user_id), limits_.hold_ms / 1000);
+        std::fflush(log_);
+    }
+}
+
+void Table_Server::expire_holds()
+{
+    if (held_ == 0)
+        return;
+    for (auto& t : tables_)
+        for (int i = 0; i < GAME_PLAYER; ++i) {
+            Chair& seat = t->chairs[i];
+            if (seat.kind != Chair::human || seat.held_until == 0 || now_ < seat.held_until)
+                continue;
+            seat.held_until = 0;
+            --held_;
+            if (log_) {
+                std::fprintf(log_, "thumpit-hall: table %d chair %d (user %u) did not come back; chair freed\n",
+                             t->index, i, static_cast<unsigned>(seat.user_id));
+                std::fflush(log_);
+            }
+            unseat(*t, i);
+            refill_bots(*t, i);
+        }
+}
+
+// A player with an account who sits on this server already (held since a
+// drop, or still on an old connection that has not noticed it is gone)
+// gets that chair back on this connection, with the table's state again.
+bool Table_Server::take_back(Connection& c, const Player& player)
+{
+    if (player.account == 0)
+        return false;
+    for (auto& tp : tables_) {
+        Table& t = *tp;
+        for (int i = 0; i < GAME_PLAYER; ++i) {
+            Chair& seat = t.chairs[i];
+            if (seat.kind != Chair::human || seat.player.account != player.account)
+                continue;
+            if (seat.connection && seat.connection != &c) {
+                Connection* old = seat.connection;
+                old->table = -1;
+                old->chair = -1;
+                ++waiting_; // counted out again when it is reaped
+                old->stream->kill("replaced by a new connection of the same player");
+                seat.connection = nullptr;
+                t.game.hold(i);
+            } else if (seat.held_until != 0) {
+                seat.held_until = 0;
+                --held_;
+            }
+            seat.connection = &c;
+            c.table = t.index;
+            c.chair = i;
+            c.user_id = seat.user_id;
+            --waiting_;
+            Tbl_Seat answer{seat.user_id, static_cast<WORD>(t.index), static_cast<WORD>(i)};
+            c.stream->send_frame(MDM_TABLE, SUB_T_SEAT, &answer, sizeof answer);
+            for (int j = 0; j < GAME_PLAYER; ++j)
+                if (t.chairs[j].kind != Chair::empty && j != i)
+                    send_user(c, t, j);
+            send_user(c, t, i);
+            t.game.resume(i, now_);
+            lobby_.table_changed(t.index);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Table_Server::gold_moved(Table& t, int chair, std::int64_t delta, Gold_Kind kind)
@@ -576,11 +662,25 @@ void Table_Server::lobby_describe(int table, Lobby_Table& out) const
             continue;
         c.dwUserID = seat.user_id;
         c.lGold = t.game.occupied(i) ? t.game.seat_at(i).gold : 0;
-        c.cbKind = seat.kind == Chair::robot ? 2 : 1;
+        c.cbKind = seat.kind == Chair::robot ? 2 : seat.held_until != 0 ? 3 : 1;
         copy_gbk_field(c.szNickName, sizeof c.szNickName, seat.nick_gbk.c_str());
     }
 }
 
-bool Table_Server::lobby_held(const Player&, WORD&, WORD&) const { return false; }
+bool Table_Server::lobby_held(const Player& player, WORD& table, WORD& chair) const
+{
+    if (player.account == 0)
+        return false;
+    // Held since a drop, or still taken by a connection that has not
+    // noticed it is gone: either way the player gets it back.
+    for (const auto& t : tables_)
+        for (int i = 0; i < GAME_PLAYER; ++i)
+            if (t->chairs[i].kind == Chair::human && t->chairs[i].player.account == player.account) {
+                table = static_cast<WORD>(t->index);
+                chair = static_cast<WORD>(i);
+                return true;
+            }
+    return false;
+}
 
 } // namespace hall

@@ -49,6 +49,9 @@ struct Server_Limits
     std::uint32_t flood_drops_to_close = 200;
     // Refusals logged per connection (all are counted).
     std::uint32_t logged_refusals = 5;
+    // How long the chair of a player with an account waits for him after
+    // his connection dropped (his gold, rage, hammer kept; no bot sits).
+    std::uint32_t hold_ms = 60000;
 };
 
 class Table_Server : public Frame_Handler,
@@ -93,6 +96,8 @@ public:
     void set_directory(Player_Directory* directory);
     // Rounds whose gold could not be kept.
     std::uint64_t failed_commits() const { return failed_commits_; }
+    // Chairs held for players whose connection dropped.
+    unsigned held() const { return held_; }
 
     // Lobby_Host
     void lobby_send(unsigned id, WORD sub, const void* data, std::size_t size) override;
@@ -134,6 +139,7 @@ private:
         Player player;                    // who sits here (account 0: gold not kept)
         std::uint32_t committed_gold = 0; // the balance as last kept
         bool touched = false;             // gold moved this round
+        std::uint64_t held_until = 0;     // dropped: kept for him until then
     };
 
     // One table: its rules and its chairs; what it says goes to its chairs.
@@ -151,6 +157,9 @@ private:
 
     bool join(Connection& c, const Frame_Reader::Frame& frame);
     int sit(Connection& c, int table, int chair);
+    bool take_back(Connection& c, const Player& player);
+    void hold(Table& t, int chair);
+    void expire_holds();
     void gold_moved(Table& t, int chair, std::int64_t delta, Gold_Kind kind);
     void commit_round();
     bool take_token(Connection& c);
@@ -192,6 +201,7 @@ private:
     Output_Gate gate_;
     std::vector<std::pair<int, int>> touched_; // chairs whose gold moved this round
     std::uint64_t failed_commits_ = 0;
+    unsigned held_ = 0; // chairs held for dropped players
 };
 
 } // namespace hall

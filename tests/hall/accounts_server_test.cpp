@@ -433,14 +433,21 @@ TEST_F(Accounts_Test, OneAccountSitsOnceAndAServerWithoutAccountsSaysSo)
     auto a = connect();
     ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse"), 0);
     ASSERT_TRUE(sit(*a));
+    const auto first = record<hall::Tbl_Seat>(*last_of(*a, hall::MDM_TABLE, hall::SUB_T_SEAT));
+    // The same player on a second connection (the first one gone quiet)
+    // takes his own chair over: never a second chair.
     auto again = connect();
     ASSERT_EQ(login(*again, hall::SUB_A_LOGIN, "Alice", "correct horse"), 0);
-    again->send_frame(hall::MDM_ACCOUNT, hall::SUB_L_QUICK, nullptr, 0);
+    ASSERT_TRUE(sit(*again));
+    const auto second = record<hall::Tbl_Seat>(*last_of(*again, hall::MDM_TABLE, hall::SUB_T_SEAT));
+    EXPECT_EQ(second.wTableID, first.wTableID);
+    EXPECT_EQ(second.wChairID, first.wChairID);
+    EXPECT_EQ(second.dwUserID, first.dwUserID);
     run(50);
-    const Sent* no = last_of(*again, hall::MDM_ACCOUNT, hall::SUB_A_REFUSE);
-    ASSERT_NE(no, nullptr);
-    EXPECT_EQ(record<hall::Acc_Refuse>(*no).nReason, hall::ACC_SEATED_ELSEWHERE);
-    EXPECT_EQ(again->count(hall::MDM_TABLE, hall::SUB_T_SEAT), 0u);
+    EXPECT_TRUE(a->closed);
+    EXPECT_EQ(server->humans(), 1);
+    EXPECT_GE(again->count(MDM_GF_FRAME, SUB_GF_SCENE), 1u) << "the table's state again";
+    const Sent* no = nullptr;
     stop();
 
     make(3);
