@@ -77,6 +77,19 @@ protected:
     std::string error_;
 };
 
+// A store's location as it may be shown: a password in a URL becomes "***".
+inline std::string shown_location(const std::string& where)
+{
+    const std::size_t scheme = where.find("://");
+    if (scheme == std::string::npos)
+        return where;
+    const std::size_t at = where.find('@', scheme + 3);
+    const std::size_t colon = where.find(':', scheme + 3);
+    if (at == std::string::npos || colon == std::string::npos || colon > at)
+        return where;
+    return where.substr(0, colon + 1) + "***" + where.substr(at);
+}
+
 // Opens "postgresql://..." (or "postgres://...") through libpq, anything
 // else as an SQLite file (its folder made if missing). Null with the path
 // and the reason when it cannot be used; a file that is not a database of

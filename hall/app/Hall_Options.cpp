@@ -89,18 +89,6 @@ std::string hall_usage()
     return u;
 }
 
-std::string redact_url(const std::string& where)
-{
-    const std::size_t scheme = where.find("://");
-    if (scheme == std::string::npos)
-        return where;
-    const std::size_t at = where.find('@', scheme + 3);
-    const std::size_t colon = where.find(':', scheme + 3);
-    if (at == std::string::npos || colon == std::string::npos || colon > at)
-        return where;
-    return where.substr(0, colon + 1) + "***" + where.substr(at);
-}
-
 std::string token_file_name(const std::string& host, WORD port, const std::string& login)
 {
     std::string out;

@@ -37,8 +37,6 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& options
 // The --help text, every default included.
 std::string hall_usage();
 
-// A database URL as it may be shown: a password in it becomes "***".
-std::string redact_url(const std::string& where);
 // The resume token's file name for an account on a server: only letters,
 // digits and hex escapes, so a name cannot reach outside the folder.
 std::string token_file_name(const std::string& host, WORD port, const std::string& login);

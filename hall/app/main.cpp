@@ -75,7 +75,7 @@ int serve(const hall::Hall_Options& o)
             return 1;
         }
         server.set_directory(directory.get());
-        accounts = "accounts in " + hall::redact_url(d.where);
+        accounts = "accounts in " + hall::shown_location(d.where);
     }
     std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, %s; Ctrl-C ends it\n",
                 o.serve_host.c_str(), server.port(), server.tables(), o.config.bots, accounts.c_str());
@@ -242,6 +242,7 @@ int run_hall(int argc, char** argv)
             if (child.started()) {
                 if (child.ended(code)) {
                     session.log().note("game ended with %d", code);
+                    session.leave_table();
                     break;
                 }
             } else if (session.channel_closed()) {

@@ -231,6 +231,20 @@ void Hall_Session::save_token()
         say("cannot keep the resume token in %s", config_.token_file.c_str());
 }
 
+void Hall_Session::leave_table()
+{
+    if (server_ || !stream_ || stream_->dead() || own_chair_ < 0)
+        return;
+    left_ = false;
+    log_.frame(Hop::hall_to_server, MDM_ACCOUNT, SUB_L_LEAVE, nullptr, 0);
+    stream_->send_frame(MDM_ACCOUNT, SUB_L_LEAVE, nullptr, 0);
+    // Until the server confirms (or a second has gone): closing at once
+    // could reset the connection before the server has read the leave.
+    const std::uint64_t until = now() + 1000;
+    while (!left_ && !stream_->dead() && now() < until)
+        poll_.perform(false, 0, 10000);
+}
+
 void Hall_Session::close()
 {
     link_.close();
@@ -471,6 +485,8 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
             return false;
         Tbl_Leave rec;
         std::memcpy(&rec, frame.data, sizeof rec);
+        if (rec.dwUserID == own_user_ && own_chair_ >= 0 && rec.wChairID == own_chair_)
+            left_ = true;
         for (auto it = users_.begin(); it != users_.end();)
             it = it->user_id == rec.dwUserID ? users_.erase(it) : it + 1;
         if (greeted_) {

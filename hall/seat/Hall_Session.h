@@ -83,6 +83,10 @@ public:
     void run_once(long wait_us);
     // Releases the window, the block and the connection; safe to repeat.
     void close();
+    // Gives the chair up at a shared server (a game that ended as it
+    // should), so that it is not held for a return; close() alone, as when
+    // the hall is killed, leaves the server to hold it.
+    void leave_table();
 
     // Asks the game to end (hall control 4/2). False when the game's window
     // is not known (yet) or the packet was not taken.
@@ -175,6 +179,7 @@ private:
     int attempts_ = 0;
     std::string failure_;
     bool rejoining_ = false;
+    bool left_ = false;
     std::uint64_t lost_at_ = 0;
     bool identified_ = false;
     bool have_token_ = false;
