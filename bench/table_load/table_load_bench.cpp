@@ -6,9 +6,19 @@
 // server's CPU time per player, and how often the server and the players
 // were preempted meanwhile (with the machine's load). Last line:
 //   table load p99 ms at 1000 players: X
+// It runs twice, side by side: the players as guests, then the same
+// players with accounts in an SQLite file (each round's gold committed
+// before the players hear it), printing both, the commits per second and
+// the file's growth per player-hour.
 // Options: --players N (default 1000), --seconds S (default 15).
+#include "accounts/Account_Service.h"
+#include "accounts/Secrets.h"
+#include "accounts/Store_Sqlite.h"
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
+
+#include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -87,6 +97,170 @@ double percentile(std::vector<double> v, double q)
     return v[at];
 }
 
+
+struct Run
+{
+    hall::Load_Figures figures;
+    double wall = 0, cpu = 0;
+    unsigned long long server_preemptions = 0, client_preemptions = 0;
+    std::uint64_t commits = 0;
+    bool ok = false;
+};
+
+// Pages of the database as a reader sees it (the WAL included).
+std::int64_t database_bytes(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 0;
+    std::int64_t pages = 0, size = 0;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &s, nullptr);
+    if (sqlite3_step(s) == SQLITE_ROW)
+        pages = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
+    if (sqlite3_step(s) == SQLITE_ROW)
+        size = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return pages * size;
+}
+
+// One server child and the players; db empty: guests, no accounts.
+Run run(int players, double seconds, const std::string& db, std::int64_t* grown)
+{
+    Run out;
+    const int tables = (players + 3) / 4;
+    hall::Table_Rules rules;
+    rules.seed = 2024;
+    rules.act_period_ms = 0; // steady play; act changes only pause the moles
+
+    // Accounts made beforehand, each with a resume token, so that seating a
+    // thousand players costs no thousand password checks.
+    std::vector<std::array<std::uint8_t, 32>> tokens;
+    if (!db.empty()) {
+        std::string error;
+        auto store = hall::Store_Sqlite::open(db, error);
+        if (!store) {
+            std::fprintf(stderr, "bench_table_load: %s\n", error.c_str());
+            return out;
+        }
+        const std::string hash = hall::hash_password("load player");
+        for (int i = 0; i < players; ++i) {
+            hall::Account a;
+            store->create("load" + std::to_string(i), "load" + std::to_string(i), hash, rules.start_gold, a);
+            const hall::Resume_Token t = hall::new_resume_token();
+            store->save_token(a.id, hall::token_digest(t), 4102444800);
+            tokens.push_back(t);
+        }
+    }
+    auto* commits = static_cast<std::uint64_t*>(
+        ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    *commits = 0;
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return out;
+    std::fflush(stdout);
+    stop_server = 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        signal(SIGTERM, on_term);
+        hall::Table_Server server(rules, 0, tables);
+        server.set_log(nullptr);
+        std::unique_ptr<hall::Player_Directory> directory;
+        if (!db.empty()) {
+            hall::Directory_Options d;
+            d.where = db;
+            d.server = "bench";
+            std::string error;
+            directory = hall::open_player_directory(d, error);
+            if (!directory)
+                ::_exit(1);
+            server.set_directory(directory.get());
+        }
+        if (!server.listen("127.0.0.1", 0))
+            ::_exit(1);
+        const WORD port = server.port();
+        if (::write(ready[1], &port, sizeof port) != sizeof port)
+            ::_exit(1);
+        const std::uint64_t start = hall::steady_us();
+        auto* service = dynamic_cast<hall::Account_Service*>(directory.get());
+        while (!stop_server) {
+            server.run_once(2000, (hall::steady_us() - start) / 1000);
+            if (service)
+                *commits = service->commits();
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    WORD port = 0;
+    if (child < 0 || ::read(ready[0], &port, sizeof port) != sizeof port) {
+        std::fprintf(stderr, "bench_table_load: the server did not start\n");
+        return out;
+    }
+    ::close(ready[0]);
+
+    hall::Load_Options options;
+    options.port = port;
+    options.seats = players;
+    options.tokens = tokens;
+    hall::Load_Client client(options);
+    if (!client.open()) {
+        std::fprintf(stderr, "bench_table_load: no connection\n");
+        ::kill(child, SIGTERM);
+        return out;
+    }
+    const std::uint64_t seat_deadline = hall::steady_us() + 20000000;
+    while (client.figures().seated + client.figures().refused < players && hall::steady_us() < seat_deadline)
+        client.run_once(1000);
+    // Warm up: the first moles come 1.5 s after the seat.
+    const std::uint64_t warm = hall::steady_us() + 3000000;
+    while (hall::steady_us() < warm)
+        client.run_once(1000);
+    client.reset_figures();
+
+    const double cpu_before = cpu_seconds(child);
+    const unsigned long long server_preempted = preemptions(child), client_preempted = preemptions(::getpid());
+    const std::uint64_t commits_before = *commits;
+    const std::int64_t bytes_before = db.empty() ? 0 : database_bytes(db);
+    const std::uint64_t start = hall::steady_us();
+    const std::uint64_t end = start + static_cast<std::uint64_t>(seconds * 1e6);
+    while (hall::steady_us() < end)
+        client.run_once(1000);
+    out.wall = static_cast<double>(hall::steady_us() - start) / 1e6;
+    out.cpu = cpu_seconds(child) - cpu_before;
+    out.server_preemptions = preemptions(child) - server_preempted;
+    out.client_preemptions = preemptions(::getpid()) - client_preempted;
+    out.commits = *commits - commits_before;
+    if (!db.empty())
+        *grown = database_bytes(db) - bytes_before;
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    ::munmap(commits, sizeof(std::uint64_t));
+    out.figures = client.figures();
+    out.ok = out.figures.seated == players;
+    return out;
+}
+
+void print(const char* what, const Run& r, int players, int tables)
+{
+    const hall::Load_Figures& f = r.figures;
+    std::printf("%s: players seated %d of %d (%d refused, %d lost), %d tables, %.1f s measured\n", what, f.seated,
+                players, f.refused, f.lost, tables, r.wall);
+    std::printf("  mole-ups %llu, strikes %llu, results %llu, errors %llu (%.0f strikes/s)\n",
+                static_cast<unsigned long long>(f.mole_ups), static_cast<unsigned long long>(f.strikes),
+                static_cast<unsigned long long>(f.results), static_cast<unsigned long long>(f.errors),
+                static_cast<double>(f.strikes) / r.wall);
+    std::printf("  strike round trip ms: p50 %.3f  p99 %.3f  max %.3f\n", percentile(f.round_trip_ms, 0.50),
+                percentile(f.round_trip_ms, 0.99), percentile(f.round_trip_ms, 1.0));
+    std::printf("  server CPU: %.1f%% of one core, %.2f us per player per second\n", 100.0 * r.cpu / r.wall,
+                1e6 * r.cpu / r.wall / std::max(1, f.seated));
+    std::printf("  preempted while measuring: server %llu, players %llu times; load average %.1f on %ld cores\n",
+                r.server_preemptions, r.client_preemptions, load_average(), ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,81 +275,26 @@ int main(int argc, char** argv)
     }
     raise_descriptor_limit();
     const int tables = (players + 3) / 4;
+    char tmpl[] = "/tmp/bench-table-load-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    const std::string db = dir + "/thumpit.db";
 
-    hall::Table_Rules rules;
-    rules.seed = 2024;
-    rules.act_period_ms = 0; // steady play; act changes only pause the moles
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return 1;
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        signal(SIGTERM, on_term);
-        hall::Table_Server server(rules, 0, tables);
-        server.set_log(nullptr);
-        if (!server.listen("127.0.0.1", 0))
-            ::_exit(1);
-        const WORD port = server.port();
-        if (::write(ready[1], &port, sizeof port) != sizeof port)
-            ::_exit(1);
-        const std::uint64_t start = hall::steady_us();
-        while (!stop_server)
-            server.run_once(2000, (hall::steady_us() - start) / 1000);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    WORD port = 0;
-    if (child < 0 || ::read(ready[0], &port, sizeof port) != sizeof port) {
-        std::fprintf(stderr, "bench_table_load: the server did not start\n");
-        return 1;
-    }
+    const Run guests = run(players, seconds, "", nullptr);
+    std::int64_t grown = 0;
+    const Run accounts = run(players, seconds, db, &grown);
+    std::system(("rm -rf '" + dir + "'").c_str());
 
-    hall::Load_Options options;
-    options.port = port;
-    options.seats = players;
-    hall::Load_Client client(options);
-    if (!client.open()) {
-        std::fprintf(stderr, "bench_table_load: no connection\n");
-        ::kill(child, SIGTERM);
-        return 1;
-    }
-    const std::uint64_t seat_deadline = hall::steady_us() + 20000000;
-    while (client.figures().seated + client.figures().refused < players && hall::steady_us() < seat_deadline)
-        client.run_once(1000);
-    // Warm up: the first moles come 1.5 s after the seat.
-    const std::uint64_t warm = hall::steady_us() + 3000000;
-    while (hall::steady_us() < warm)
-        client.run_once(1000);
-    client.reset_figures();
-
-    const double cpu_before = cpu_seconds(child);
-    const unsigned long long server_preempted = preemptions(child), client_preempted = preemptions(::getpid());
-    const std::uint64_t start = hall::steady_us();
-    const std::uint64_t end = start + static_cast<std::uint64_t>(seconds * 1e6);
-    while (hall::steady_us() < end)
-        client.run_once(1000);
-    const double wall = static_cast<double>(hall::steady_us() - start) / 1e6;
-    const double cpu = cpu_seconds(child) - cpu_before;
-    const unsigned long long server_preemptions = preemptions(child) - server_preempted;
-    const unsigned long long client_preemptions = preemptions(::getpid()) - client_preempted;
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
-
-    const hall::Load_Figures& f = client.figures();
-    std::printf("players seated %d of %d (%d refused, %d lost), %d tables, %.1f s measured\n", f.seated, players,
-                f.refused, f.lost, tables, wall);
-    std::printf("mole-ups %llu, strikes %llu, results %llu, errors %llu (%.0f strikes/s)\n",
-                static_cast<unsigned long long>(f.mole_ups), static_cast<unsigned long long>(f.strikes),
-                static_cast<unsigned long long>(f.results), static_cast<unsigned long long>(f.errors),
-                static_cast<double>(f.strikes) / wall);
-    std::printf("strike round trip ms: p50 %.3f  p99 %.3f  max %.3f\n", percentile(f.round_trip_ms, 0.50),
-                percentile(f.round_trip_ms, 0.99), percentile(f.round_trip_ms, 1.0));
-    std::printf("server CPU: %.1f%% of one core, %.2f us per player per second\n", 100.0 * cpu / wall,
-                1e6 * cpu / wall / std::max(1, f.seated));
-    std::printf("preempted while measuring: server %llu, players %llu times; load average %.1f on %ld cores\n",
-                server_preemptions, client_preemptions, load_average(), ::sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("table load p99 ms at %d players: %.3f\n", players, percentile(f.round_trip_ms, 0.99));
-    return f.seated == players ? 0 : 1;
+    print("guests (no accounts)", guests, players, tables);
+    print("accounts on SQLite", accounts, players, tables);
+    const double hours = accounts.wall / 3600.0;
+    std::printf("  commits %.1f per second (one per server round with gold moved); database growth %.1f KiB per "
+                "player-hour\n",
+                static_cast<double>(accounts.commits) / accounts.wall,
+                static_cast<double>(grown) / 1024.0 / std::max(1, accounts.figures.seated) / hours);
+    const double p99_guests = percentile(guests.figures.round_trip_ms, 0.99);
+    const double p99_accounts = percentile(accounts.figures.round_trip_ms, 0.99);
+    std::printf("table load p99 ms at %d players: %.3f\n", players, p99_guests);
+    std::printf("table load p99 ms at %d players with accounts: %.3f (%+.3f ms, x%.2f)\n", players, p99_accounts,
+                p99_accounts - p99_guests, p99_guests > 0 ? p99_accounts / p99_guests : 0.0);
+    return guests.ok && accounts.ok ? 0 : 1;
 }

@@ -69,6 +69,14 @@ void Account_Service::ask(Identify_Request request, std::uint64_t now_ms)
             return;
         }
     }
+    if (request.kind == Identify_Request::resume) {
+        // A token costs one hash and one look-up: answered here, never
+        // queued behind the password checks.
+        Identify_Answer a = handle(request);
+        std::lock_guard<std::mutex> hold(queue_lock_);
+        done_.push_back(std::move(a));
+        return;
+    }
     std::lock_guard<std::mutex> hold(queue_lock_);
     if (queue_.size() >= Max_Queued) {
         Identify_Answer a;
@@ -101,13 +109,22 @@ void Account_Service::answers(std::vector<Identify_Answer>& out)
 
 void Account_Service::work()
 {
+    auto kept_at = std::chrono::steady_clock::now();
     for (;;) {
+        if (std::chrono::steady_clock::now() >= kept_at + std::chrono::seconds(1)) {
+            // Once a second: the store's housekeeping, on this thread,
+            // never in a round.
+            store_->background_work();
+            kept_at = std::chrono::steady_clock::now();
+        }
         Identify_Request r;
         {
             std::unique_lock<std::mutex> hold(queue_lock_);
-            wake_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
+            wake_.wait_for(hold, std::chrono::seconds(1), [&] { return stopping_ || !queue_.empty(); });
             if (stopping_)
                 return;
+            if (queue_.empty())
+                continue;
             r = std::move(queue_.front());
             queue_.pop_front();
         }

@@ -1,6 +1,7 @@
 // Account_Service: the player directory over an Account_Store. Password work
 // (Argon2id) and the store's look-ups for logins run on one worker thread,
-// so a table never waits for a login; the store is shared with the loop's
+// so a table never waits for a login (a resume token, one hash and one
+// look-up, is answered at once); the store is shared with the loop's
 // round commits under a mutex. Wrong passwords are counted per address: past
 // the limit in a minute, that address's logins are refused until the minute
 // is over, without a guess being checked.

@@ -73,6 +73,11 @@ public:
     virtual void refresh_seats(const std::string& server, std::int64_t now) = 0;
     virtual void clear_server(const std::string& server) = 0;
 
+    // Housekeeping that may take a while (an SQLite checkpoint and its
+    // syncs), called from a thread of its own so that no round waits for
+    // it; it must not touch what the other calls use.
+    virtual void background_work() {}
+
 protected:
     std::string error_;
 };

@@ -56,8 +56,22 @@ struct Statement
 
 Store_Sqlite::~Store_Sqlite()
 {
+    if (checkpointer_)
+        sqlite3_close(checkpointer_);
     if (db_)
         sqlite3_close(db_);
+}
+
+void Store_Sqlite::background_work()
+{
+    if (!checkpointer_ &&
+        sqlite3_open_v2(path_.c_str(), &checkpointer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(checkpointer_);
+        checkpointer_ = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(checkpointer_, 100);
+    sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 std::unique_ptr<Store_Sqlite> Store_Sqlite::open(const std::string& path, std::string& error)
@@ -129,7 +143,7 @@ bool Store_Sqlite::start(std::string& error)
             return refuse("damaged: " + verdict);
     }
     if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL") ||
-        !execute("PRAGMA foreign_keys=ON"))
+        !execute("PRAGMA foreign_keys=ON") || !execute("PRAGMA wal_autocheckpoint=0"))
         return refuse(error_);
     return migrate(error) || refuse(error_);
 }

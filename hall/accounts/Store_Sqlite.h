@@ -38,6 +38,9 @@ public:
     void release_seat(std::int64_t account, const std::string& server) override;
     void refresh_seats(const std::string& server, std::int64_t now) override;
     void clear_server(const std::string& server) override;
+    // Copies the WAL into the file on a connection of its own (the round's
+    // commits never checkpoint, which would sync the disk mid-round).
+    void background_work() override;
 
     // The file's schema version (PRAGMA user_version).
     int version();
@@ -54,6 +57,7 @@ private:
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    sqlite3* checkpointer_ = nullptr; // the background thread's own connection
 };
 
 } // namespace hall
