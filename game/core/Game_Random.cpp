@@ -1,21 +1,20 @@
 #include "core/Game_Random.h"
 
+#include "Mole_Pause.h"
+
 namespace {
 
 // Process-wide by design: the sequence must not depend on who draws first.
-std::uint32_t state = 0;
+Mole_Pause generator;
 
 } // namespace
 
 float random_range(float low, float high)
 {
-    state = state * 214013u + 2531011u;
-    const std::uint32_t r = state >> 16;
-    const double scaled = static_cast<double>(r) * 65537.0 / 4294967296.0;
-    return static_cast<float>(static_cast<double>(low) + scaled * (static_cast<double>(high) - low));
+    return generator.next(low, high);
 }
 
 std::uint32_t random_state()
 {
-    return state;
+    return generator.state;
 }

@@ -1,5 +1,6 @@
 #include "app/Hall_Options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,18 @@ std::string hall_usage()
     u += "                        (default " + n(d.config.bots) + ")\n";
     u += "  --tables N            tables of four the shared server holds, with --serve;\n";
     u += "                        1..1000 (default " + n(d.tables) + ")\n";
+    const Address_Settings& a = d.limits.address;
+    u += "  --address-waiting N   halls of one address waiting for a seat, with --serve\n";
+    u += "                        (default " + n(a.waiting) + ")\n";
+    u += "  --address-seats N     chairs one address may hold (default " + n(a.seats) + ")\n";
+    u += "  --address-joins N     seats one address may take a minute (default " + n(a.joins_per_minute) +
+         ",\n                        bursts of " + n(a.join_burst) + ")\n";
+    u += "  --address-fps N       frames a second one address may send in all (default " +
+         n(a.frames_per_second) + ")\n";
+    u += "  --idle-seconds N      a seated hall silent this long loses its chair (default " +
+         n(d.limits.idle_ms / 1000.0) + ")\n";
+    u += "  --limit-exempt ADDR   an address the per-address limits do not apply to\n";
+    u += "                        (default: none)\n";
     u += "  --load HOST:PORT      headless load players on a shared server (with --seats N\n";
     u += "                        and --exit-after SECONDS); prints round trips\n";
     u += "  --seats N             players of --load (default " + n(d.seats) + ")\n";
@@ -86,6 +99,12 @@ std::string hall_usage()
     u += "  --token NAME          the room token (default: made from the process id)\n";
     u += "  --game PATH           the game program (default: bin/thumpit beside this one)\n";
     u += "  --no-game             do not start the game; print the token and wait\n";
+    u += "  --replays DIR         where --serve records every game (default\n";
+    u += "                        $XDG_DATA_HOME/thumpit-server/replays)\n";
+    u += "  --no-replays          --serve records no games (default: it records them)\n";
+    u += "  --check-replay FILE...  re-run recorded games and compare every message the\n";
+    u += "                        table sent with the recording; exit 1 on a mismatch, 2\n";
+    u += "                        for a damaged file (default: play instead)\n";
     return u;
 }
 
@@ -148,6 +167,31 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(to_number(value, 1, 1000, n)))
                 return false;
             o.tables = static_cast<int>(n);
+        } else if (arg == "--address-waiting" || arg == "--address-seats" || arg == "--address-joins" ||
+                   arg == "--address-fps") {
+            if (!need(to_number(value, 1, 1000000, n)))
+                return false;
+            const std::uint32_t v = static_cast<std::uint32_t>(n);
+            Address_Settings& a = o.limits.address;
+            if (arg == "--address-waiting")
+                a.waiting = v;
+            else if (arg == "--address-seats")
+                a.seats = v;
+            else if (arg == "--address-joins")
+                a.joins_per_minute = v;
+            else {
+                a.frames_per_second = v;
+                a.frame_burst = 2 * v;
+            }
+        } else if (arg == "--idle-seconds") {
+            if (!need(to_number(value, 1, 86400, n)))
+                return false;
+            o.limits.idle_ms = static_cast<std::uint32_t>(n * 1000);
+            o.limits.heartbeat_ms = std::min(o.limits.heartbeat_ms, o.limits.idle_ms / 3);
+        } else if (arg == "--limit-exempt") {
+            if (!need(value && *value))
+                return false;
+            o.limit_exempt.push_back(value);
         } else if (arg == "--name") {
             if (!need(value && *value))
                 return false;
@@ -218,6 +262,18 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(value && *value))
                 return false;
             o.game_path = value;
+        } else if (arg == "--replays") {
+            if (!need(value && *value))
+                return false;
+            o.replay_folder = value;
+        } else if (arg == "--no-replays") {
+            o.record_replays = false;
+        } else if (arg == "--check-replay") {
+            if (!need(value && *value))
+                return false;
+            // Every argument after it is a file.
+            for (; i < argc; ++i)
+                o.check_replays.push_back(argv[i]);
         } else {
             error = "unknown option " + arg;
             return false;

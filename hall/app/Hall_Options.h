@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "server/Table_Server.h"
 #include "seat/Hall_Session.h"
 
 namespace hall {
@@ -17,6 +19,8 @@ struct Hall_Options
     std::string serve_host = "127.0.0.1";
     WORD serve_port = 0;
     int tables = 1;          // --tables: tables of the shared server
+    Server_Limits limits;    // --address-*, --idle-seconds: the shared server's limits
+    std::vector<std::string> limit_exempt; // --limit-exempt: addresses without them
     bool load_only = false;  // --load: headless load players only
     std::string load_host = "127.0.0.1";
     WORD load_port = 0;
@@ -25,6 +29,11 @@ struct Hall_Options
     // empty: the default file; "off": guests only.
     std::string db;
     std::string server_name; // --server-name: this server among those sharing a database
+    // --serve records every table's game here (--replays DIR; empty: the
+    // default folder); --no-replays records nothing.
+    std::string replay_folder;
+    bool record_replays = true;
+    std::vector<std::string> check_replays; // --check-replay FILE...: re-run and compare
     bool help = false;
 };
 

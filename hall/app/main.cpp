@@ -8,6 +8,9 @@
 #include "seat/Hall_Session.h"
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
+#include "replay/Replay_File.h"
+#include "replay/Replay_Run.h"
+#include "replay/Replay_Store.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -46,7 +49,12 @@ void raise_descriptor_limit()
 int serve(const hall::Hall_Options& o)
 {
     raise_descriptor_limit();
-    hall::Table_Server server(o.config.rules, o.config.bots, o.tables);
+    hall::Table_Server server(o.config.rules, o.config.bots, o.tables, o.limits);
+    for (const std::string& address : o.limit_exempt)
+        if (!server.exempt_address(address)) {
+            std::fprintf(stderr, "thumpit-hall: --limit-exempt %s is not an address\n", address.c_str());
+            return 1;
+        }
     if (!server.listen(o.serve_host, o.serve_port)) {
         std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
         return 1;
@@ -77,13 +85,72 @@ int serve(const hall::Hall_Options& o)
         server.set_directory(directory.get());
         accounts = "accounts in " + hall::shown_location(d.where);
     }
+    if (o.record_replays) {
+        const std::string folder = o.replay_folder.empty() ? hall::default_replay_folder() : o.replay_folder;
+        std::string why;
+        if (!hall::prepare_replay_folder(folder, why)) {
+            std::fprintf(stderr, "thumpit-hall: cannot keep replays: %s (--replays DIR or --no-replays)\n",
+                         why.c_str());
+            return 1;
+        }
+        server.set_recording([folder](int table, const std::string& state, std::uint64_t now) {
+            return hall::start_replay(folder, table, state, now);
+        });
+        std::printf("thumpit-hall: every game is recorded in %s\n", folder.c_str());
+    }
     std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, %s; Ctrl-C ends it\n",
                 o.serve_host.c_str(), server.port(), server.tables(), o.config.bots, accounts.c_str());
     std::fflush(stdout);
+    hall::install_report_requests();
     const std::uint64_t start = wall_ms();
-    while (!hall::stop_requests())
+    std::uint64_t next_report = start + 60000;
+    int reports = hall::report_requests();
+    while (!hall::stop_requests()) {
         server.run_once(5000, wall_ms() - start);
+        // Every minute, and whenever the operator asks (SIGUSR1).
+        if (wall_ms() >= next_report || hall::report_requests() != reports) {
+            reports = hall::report_requests();
+            next_report = wall_ms() + 60000;
+            server.report(hall::process_cpu_seconds());
+        }
+    }
+    server.report(hall::process_cpu_seconds());
     return 0;
+}
+
+// Re-runs recorded games: 0 when every one said the same as live, 1 on a
+// mismatch, 2 when a file is not a complete replay.
+int check_replays(const std::vector<std::string>& files)
+{
+    int status = 0;
+    double minutes = 0;
+    std::uint64_t mismatches = 0;
+    for (const std::string& file : files) {
+        hall::Replay replay;
+        std::string error;
+        if (!hall::read_replay(file, replay, error)) {
+            std::fprintf(stderr, "thumpit-hall: %s: %s\n", file.c_str(), error.c_str());
+            status = 2;
+            continue;
+        }
+        const hall::Replay_Check c = hall::check_replay(replay);
+        if (!c.ok) {
+            std::fprintf(stderr, "thumpit-hall: %s: %s\n", file.c_str(), c.error.c_str());
+            status = 2;
+            continue;
+        }
+        minutes += c.table_ms / 60000.0;
+        mismatches += c.mismatches;
+        std::printf("%s: table %d, %.2f table-minutes, %llu inputs, %llu messages, %llu checkpoints, %llu mismatches\n",
+                    file.c_str(), replay.table, c.table_ms / 60000.0, static_cast<unsigned long long>(c.inputs),
+                    static_cast<unsigned long long>(c.messages), static_cast<unsigned long long>(c.checkpoints),
+                    static_cast<unsigned long long>(c.mismatches));
+        if (c.mismatches && status == 0)
+            status = 1;
+    }
+    std::printf("replays checked %zu, %.2f table-minutes, %llu mismatches\n", files.size(), minutes,
+                static_cast<unsigned long long>(mismatches));
+    return status;
 }
 
 // Headless players against a shared server until Ctrl-C or --exit-after.
@@ -157,6 +224,8 @@ int run_hall(int argc, char** argv)
         std::fputs(hall::hall_usage().c_str(), stdout);
         return 0;
     }
+    if (!options.check_replays.empty())
+        return check_replays(options.check_replays);
     hall::install_stop_requests();
     if (options.serve_only)
         return serve(options);

@@ -12,6 +12,12 @@ namespace hall {
 // Counts stop requests from now on.
 void install_stop_requests();
 int stop_requests();
+// Requests for the server's counters (SIGUSR1; none on Windows): a count
+// that grows with every request.
+void install_report_requests();
+int report_requests();
+// This process's user and system CPU seconds so far.
+double process_cpu_seconds();
 
 // The folder of the running program, and the folder above a folder.
 std::string program_folder();

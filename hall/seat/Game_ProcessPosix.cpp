@@ -3,6 +3,7 @@
 #include "seat/Game_Process.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,8 +22,10 @@ namespace hall {
 namespace {
 
 volatile sig_atomic_t stop_count = 0;
+volatile sig_atomic_t report_count = 0;
 
 void on_stop_signal(int) { stop_count = stop_count + 1; }
+void on_report_signal(int) { report_count = report_count + 1; }
 
 int exit_code_of(int status)
 {
@@ -34,6 +37,26 @@ int exit_code_of(int status)
 }
 
 } // namespace
+
+void install_report_requests()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_report_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+int report_requests() { return report_count; }
+
+double process_cpu_seconds()
+{
+    rusage usage;
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 void install_stop_requests()
 {

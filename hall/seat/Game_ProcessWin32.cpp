@@ -39,6 +39,21 @@ void install_stop_requests() { SetConsoleCtrlHandler(&on_console_event, TRUE); }
 
 int stop_requests() { return stop_count.load(); }
 
+// Windows has no signal for it: the counters come every minute only.
+void install_report_requests() {}
+int report_requests() { return 0; }
+
+double process_cpu_seconds()
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return 0;
+    const auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 std::string program_folder()
 {
     char path[MAX_PATH];

@@ -34,15 +34,6 @@ bool retry_mends(int reason)
            reason == ACC_NO_SEAT || reason == ACC_FULL || reason == ACC_SLOWED || reason == ACC_NOT_IDENTIFIED;
 }
 
-const char* table_refusal(int reason)
-{
-    switch (reason) {
-    case 1: return "every table is full";
-    case 2: return "the server did not take the join";
-    default: return "the server refused the seat";
-    }
-}
-
 } // namespace
 
 Hall_Session::Hall_Session(const Hall_Config& config)
@@ -495,15 +486,18 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         }
         return true;
     }
+    case SUB_T_HEARTBEAT:
+        if (stream_)
+            stream_->send_frame(MDM_TABLE, SUB_T_HEARTBEAT, nullptr, 0);
+        return true;
     case SUB_T_REFUSE: {
-        Tbl_Refuse rec{0};
-        if (frame.size >= sizeof rec)
-            std::memcpy(&rec, frame.data, sizeof rec);
+        Tbl_Refuse rec;
+        const std::string why = read_refuse(frame.data, frame.size, rec) ? describe_refuse(rec) : "a malformed refusal";
         if (own_chair_ >= 0 && !rejoining_) {
-            lose_server("the server refused the seat");
+            lose_server("the server refused the seat: " + why);
             return false;
         }
-        retry_later(std::string("the server refused the seat: ") + table_refusal(rec.nReason));
+        retry_later("the server refused the seat: " + why);
         return false;
     }
     default:

@@ -11,6 +11,7 @@ const std::uint32_t reaction_min_ms = 450;
 const std::uint32_t reaction_max_ms = 1700;
 const int miss_percent = 25;
 const std::uint32_t thunder_wait_ms = 3400; // the client's charge time and a little
+const std::uint32_t half_rise_ms = 200;      // a thunder takes moles half-way out
 const std::uint32_t transition_ms = 2500;
 
 } // namespace
@@ -28,9 +29,10 @@ void Bot_Player::receive(WORD main, WORD sub, const void* data, WORD size, std::
             return;
         Hole& h = holes_[rec.nHole];
         h.up = true;
+        h.shows_at = now + pause_.next_ms();
         h.strike_at = 0;
         if (rng_.below(100) >= miss_percent)
-            h.strike_at = now + rng_.between(reaction_min_ms, reaction_max_ms);
+            h.strike_at = h.shows_at + rng_.between(reaction_min_ms, reaction_max_ms);
         break;
     }
     case SUB_S_MOLE_GONE: {
@@ -80,7 +82,7 @@ void Bot_Player::tick(Game_Table& table, std::uint64_t now)
         CMD_C_Strike rec{};
         rec.nKind = STRIKE_KIND_THUNDER;
         for (int i = 0; i < MAX_HOLE; ++i)
-            if (holes_[i].up)
+            if (holes_[i].up && now >= holes_[i].shows_at + half_rise_ms)
                 rec.nHoles[rec.cbCount++] = i;
         for (Hole& h : holes_)
             h = Hole();

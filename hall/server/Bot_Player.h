@@ -1,5 +1,7 @@
 // Bot_Player: a computer player on one chair. It sees what the table sends
-// its chair, strikes risen moles after a human-like pause (missing some),
+// its chair, and what a game would show: each mole after the game's own
+// pause (the same generator, kept in step), then strikes it after a
+// human-like reaction (missing some),
 // picks a hammer now and then, plays the thunder when its rage is full and
 // finishes act transitions like a client would.
 #pragma once
@@ -8,6 +10,7 @@
 
 #include "CMD_Game.h"
 #include "GlobalField.h"
+#include "Mole_Pause.h"
 #include "server/Table_Random.h"
 
 namespace hall {
@@ -32,6 +35,7 @@ private:
     struct Hole
     {
         bool up = false;
+        std::uint64_t shows_at = 0;  // when a game would show it
         std::uint64_t strike_at = 0; // 0: no strike planned (a miss)
     };
 
@@ -39,6 +43,7 @@ private:
     bool active_ = true;
     Table_Random rng_;
     Hole holes_[MAX_HOLE];
+    Mole_Pause pause_;
     std::int32_t rage_ = 0;
     std::uint32_t gold_ = 0;
     std::uint8_t level_ = 0;

@@ -4,6 +4,7 @@
 
 #include "CMD_Game_Codec.h"
 #include "wire/Hall_Text.h"
+#include "wire/Text_Clean.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +32,46 @@ const std::uint32_t thunder_drop_ms = 700;
 // Game status in the option record: a round is running.
 const BYTE status_playing = 100;
 
+// Gold never passes what its 32-bit field holds, nor goes below 0.
+std::uint32_t add_gold(std::uint32_t gold, std::int64_t change)
+{
+    const std::int64_t sum = static_cast<std::int64_t>(gold) + change;
+    return sum < 0 ? 0u : sum > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sum);
+}
+
 } // namespace
+
+// Marks one call from outside: only the outermost is handed to the
+// recorder.
+class Game_Table::Input_Scope
+{
+public:
+    explicit Input_Scope(Game_Table& table) : table_(table), outer_(table.input_depth_++ == 0) {}
+    ~Input_Scope() { --table_.input_depth_; }
+    Input_Scope(const Input_Scope&) = delete;
+    Input_Scope& operator=(const Input_Scope&) = delete;
+
+    void record(Table_Input::Kind kind, std::uint64_t now, int chair, std::int32_t a = 0, std::int32_t b = 0,
+                std::string text = std::string(), WORD main = 0, WORD sub = 0)
+    {
+        if (!outer_ || !table_.recorder_)
+            return;
+        Table_Input in;
+        in.kind = kind;
+        in.now = now;
+        in.chair = chair;
+        in.a = a;
+        in.b = b;
+        in.main = main;
+        in.sub = sub;
+        in.text = std::move(text);
+        table_.recorder_->table_input(in);
+    }
+
+private:
+    Game_Table& table_;
+    bool outer_;
+};
 
 Game_Table::Game_Table(const Table_Rules& rules, Table_Output& output)
     : rules_(rules), output_(output), rng_(rules.seed)
@@ -51,6 +91,8 @@ void Game_Table::send(int chair, WORD main, WORD sub, const void* data, std::siz
 {
     if (chair < 0 || chair >= GAME_PLAYER || !seats_[chair].occupied)
         return;
+    if (recorder_)
+        recorder_->table_output(chair, main, sub, data, static_cast<WORD>(size));
     output_.table_send(chair, main, sub, data, static_cast<WORD>(size));
 }
 
@@ -86,6 +128,11 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 
 bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now, std::uint32_t gold)
 {
+    Input_Scope scope(*this);
+    if (gold == rules_.start_gold)
+        scope.record(Table_Input::seat, now, chair, 0, 0, nick_gbk);
+    else
+        scope.record(Table_Input::seat_with_gold, now, chair, static_cast<std::int32_t>(gold), 0, nick_gbk);
     due_at_ = 0;
     if (chair < 0 || chair >= GAME_PLAYER || seats_[chair].occupied)
         return false;
@@ -131,6 +178,8 @@ void Game_Table::greet(int chair)
 
 void Game_Table::hold(int chair)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::hold, 0, chair);
     if (!occupied(chair))
         return;
     Seat& s = seats_[chair];
@@ -144,6 +193,8 @@ void Game_Table::hold(int chair)
 
 void Game_Table::resume(int chair, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::resume, now, chair);
     if (!occupied(chair) || !seats_[chair].held)
         return;
     Seat& s = seats_[chair];
@@ -156,6 +207,8 @@ void Game_Table::resume(int chair, std::uint64_t now)
 
 void Game_Table::leave(int chair)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::leave, 0, chair);
     due_at_ = 0;
     if (!occupied(chair))
         return;
@@ -164,6 +217,8 @@ void Game_Table::leave(int chair)
 
 void Game_Table::send_auto_play(int chair)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::auto_play, 0, chair);
     CMD_S_AutoPlay rec{rules_.auto_play_ms};
     send_record(chair, SUB_S_AUTO_PLAY, rec);
 }
@@ -186,7 +241,11 @@ void Game_Table::send_error(int chair, std::int32_t code)
 
 bool Game_Table::on_message(int chair, WORD main, WORD sub, const void* data, WORD size, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::message, now, chair, 0, 0,
+                 std::string(static_cast<const char*>(data), data ? size : 0), main, sub);
     due_at_ = 0;
+    last_now_ = std::max(last_now_, now);
     if (!occupied(chair)) {
         ++stats_.refused;
         return false;
@@ -265,10 +324,15 @@ void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         refuse_strike(chair, TABLE_ERROR_GONE, hole.paid ? "strike on a paid mole" : "strike on an empty hole");
         return;
     }
-    // Kinds 0..2 take one hit, 3..5 two: the finishing strike cannot come
-    // sooner than a person reacts and swings that often.
+    // The player's game hides the mole until its pause is over; then kinds
+    // 0..2 take one hit, 3..5 two: the finishing strike cannot come sooner
+    // than a person sees the mole, reacts and swings that often.
+    if (now < hole.visible_at) {
+        refuse_strike(chair, TABLE_ERROR_GONE, "strike on a mole its player's game has not shown yet");
+        return;
+    }
     const std::uint64_t earliest =
-        hole.risen_at + rules_.min_reaction_ms + (hole.kind >= 3 ? rules_.second_hit_ms : 0);
+        hole.visible_at + rules_.min_reaction_ms + (hole.kind >= 3 ? rules_.second_hit_ms : 0);
     if (now < earliest) {
         refuse_strike(chair, TABLE_ERROR_GONE, "strike sooner than a person can react");
         return;
@@ -281,10 +345,14 @@ void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
     std::int32_t gold = reward(hole.kind, s.level);
     if (rng_.below(20) == 0)
         gold *= 2; // a lucky strike now and then
-    s.gold = s.gold - cost + static_cast<std::uint32_t>(gold);
+    const std::uint32_t before = s.gold;
+    s.gold = add_gold(s.gold, static_cast<std::int64_t>(gold) - static_cast<std::int64_t>(cost));
     output_.table_gold(chair, -static_cast<std::int64_t>(cost), Gold_Kind::hammer_cost);
-    output_.table_gold(chair, gold, Gold_Kind::payment);
+    output_.table_gold(chair, static_cast<std::int64_t>(s.gold) - before + cost, Gold_Kind::payment);
+    const bool was_full = s.rage >= RAGE_FULL;
     s.rage = std::min<std::int32_t>(s.rage + rage_gain(hole.kind), RAGE_FULL);
+    if (s.rage >= RAGE_FULL && !was_full)
+        s.rage_full_at = now;
     ++s.strikes;
     ++stats_.strikes;
     s.won += static_cast<std::uint64_t>(gold);
@@ -311,20 +379,31 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
     CMD_S_StrikeResult result{};
     result.wChairID = static_cast<std::uint16_t>(chair);
     result.nKind = STRIKE_KIND_THUNDER;
-    if (s.rage < RAGE_FULL) {
-        // The client waits for a thunder result whatever happens: release it
-        // with an empty one.
-        refuse_strike(chair, TABLE_ERROR_NO_RAGE, "thunder without a full rage");
-        broadcast_record(SUB_S_STRIKE_RESULT, result);
+    // The game charges a full rage before it lets the thunder go; the
+    // client waits for a thunder result whatever happens: release it with
+    // an empty one, sent to that client alone.
+    const char* refused = s.rage < RAGE_FULL                                    ? "thunder without a full rage"
+                          : now < s.rage_full_at + rules_.thunder_charge_ms ? "thunder before its charge"
+                                                                                : nullptr;
+    if (refused) {
+        refuse_strike(chair, TABLE_ERROR_NO_RAGE, refused);
+        send_record(chair, SUB_S_STRIKE_RESULT, result);
         return;
     }
     std::int64_t sum = 0;
     bool seen[MAX_HOLE] = {};
+    int unseen = 0;
     for (int i = 0; i < rec.cbCount; ++i) {
         const int index = rec.nHoles[i];
         Hole& hole = s.holes[index];
         if (seen[index] || !hole.up || hole.paid)
             continue;
+        // The thunder takes only moles that are half-way out on the
+        // player's screen.
+        if (now < hole.visible_at + rules_.half_rise_ms) {
+            ++unseen;
+            continue;
+        }
         seen[index] = true;
         tagStrikeEntry& e = result.Entries[result.cbCount++];
         e.nHole = index;
@@ -336,9 +415,12 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         hole.down_at = now + thunder_drop_ms;
         hole.free_at = now + thunder_drop_ms + struck_rest_ms;
     }
-    const std::uint64_t gold = static_cast<std::uint64_t>(s.gold) + static_cast<std::uint64_t>(sum);
+    if (unseen > 0) {
+        ++stats_.unpaid;
+        output_.table_refused(chair, "thunder on moles its player's game has not shown yet");
+    }
     const std::uint32_t before = s.gold;
-    s.gold = gold > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gold);
+    s.gold = add_gold(s.gold, sum);
     output_.table_gold(chair, static_cast<std::int64_t>(s.gold) - before, Gold_Kind::payment);
     s.rage = 0;
     s.won += static_cast<std::uint64_t>(sum);
@@ -349,17 +431,24 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         announce_big_win(chair, sum);
 }
 
+// The name is quoted in corner brackets, which no name can hold (the
+// server cleans names as they come), so a name cannot end the quote early.
 void Game_Table::announce_big_win(int chair, std::int64_t gold)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "恭喜 %s 一锤赢得 %lld 金币！",
-                  gbk_to_utf8(seats_[chair].nick_gbk).c_str(), static_cast<long long>(gold));
+    char text[200];
+    std::snprintf(text, sizeof text, "恭喜「%s」一锤赢得 %lld 金币！",
+                  clean_text_utf8(gbk_to_utf8(seats_[chair].nick_gbk)).c_str(), static_cast<long long>(gold));
     send_system_message(-1, utf8_to_gbk(text));
 }
 
 void Game_Table::send_system_message(int chair, const std::string& text_gbk)
 {
-    const std::vector<std::uint8_t> bytes = build_system_text(text_gbk);
+    Input_Scope scope(*this);
+    scope.record(Table_Input::system_text, 0, chair, 0, 0, text_gbk);
+    // Every text of the server opens with its mark, on one line.
+    const std::string framed =
+        utf8_to_gbk(std::string(server_text_mark) + clean_text_utf8(gbk_to_utf8(text_gbk)));
+    const std::vector<std::uint8_t> bytes = build_system_text(framed);
     if (chair < 0)
         broadcast(MDM_GF_FRAME, SUB_GF_MESSAGE, bytes.data(), bytes.size());
     else
@@ -395,15 +484,21 @@ int Game_Table::pick_kind()
 
 bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::raise_mole, now, chair, hole, kind);
     due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE || kind < 0 || kind >= MAX_MOLE_KIND)
         return false;
-    Hole& h = seats_[chair].holes[hole];
+    last_now_ = std::max(last_now_, now);
+    Seat& s = seats_[chair];
+    Hole& h = s.holes[hole];
     h.up = true;
     h.paid = false;
     h.kind = static_cast<std::uint8_t>(kind);
     h.risen_at = now;
-    h.down_at = now + rules_.mole_stay_ms;
+    // The game draws this mole's pause now, as it raises it.
+    h.visible_at = now + (rules_.mirror_pause ? s.pause.next_ms() : 0);
+    h.down_at = h.visible_at + rules_.mole_stay_ms;
     ++stats_.moles_up;
     CMD_S_MoleUp rec{};
     rec.wChairID = static_cast<std::uint16_t>(chair);
@@ -415,6 +510,8 @@ bool Game_Table::raise_mole(int chair, int hole, int kind, std::uint64_t now)
 
 bool Game_Table::drop_mole(int chair, int hole)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::drop_mole, 0, chair, hole);
     due_at_ = 0;
     if (!occupied(chair) || hole < 0 || hole >= MAX_HOLE)
         return false;
@@ -429,6 +526,8 @@ bool Game_Table::drop_mole(int chair, int hole)
 
 void Game_Table::change_act(int act, std::uint64_t now)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::change_act, now, -1, act);
     due_at_ = 0;
     if (act < 0 || act >= rules_.act_count)
         act = 0;
@@ -451,14 +550,21 @@ void Game_Table::change_act(int act, std::uint64_t now)
 
 void Game_Table::set_rage(int chair, std::int32_t rage)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_rage, 0, chair, rage);
     if (!occupied(chair))
         return;
-    seats_[chair].rage = rage;
+    Seat& s = seats_[chair];
+    if (rage >= RAGE_FULL && s.rage < RAGE_FULL)
+        s.rage_full_at = last_now_;
+    s.rage = rage;
     send_gold_rage(chair);
 }
 
 void Game_Table::set_gold(int chair, std::uint32_t gold)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_gold, 0, chair, static_cast<std::int32_t>(gold));
     if (!occupied(chair))
         return;
     output_.table_gold(chair, static_cast<std::int64_t>(gold) - seats_[chair].gold, Gold_Kind::correction);
@@ -468,10 +574,35 @@ void Game_Table::set_gold(int chair, std::uint32_t gold)
 
 void Game_Table::restore_gold(int chair, std::uint32_t gold)
 {
+    Input_Scope scope(*this);
+    scope.record(Table_Input::restore_gold, 0, chair, static_cast<std::int32_t>(gold));
     if (!occupied(chair))
         return;
     seats_[chair].gold = gold;
     send_gold_rage(chair);
+}
+
+void Game_Table::set_moles(bool on)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_moles, 0, -1, on ? 1 : 0);
+    rules_.moles = on;
+    due_at_ = 0;
+}
+
+void Game_Table::set_act_period(std::uint32_t ms)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_act_period, 0, -1, static_cast<std::int32_t>(ms));
+    rules_.act_period_ms = ms;
+    due_at_ = 0;
+}
+
+void Game_Table::set_auto_play_ms(std::uint32_t ms)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::set_auto_play_ms, 0, -1, static_cast<std::int32_t>(ms));
+    rules_.auto_play_ms = ms;
 }
 
 std::uint64_t Game_Table::next_due() const
@@ -495,8 +626,16 @@ std::uint64_t Game_Table::next_due() const
 
 void Game_Table::tick(std::uint64_t now)
 {
-    if (due_at_ != 0 && now < due_at_)
+    // A tick before anything is due changes nothing: it is neither worked
+    // through nor recorded (nor does it move the table's time, so that a
+    // re-run, which sees only the recorded ticks, keeps the same time).
+    if (due_at_ == 0)
+        due_at_ = next_due();
+    if (now < due_at_)
         return;
+    Input_Scope scope(*this);
+    scope.record(Table_Input::tick, now, -1);
+    last_now_ = std::max(last_now_, now);
     if (rules_.act_period_ms > 0 && clock_started_ && now >= next_act_)
         change_act((act_ + 1) % rules_.act_count, now);
     for (int chair = 0; chair < GAME_PLAYER; ++chair) {

@@ -1,6 +1,10 @@
 // Game_Table: the rules of one table of four chairs, without any I/O.
 //
-// Moles rise per chair at a pace that quickens with every act; kinds 0..5
+// Moles rise per chair at a pace that quickens with every act; each chair's
+// game hides a new mole for a pause of its own deterministic generator,
+// which the table keeps in step per chair, so a mole stays up a fair time
+// after it shows and no strike is paid for a mole its player could not yet
+// see; kinds 0..5
 // pay more the rarer they are and the dearer the hammer; every finished
 // strike costs the hammer's price; strikes fill the rage, and a full rage
 // pays one thunder strike on every risen mole. The act changes on a timer.
@@ -14,7 +18,9 @@
 #include "CMD_Game.h"
 #include "GlobalField.h"
 #include "accounts/Account_Store.h"
+#include "Mole_Pause.h"
 #include "server/Table_Random.h"
+#include "server/Table_Recorder.h"
 
 namespace hall {
 
@@ -40,7 +46,7 @@ struct Table_Rules
     bool moles = true;                    // moles rise by themselves
     int act_count = 4;                    // acts the scenery has (0 .. act_count-1)
     std::uint32_t start_gold = 10000;
-    std::uint32_t mole_stay_ms = 2800;    // a mole left alone goes down after this
+    std::uint32_t mole_stay_ms = 2800;    // a mole left alone goes down this long after it shows
     std::uint32_t mole_pace_ms = 1300;    // mean time between moles of a chair in act round 0
     std::uint32_t act_end_wait_ms = 15000; // longest wait for a chair's 202
     int hammer_cost[MAX_HAMMER_LEVEL] = {1, 2, 5, 10, 20, 50};
@@ -51,6 +57,15 @@ struct Table_Rules
     // (kinds 3..5) needs one more swing on top.
     std::uint32_t min_reaction_ms = 150;
     std::uint32_t second_hit_ms = 100;
+    // A game shows a full rage for this long (the thunder charges) before
+    // it lets the player strike with the thunder, and its thunder takes only
+    // moles that have risen half-way out of their holes.
+    std::uint32_t thunder_charge_ms = 3000;
+    std::uint32_t half_rise_ms = 165;
+    // Whether the table keeps each chair's pause generator in step with
+    // its game (a table whose moles show at once, as rules tests want it,
+    // turns it off).
+    bool mirror_pause = true;
 };
 
 // Error codes the table answers with (message 104).
@@ -66,7 +81,8 @@ public:
         bool up = false;
         bool paid = false;           // thundered: paid for, goes down shortly
         std::uint8_t kind = 0;
-        std::uint64_t risen_at = 0;  // when the mole came up
+        std::uint64_t risen_at = 0;  // when the mole was sent up
+        std::uint64_t visible_at = 0; // when its game shows it (after its pause)
         std::uint64_t down_at = 0;   // when a risen mole goes down by itself
         std::uint64_t free_at = 0;   // a struck hole rests until then
     };
@@ -85,6 +101,10 @@ public:
         std::uint64_t act_end_deadline = 0;
         std::uint64_t strikes = 0;
         std::uint64_t won = 0;
+        // The chair's game's pause generator: at 0 when the game starts, one
+        // draw per mole sent to this chair.
+        Mole_Pause pause;
+        std::uint64_t rage_full_at = 0; // when the chair was told its rage is full
     };
 
     struct Stats
@@ -101,17 +121,20 @@ public:
     Game_Table(const Table_Rules& rules, Table_Output& output);
 
     const Table_Rules& rules() const { return rules_; }
-    void set_moles(bool on)
-    {
-        rules_.moles = on;
-        due_at_ = 0;
-    }
-    void set_act_period(std::uint32_t ms)
-    {
-        rules_.act_period_ms = ms;
-        due_at_ = 0;
-    }
-    void set_auto_play_ms(std::uint32_t ms) { rules_.auto_play_ms = ms; }
+    void set_moles(bool on);
+    void set_act_period(std::uint32_t ms);
+    void set_auto_play_ms(std::uint32_t ms);
+
+    // Who hears every input and message of this table (null: nobody). A
+    // recorder set mid-game starts from save_state().
+    void set_recorder(Table_Recorder* recorder) { recorder_ = recorder; }
+    Table_Recorder* recorder() const { return recorder_; }
+    // The whole state of the table, rules and random engine included: a
+    // table given it by load_state() goes on exactly as this one would.
+    // load_state() is false (and the table unchanged) for bytes that are
+    // not such a state.
+    std::string save_state() const;
+    bool load_state(const std::string& bytes);
 
     // Seats a player (human or bot): sends that chair the option, the game
     // scene and the auto-play duration, and everyone the newcomer's gold and
@@ -147,7 +170,9 @@ public:
     // not be kept), telling the table.
     void restore_gold(int chair, std::uint32_t gold);
     void send_auto_play(int chair);
-    void send_system_message(int chair, const std::string& text_gbk); // chair < 0: everyone
+    // A text of the server's own (chair < 0: everyone). It is framed as the
+    // server's: no player's name or text can pose as one.
+    void send_system_message(int chair, const std::string& text_gbk);
 
     int act() const { return act_; }
     const Stats& stats() const { return stats_; }
@@ -185,6 +210,12 @@ private:
     std::uint64_t due_at_ = 0;
     Table_Random rng_;
     Stats stats_;
+    std::uint64_t last_now_ = 0; // the latest time the table was given
+    Table_Recorder* recorder_ = nullptr;
+    // Calls from outside are recorded; the table's calls to itself (a tick
+    // raising a mole) are not, since a re-run makes them again.
+    int input_depth_ = 0;
+    class Input_Scope;
 };
 
 } // namespace hall

@@ -114,6 +114,8 @@ bool Load_Client::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fram
             ++figures_.seated;
         } else if (frame.sub == SUB_T_REFUSE) {
             ++figures_.refused;
+        } else if (frame.sub == SUB_T_HEARTBEAT) {
+            stream.send_frame(MDM_TABLE, SUB_T_HEARTBEAT, nullptr, 0);
         }
         return true;
     }
@@ -125,10 +127,11 @@ bool Load_Client::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fram
         if (game_codec::decode(frame.data, frame.size, rec) != game_codec::Refusal::none || rec.wChairID != seat->chair)
             break;
         ++figures_.mole_ups;
+        const std::uint32_t hidden = seat->pause.next_ms();
         const std::uint32_t pause =
             rng_.between(options_.reaction_min_ms, options_.reaction_max_ms);
         // A mole of two hits takes a second swing.
-        seat->strike_at_us[rec.nHole] = now + (pause + (rec.dwMoleKind >= 3 ? 200u : 0u)) * 1000ull;
+        seat->strike_at_us[rec.nHole] = now + (hidden + pause + (rec.dwMoleKind >= 3 ? 200u : 0u)) * 1000ull;
         next_due_us_ = std::min(next_due_us_, seat->strike_at_us[rec.nHole]);
         break;
     }

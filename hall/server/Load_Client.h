@@ -2,8 +2,9 @@
 // against a shared game server. Each seat is one TCP connection on a kivn
 // Poll_Epoll that speaks the table protocol as the game and its hall do: it
 // joins, answers act changes with 202 once the transition would have
-// played, and strikes the moles it sees rise in its own holes after a
-// human-like pause. It measures, per strike, the time from sending the
+// played, answers heartbeats, and strikes the moles of its own holes a
+// human-like reaction after the game would have shown them (the game's own
+// pause generator, kept in step per seat). It measures, per strike, the time from sending the
 // strike record to receiving its result (the server's round trip).
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "CMD_Game.h"
+#include "Mole_Pause.h"
 #include "wire/Frame_Stream.h"
 #include "wire/Server_Poll.h"
 #include "server/Table_Random.h"
@@ -75,6 +77,7 @@ private:
         std::uint64_t strike_at_us[MAX_HOLE] = {};  // 0: none planned
         std::uint64_t sent_at_us[MAX_HOLE] = {};    // strike in flight since
         std::uint64_t act_end_at_us = 0;
+        Mole_Pause pause;
     };
 
     bool connect_seat(Seat& seat, unsigned id);

@@ -13,7 +13,7 @@ namespace hall {
 class Table_Random
 {
 public:
-    explicit Table_Random(std::uint32_t seed) : engine_(seed) {}
+    explicit Table_Random(std::uint32_t seed) : engine_(seed), seed_(seed) {}
 
     // A value in [low, high] (both inclusive; low <= high): the 32-bit draw
     // scaled by a 64-bit multiply, which keeps every value within one part
@@ -21,14 +21,30 @@ public:
     std::uint32_t between(std::uint32_t low, std::uint32_t high)
     {
         const std::uint64_t span = std::uint64_t(high) - low + 1;
+        ++draws_;
         return low + std::uint32_t((std::uint64_t(engine_()) * span) >> 32);
     }
 
     // A value in [0, count) for count >= 1.
     int below(int count) { return int(between(0, std::uint32_t(count - 1))); }
 
+    // Where the engine stands: its seed and the draws made since. A few
+    // bytes instead of the engine's 2.5 KB, and a table's draws over a
+    // week of play are skipped again in milliseconds.
+    std::uint32_t seed() const { return seed_; }
+    std::uint64_t draws() const { return draws_; }
+    void restore(std::uint32_t seed, std::uint64_t draws)
+    {
+        engine_.seed(seed);
+        engine_.discard(draws);
+        seed_ = seed;
+        draws_ = draws;
+    }
+
 private:
     std::mt19937 engine_;
+    std::uint32_t seed_;
+    std::uint64_t draws_ = 0;
 };
 
 } // namespace hall

@@ -1,8 +1,10 @@
 #include "server/Table_Server.h"
 
 #include "wire/Hall_Text.h"
+#include "wire/Text_Clean.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -17,6 +19,20 @@ const char* const bot_names[GAME_PLAYER] = {"土拨鼠阿福", "铁锤小王", "
 unsigned waiting_room(int tables) { return std::max(64u, static_cast<unsigned>(tables) * GAME_PLAYER); }
 
 int table_count(int tables) { return tables < 1 ? 1 : tables; }
+
+std::uint64_t steady_now_us()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string dotted(unsigned address_network_order)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&address_network_order);
+    char text[20];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+    return text;
+}
 
 // Every chair plus the waiting room: the slot count follows the tables.
 unsigned connection_slots(int tables)
@@ -47,7 +63,8 @@ Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const
     : limits_(limits), max_connections_(connection_slots(tables)),
       // Ids 1 .. max_connections for the halls, 0 for the listener.
       poll_(static_cast<int>(max_connections_ + 1)), bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots),
-      bot_seed_(rules.seed * 2654435761u + 7), lobby_(*this, nullptr, max_connections_)
+      addresses_(limits.address), bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute),
+      lobby_(*this, nullptr, max_connections_)
 {
     by_id_.assign(max_connections_ + 1, nullptr);
     for (int i = 0; i < table_count(tables); ++i) {
@@ -64,6 +81,8 @@ Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const
 
 Table_Server::~Table_Server()
 {
+    for (auto& t : tables_)
+        end_record(*t);
     for (auto& c : connections_)
         c->stream->shut();
     if (listener_.is_open())
@@ -73,6 +92,10 @@ Table_Server::~Table_Server()
 bool Table_Server::listen(const std::string& host, WORD port)
 {
     kivn::Socket_Address local;
+    // A backlog that holds a whole server's worth of halls arriving at
+    // once; accepts are bounded per round, so the kernel keeps the rest.
+    listener_.set_backlog(static_cast<int>(std::max(128u, max_connections_)));
+    listener_.set_accept_limit(limits_.accepts_per_round);
     bool open = false;
     if (port != 0) {
         open = local.create(host, port) && listener_.open(local);
@@ -91,20 +114,47 @@ bool Table_Server::listen(const std::string& host, WORD port)
     return poll_.insert_read(&listener_);
 }
 
+bool Table_Server::exempt_address(const std::string& address)
+{
+    kivn::Socket_Address a;
+    if (!a.set_address(address))
+        return false;
+    addresses_.exempt(a.get_addr_in_addr());
+    return true;
+}
+
+std::uint64_t Table_Server::arrival_now() const
+{
+    // The round's time plus what has passed since it began: a record is
+    // timed as it arrives, not as the round started.
+    // From the round's start, never from now_, which the round's records
+    // have moved already: counting from it would add their waits twice.
+    return std::max(now_, round_now_ + (steady_now_us() - round_started_us_) / 1000);
+}
+
 void Table_Server::set_directory(Player_Directory* directory) { lobby_.set_directory(directory); }
 
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
 {
+    const Address_Limits::Key key = peer.get_addr_in_addr();
     if (free_ids_.empty() || waiting_ >= waiting_room(tables())) {
         socket.close();
         ++dropped_;
+        ++counters_.refused["server full"];
+        log_.line(now_, "connection from %s refused: no room", dotted(key).c_str());
         return;
     }
     auto c = std::make_unique<Connection>();
     c->stream = std::make_unique<Frame_Stream>(*this, poll_);
+    // With accounts, nothing a round says leaves before the round's gold is
+    // kept: every connection's output waits for the round's end.
+    c->stream->set_batched(limits_.batch_output || lobby_.directory());
     c->came_at = now_;
+    c->heard_at = now_;
     c->refilled_at = now_;
     c->tokens = limits_.frame_burst;
+    c->address = key;
+    c->address_text = dotted(key);
     const unsigned id = free_ids_.back();
     free_ids_.pop_back();
     if (!c->stream->attach(socket, id)) {
@@ -112,13 +162,18 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
         ++dropped_;
         return;
     }
+    // A peer that vanishes without a word is found by the system's probes.
+    c->stream->get_socket().set_keep_alive(limits_.keep_alive_idle_s, limits_.keep_alive_interval_s,
+                                           limits_.keep_alive_probes);
+    const bool room = addresses_.may_connect(key, now_);
+    addresses_.connected(key, now_);
     by_id_[id] = c.get();
-    c->address = peer.get_address();
-    if (lobby_.directory())
-        c->stream->set_gate(&gate_);
-    lobby_.opened(id, c->address);
+    lobby_.opened(id, c->address_text);
+    Connection& added = *c;
     connections_.push_back(std::move(c));
     ++waiting_;
+    if (!room)
+        refuse(added, REFUSE_ADDRESS_WAITING, 5000, "too many halls of this address wait for a seat");
 }
 
 Table_Server::Connection* Table_Server::find(Frame_Stream& stream)
@@ -131,17 +186,17 @@ Table_Server::Connection* Table_Server::find(Frame_Stream& stream)
 void Table_Server::note(Connection& c, const char* what)
 {
     ++refusals_;
-    if (!log_ || c.logged >= limits_.logged_refusals)
+    if (!log_.file() || c.logged >= limits_.logged_refusals)
         return;
     ++c.logged;
-    std::fprintf(log_, "thumpit-hall: connection %u (table %d chair %d user %u): %s%s\n", c.stream->get_event_id(),
-                 c.table, c.chair, static_cast<unsigned>(c.user_id), what,
-                 c.logged == limits_.logged_refusals ? " (further refusals of this connection only counted)" : "");
-    std::fflush(log_);
+    log_.line(now_, "connection %u from %s (table %d chair %d user %u): %s%s", c.stream->get_event_id(),
+              c.address_text.c_str(), c.table, c.chair, static_cast<unsigned>(c.user_id), what,
+              c.logged == limits_.logged_refusals ? " (further refusals of this connection only counted)" : "");
 }
 
 void Table_Server::refused(Table& t, int chair, const char* why)
 {
+    ++counters_.refused[why];
     Connection* c = chair >= 0 && chair < GAME_PLAYER ? t.chairs[chair].connection : nullptr;
     if (c)
         note(*c, why);
@@ -149,46 +204,96 @@ void Table_Server::refused(Table& t, int chair, const char* why)
         ++refusals_; // a bot's: only counted
 }
 
+void Table_Server::refuse(Connection& c, int reason, std::uint32_t retry_ms, const char* text)
+{
+    const Tbl_Refuse rec = make_refuse(reason, retry_ms, text);
+    c.stream->send_frame(MDM_TABLE, SUB_T_REFUSE, &rec, sizeof rec);
+    ++counters_.refused[text];
+    close_connection(c, text);
+}
+
+// The connection goes after this round's output (so a refusal reaches its
+// peer first); the reap frees its chair.
+void Table_Server::close_connection(Connection& c, const char* why)
+{
+    if (!c.closing)
+        c.closing = why;
+    reap_due_ = true;
+}
+
 // A bucket per connection: a person's game sends a few records a second,
-// never dozens for long.
+// never dozens for long. Dropped frames are forgiven as time passes.
 bool Table_Server::take_token(Connection& c)
 {
     if (now_ > c.refilled_at) {
-        c.tokens = std::min<double>(limits_.frame_burst,
-                                    c.tokens + (now_ - c.refilled_at) * limits_.frames_per_second / 1000.0);
+        const double ms = static_cast<double>(now_ - c.refilled_at);
+        c.tokens = std::min<double>(limits_.frame_burst, c.tokens + ms * limits_.frames_per_second / 1000.0);
+        c.flooded = std::max(0.0, c.flooded - ms * limits_.flood_forgive_per_second / 1000.0);
         c.refilled_at = now_;
     }
-    if (c.tokens >= 1.0) {
+    if (c.tokens >= 1.0 && addresses_.take_frame(c.address, now_)) {
         c.tokens -= 1.0;
         return true;
     }
-    ++c.flooded;
+    c.flooded += 1.0;
+    ++c.flooded_total;
     ++flood_drops_;
     return false;
 }
+
+std::uint64_t Table_Server::round_share() const
+{
+    const std::size_t addresses = std::max<std::size_t>(1, addresses_.known());
+    return std::max<std::uint64_t>(limits_.round_share_min, limits_.round_budget / addresses);
+}
+
+bool Table_Server::may_take(Frame_Stream& stream)
+{
+    Connection* c = find(stream);
+    if (!c || addresses_.take_round_share(c->address, round_share()))
+        return true;
+    held_.push_back(stream.get_event_id());
+    ++counters_.held;
+    return false;
+}
+
+void Table_Server::on_output(Frame_Stream& stream) { dirty_.push_back(stream.get_event_id()); }
 
 bool Table_Server::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame)
 {
     Connection* c = find(stream);
     if (!c)
         return false;
+    if (c->closing)
+        return true; // its last words are on their way; nothing more is heard
+    const std::uint64_t at = arrival_now();
+    now_ = std::max(now_, at);
+    ++counters_.frames_in;
     if (!take_token(*c)) {
-        if (c->flooded == 1)
+        if (c->flooded_total == 1)
             note(*c, "sends faster than allowed; frames dropped");
         if (c->flooded >= limits_.flood_drops_to_close) {
             note(*c, "flood: connection closed");
-            return false;
+            refuse(*c, REFUSE_FLOOD, 10000, "the connection kept sending faster than allowed");
         }
         return true;
     }
-    if (frame.main == MDM_ACCOUNT)
-        return lobby_.on_frame(c->stream->get_event_id(), frame.sub, frame.data, frame.size, now_);
+    c->heard_at = now_;
+    c->asked_at = 0;
+    if (frame.main == MDM_TABLE && frame.sub == SUB_T_HEARTBEAT)
+        return true;
+    if (frame.main == MDM_ACCOUNT) {
+        if (!lobby_.on_frame(c->stream->get_event_id(), frame.sub, frame.data, frame.size, now_))
+            close_connection(*c, "malformed account or lobby record");
+        return true;
+    }
     if (c->chair < 0) {
         // Nothing but a join (or the accounts' records) is heard from a
         // hall that has no seat.
         if (frame.main != MDM_TABLE || frame.sub != SUB_T_JOIN) {
             note(*c, "message before the join");
-            return false;
+            close_connection(*c, "message before the join");
+            return true;
         }
         return join(*c, frame);
     }
@@ -200,7 +305,7 @@ bool Table_Server::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fra
         // A record of the wrong shape means the peer is not a game we
         // know: it goes, the table stays.
         if (game.stats().malformed != malformed)
-            return false;
+            close_connection(*c, "malformed game record");
         return true;
     }
     ++c->bad_messages;
@@ -211,28 +316,39 @@ bool Table_Server::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fra
 bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
 {
     if (frame.size != sizeof(Tbl_Join)) {
-        Tbl_Refuse refuse{2};
-        c.stream->send_frame(MDM_TABLE, SUB_T_REFUSE, &refuse, sizeof refuse);
         note(c, "malformed join");
-        return false;
+        refuse(c, REFUSE_BAD_JOIN, 0, "malformed join record");
+        return true;
+    }
+    // The address's limits come before any chair is looked for: a bot
+    // gives its chair up only to a hall that may sit.
+    std::uint32_t retry_ms = 0;
+    const int limit = addresses_.may_sit(c.address, now_, retry_ms);
+    if (limit == REFUSE_ADDRESS_SEATS) {
+        refuse(c, limit, retry_ms, "this address holds as many chairs as it may");
+        return true;
+    }
+    if (limit == REFUSE_ADDRESS_JOINS) {
+        refuse(c, limit, retry_ms, "this address joins too often; try again later");
+        return true;
     }
     Tbl_Join rec;
     std::memcpy(&rec, frame.data, sizeof rec);
     rec.szNickName[sizeof rec.szNickName - 1] = 0;
     const unsigned id = c.stream->get_event_id();
-    if (!lobby_.directory() && !lobby_.identified(id))
-        lobby_.claim_name(id, rec.szNickName); // without accounts a hall is known by the name it gives
+    if (!lobby_.directory() && !lobby_.identified(id)) {
+        // Without accounts a hall is known by the name it gives.
+        std::string nick = clean_name_gbk(rec.szNickName, sizeof rec.szNickName - 1);
+        lobby_.claim_name(id, nick);
+    }
     const int r = sit(c, -1, -1);
-    if (r == ACC_OK)
-        return true;
     if (r == ACC_SEATED_ELSEWHERE) {
         Acc_Refuse refuse{ACC_SEATED_ELSEWHERE, "you sit at another table already"};
         c.stream->send_frame(MDM_ACCOUNT, SUB_A_REFUSE, &refuse, sizeof refuse);
-        return true;
+    } else if (r != ACC_OK) {
+        refuse(c, REFUSE_FULL, 5000, "every table is full");
     }
-    Tbl_Refuse refuse{1};
-    c.stream->send_frame(MDM_TABLE, SUB_T_REFUSE, &refuse, sizeof refuse);
-    return false;
+    return true;
 }
 
 int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
@@ -259,10 +375,8 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
         for (int i = 0; i < GAME_PLAYER && chair < 0; ++i)
             if (t->chairs[i].kind == Chair::empty)
                 chair = i;
-        if (chair >= 0) {
+        if (chair >= 0)
             table = t.get();
-            break;
-        }
     }
     // Every table full: a bot makes room for a person.
     for (auto& t : tables_) {
@@ -276,7 +390,6 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
     }
     if (!table)
         return ACC_FULL;
-
     if (lobby_.directory() && !lobby_.directory()->claim_seat(player, table->index, chair))
         return ACC_SEATED_ELSEWHERE;
     if (table->chairs[chair].kind == Chair::robot)
@@ -284,8 +397,10 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
 
     Chair& seat = table->chairs[chair];
     seat.kind = Chair::human;
-    seat.user_id = player.user_id != 0 ? player.user_id : next_user_id_++;
+    seat.user_id = player.user_id != 0 ? player.user_id : allocate_user_id();
     seat.nick_gbk = player.name_gbk;
+    if (seat.nick_gbk.empty())
+        seat.nick_gbk = "Guest-" + std::to_string(seat.user_id % 10000);
     seat.connection = &c;
     seat.player = player;
     const std::uint32_t gold =
@@ -296,6 +411,7 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
     c.chair = chair;
     c.user_id = seat.user_id;
     --waiting_;
+    addresses_.seated(c.address);
 
     Tbl_Seat answer{seat.user_id, static_cast<WORD>(table->index), static_cast<WORD>(chair)};
     c.stream->send_frame(MDM_TABLE, SUB_T_SEAT, &answer, sizeof answer);
@@ -309,11 +425,25 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
     return ACC_OK;
 }
 
+// Ids run on and wrap past the top; an id still held is never given again.
+DWORD Table_Server::allocate_user_id()
+{
+    for (;;) {
+        const DWORD id = next_user_id_;
+        // Below the accounts' half of the id space, which they never leave.
+        next_user_id_ = next_user_id_ >= Account_User_Base - 1 ? 10001u : next_user_id_ + 1;
+        if (user_ids_.insert(id).second)
+            return id;
+    }
+}
+
+void Table_Server::release_user_id(DWORD id) { user_ids_.erase(id); }
+
 void Table_Server::seat_bot(Table& t, int chair)
 {
     Chair& seat = t.chairs[chair];
     seat.kind = Chair::robot;
-    seat.user_id = next_user_id_++;
+    seat.user_id = allocate_user_id();
     seat.nick_gbk = utf8_to_gbk(bot_names[chair]);
     seat.bot = std::make_unique<Bot_Player>(
         chair, bot_seed_ + static_cast<std::uint32_t>(chair) * 7919u + static_cast<std::uint32_t>(t.index) * 104729u);
@@ -330,20 +460,41 @@ void Table_Server::unseat(Table& t, int chair)
     Tbl_Leave leave{seat.user_id, static_cast<WORD>(chair), 0};
     const DWORD user_id = seat.user_id;
     t.game.leave(chair);
+    if (seat.player.account == 0)
+        release_user_id(user_id);
+    else if (lobby_.directory())
+        lobby_.directory()->release_seat(seat.player);
+    seat.player = Player();
+    seat.touched = false;
+    if (seat.held_until != 0) {
+        seat.held_until = 0;
+        --held_chairs_;
+    }
+    lobby_.table_changed(t.index);
     seat.kind = Chair::empty;
     seat.bot.reset();
     seat.connection = nullptr;
     seat.user_id = 0;
     seat.nick_gbk.clear();
-    if (seat.player.account != 0 && lobby_.directory())
-        lobby_.directory()->release_seat(seat.player);
-    seat.player = Player();
-    seat.touched = false;
-    lobby_.table_changed(t.index);
     for (const Chair& other : t.chairs)
         if (other.kind == Chair::human && other.connection && other.user_id != user_id &&
             !other.connection->stream->dead())
             other.connection->stream->send_frame(MDM_TABLE, SUB_T_LEAVE, &leave, sizeof leave);
+}
+
+void Table_Server::release_chair(Connection& c)
+{
+    if (c.table < 0 || c.chair < 0 || tables_[c.table]->chairs[c.chair].connection != &c)
+        return;
+    Table& t = *tables_[c.table];
+    const int chair = c.chair;
+    t.chairs[chair].connection = nullptr;
+    if (t.chairs[chair].player.account != 0 && limits_.hold_ms > 0) {
+        hold(t, chair);
+        return;
+    }
+    unseat(t, chair);
+    refill_bots(t, chair);
 }
 
 // Keeps the table as full of bots as it was asked to be.
@@ -384,8 +535,11 @@ void Table_Server::send_to_chair(Table& t, int chair, WORD main, WORD sub, const
     Chair& seat = t.chairs[chair];
     if (seat.kind == Chair::robot && seat.bot)
         seat.bot->receive(main, sub, data, size, now_);
-    else if (seat.kind == Chair::human && seat.connection && !seat.connection->stream->dead())
+    else if (seat.kind == Chair::human && seat.connection && !seat.connection->stream->dead() &&
+             !seat.connection->closing) {
+        ++counters_.frames_out;
         seat.connection->stream->send_frame(main, sub, data, size);
+    }
 }
 
 Game_Table& Table_Server::table_at(int index) { return tables_[static_cast<std::size_t>(index)]->game; }
@@ -422,11 +576,50 @@ void Table_Server::expire_joins()
     if (waiting_ == 0)
         return;
     for (auto& c : connections_)
-        if (c->chair < 0 && !c->stream->dead() && now_ >= c->came_at + limits_.join_timeout_ms &&
+        if (c->chair < 0 && !c->stream->dead() && !c->closing && now_ >= c->came_at + limits_.join_timeout_ms &&
             !lobby_.busy(c->stream->get_event_id())) {
             note(*c, "no join in time");
-            c->stream->kill("no join in time");
+            close_connection(*c, "no join in time");
         }
+}
+
+// Now and then (once a second with the usual limits): silent seated halls
+// are asked for a heartbeat and lose their chair after a longer silence;
+// peers that take no output are dropped; addresses at rest are forgotten.
+void Table_Server::sweep_idle()
+{
+    if (now_ < next_sweep_)
+        return;
+    // Often enough that a heartbeat goes out well before the chair would go.
+    const std::uint32_t gap = limits_.idle_ms > limits_.heartbeat_ms ? limits_.idle_ms - limits_.heartbeat_ms : 0;
+    next_sweep_ = now_ + std::max<std::uint32_t>(10, std::min<std::uint32_t>({1000, limits_.heartbeat_ms / 4, gap / 4}));
+    addresses_.sweep(now_);
+    for (auto& p : connections_) {
+        Connection& c = *p;
+        if (c.stream->dead() || c.closing)
+            continue;
+        const std::uint64_t backlog = c.stream->backlog_since();
+        if (backlog && now_ >= backlog + limits_.slow_reader_ms) {
+            close_connection(c, "peer does not read");
+            continue;
+        }
+        if (c.chair < 0)
+            continue;
+        const std::uint64_t silent = now_ > c.heard_at ? now_ - c.heard_at : 0;
+        if (silent >= limits_.idle_ms) {
+            refuse(c, REFUSE_IDLE, 1000, "the chair was silent too long and went to a bot");
+        } else if (silent >= limits_.heartbeat_ms && !c.asked_at) {
+            c.asked_at = now_;
+            c.stream->send_frame(MDM_TABLE, SUB_T_HEARTBEAT, nullptr, 0);
+        }
+    }
+}
+
+void Table_Server::log_close(Connection& c, const char* why)
+{
+    ++counters_.closed[why];
+    log_.line(now_, "connection %u from %s (table %d chair %d user %u) closed: %s", c.stream->get_event_id(),
+              c.address_text.c_str(), c.table, c.chair, static_cast<unsigned>(c.user_id), why);
 }
 
 void Table_Server::reap()
@@ -438,27 +631,23 @@ void Table_Server::reap()
     reap_due_ = false;
     for (std::size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
-        if (!c.stream->dead()) {
+        if (!c.stream->dead() && !c.closing) {
             ++i;
             continue;
         }
+        log_close(c, c.closing ? c.closing : c.stream->why());
         const unsigned id = c.stream->get_event_id();
-        c.stream->shut();
         lobby_.closed(id);
+        // What the server had to say last (a refusal) goes before the close.
+        if (!c.stream->dead())
+            c.stream->flush(now_);
+        c.stream->shut();
         ++dropped_;
-        if (c.chair < 0)
+        const bool seated = c.chair >= 0;
+        if (!seated)
             --waiting_;
-        if (c.table >= 0 && c.chair >= 0 && tables_[c.table]->chairs[c.chair].connection == &c) {
-            Table& t = *tables_[c.table];
-            const int chair = c.chair;
-            t.chairs[chair].connection = nullptr;
-            if (t.chairs[chair].player.account != 0 && limits_.hold_ms > 0) {
-                hold(t, chair);
-            } else {
-                unseat(t, chair);
-                refill_bots(t, chair);
-            }
-        }
+        addresses_.closed(c.address, seated);
+        release_chair(c);
         if (id != kivn::Event::invalid_id) {
             free_ids_.push_back(id);
             if (id < by_id_.size())
@@ -469,13 +658,69 @@ void Table_Server::reap()
     }
 }
 
+void Table_Server::flush_output()
+{
+    for (const unsigned id : dirty_) {
+        Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+        if (c && !c->stream->dead()) {
+            const std::uint64_t writes = c->stream->writes();
+            c->stream->flush(now_);
+            counters_.writes += c->stream->writes() - writes;
+        }
+    }
+    dirty_.clear();
+}
+
+// Connections held back last round are served first this round, each up to
+// its address's new share.
+void Table_Server::resume_held()
+{
+    if (held_.empty())
+        return;
+    std::vector<unsigned> held;
+    held.swap(held_);
+    for (const unsigned id : held) {
+        Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+        if (c && !c->stream->dead())
+            c->stream->resume();
+    }
+}
+
+void Table_Server::report(double cpu_seconds)
+{
+    unsigned long long refused = 0, closed = 0;
+    for (const auto& r : counters_.refused)
+        refused += r.second;
+    for (const auto& r : counters_.closed)
+        closed += r.second;
+    log_.always("counters: seated %d, waiting %u, connections %zu, addresses %zu; frames in %llu, out %llu in %llu "
+                "writes; held for the round's share %llu; flood drops %llu; log lines left out %llu; server CPU "
+                "%.2f s",
+                humans(), waiting_, connections_.size(), addresses_.known(),
+                static_cast<unsigned long long>(counters_.frames_in),
+                static_cast<unsigned long long>(counters_.frames_out),
+                static_cast<unsigned long long>(counters_.writes), static_cast<unsigned long long>(counters_.held),
+                static_cast<unsigned long long>(flood_drops_), static_cast<unsigned long long>(log_.dropped()),
+                cpu_seconds);
+    std::string line = "refused " + std::to_string(refused) + ":";
+    for (const auto& r : counters_.refused)
+        line += " " + r.first + " " + std::to_string(r.second) + ";";
+    log_.always("%s", line.c_str());
+    line = "closed " + std::to_string(closed) + ":";
+    for (const auto& r : counters_.closed)
+        line += " " + r.first + " " + std::to_string(r.second) + ";";
+    log_.always("%s", line.c_str());
+}
+
 void Table_Server::run_once(long wait_us, std::uint64_t now)
 {
-    now_ = now;
-    const bool gated = lobby_.directory() != nullptr;
-    if (gated)
-        gate_.close();
+    now_ = std::max(now_, now);
+    round_now_ = now_;
+    round_started_us_ = steady_now_us();
+    addresses_.new_round();
+    resume_held();
     poll_.perform(false, wait_us / 1000000, wait_us % 1000000);
+    now_ = std::max(now_, arrival_now());
     for (auto& t : tables_) {
         t->game.tick(now_);
         if (bots_wanted_ > 0) // only then are bots seated
@@ -486,11 +731,38 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
     lobby_.tick(now_);
     expire_holds();
     expire_joins();
-    reap();
-    if (gated) {
+    sweep_idle();
+    if (lobby_.directory())
         commit_round();
-        gate_.open();
+    flush_output();
+    reap();
+    if (record_start_)
+        for (auto& t : tables_)
+            update_record(*t);
+}
+
+// Between rounds, so a game starts from a state no input is half-way
+// through and ends once the last person's leaving is in it.
+void Table_Server::update_record(Table& t)
+{
+    bool people = false;
+    for (const Chair& c : t.chairs)
+        people = people || c.kind == Chair::human;
+    if (people && !t.record) {
+        t.record = record_start_(t.index, t.game.save_state(), now_);
+        t.game.set_recorder(t.record.get());
+    } else if (!people && t.record) {
+        end_record(t);
     }
+}
+
+void Table_Server::end_record(Table& t)
+{
+    if (!t.record)
+        return;
+    t.game.set_recorder(nullptr);
+    t.record->finish(now_);
+    t.record.reset();
 }
 
 // A player with an account whose connection went keeps his chair a while.
@@ -498,32 +770,24 @@ void Table_Server::hold(Table& t, int chair)
 {
     Chair& seat = t.chairs[chair];
     seat.held_until = now_ + limits_.hold_ms;
-    ++held_;
+    ++held_chairs_;
     t.game.hold(chair);
     lobby_.table_changed(t.index);
-    if (log_) {
-        std::fprintf(log_, "thumpit-hall: table %d chair %d (user %u) dropped; held for %u s\n", t.index, chair,
-                     static_cast<unsigned>(seat.user_id), limits_.hold_ms / 1000);
-        std::fflush(log_);
-    }
+    log_.line(now_, "table %d chair %d (user %u) dropped; held for %u s", t.index, chair,
+              static_cast<unsigned>(seat.user_id), limits_.hold_ms / 1000);
 }
 
 void Table_Server::expire_holds()
 {
-    if (held_ == 0)
+    if (held_chairs_ == 0)
         return;
     for (auto& t : tables_)
         for (int i = 0; i < GAME_PLAYER; ++i) {
             Chair& seat = t->chairs[i];
             if (seat.kind != Chair::human || seat.held_until == 0 || now_ < seat.held_until)
                 continue;
-            seat.held_until = 0;
-            --held_;
-            if (log_) {
-                std::fprintf(log_, "thumpit-hall: table %d chair %d (user %u) did not come back; chair freed\n",
-                             t->index, i, static_cast<unsigned>(seat.user_id));
-                std::fflush(log_);
-            }
+            log_.line(now_, "table %d chair %d (user %u) did not come back; chair freed", t->index, i,
+                      static_cast<unsigned>(seat.user_id));
             unseat(*t, i);
             refill_bots(*t, i);
         }
@@ -543,22 +807,21 @@ bool Table_Server::take_back(Connection& c, const Player& player)
             if (seat.kind != Chair::human || seat.player.account != player.account)
                 continue;
             if (seat.connection && seat.connection != &c) {
-                Connection* old = seat.connection;
-                old->table = -1;
-                old->chair = -1;
-                ++waiting_; // counted out again when it is reaped
-                old->stream->kill("replaced by a new connection of the same player");
+                // The old connection goes; its chair is no longer its own,
+                // so its close frees nothing.
+                close_connection(*seat.connection, "replaced by a new connection of the same player");
                 seat.connection = nullptr;
                 t.game.hold(i);
             } else if (seat.held_until != 0) {
                 seat.held_until = 0;
-                --held_;
+                --held_chairs_;
             }
             seat.connection = &c;
             c.table = t.index;
             c.chair = i;
             c.user_id = seat.user_id;
             --waiting_;
+            addresses_.seated(c.address);
             Tbl_Seat answer{seat.user_id, static_cast<WORD>(t.index), static_cast<WORD>(i)};
             c.stream->send_frame(MDM_TABLE, SUB_T_SEAT, &answer, sizeof answer);
             for (int j = 0; j < GAME_PLAYER; ++j)
@@ -596,11 +859,9 @@ void Table_Server::commit_round()
     const bool kept = lobby_.directory()->commit_round(error);
     if (!kept) {
         ++failed_commits_;
-        if (log_) {
-            std::fprintf(log_, "thumpit-hall: the round's gold could not be kept (%s); %zu player(s) keep their balance\n",
-                         error.c_str(), touched_.size());
-            std::fflush(log_);
-        }
+        // Never dropped from the log: the operator must see it.
+        log_.always("the round's gold could not be kept (%s); %zu player(s) keep their balance", error.c_str(),
+                    touched_.size());
     }
     for (const auto& at : touched_) {
         Table& t = *tables_[static_cast<std::size_t>(at.first)];
@@ -626,8 +887,19 @@ void Table_Server::lobby_send(unsigned id, WORD sub, const void* data, std::size
 int Table_Server::lobby_sit(unsigned id, int table, int chair)
 {
     Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
-    if (!c)
+    if (!c || c->closing)
         return ACC_NO_SEAT;
+    if (c->chair < 0) {
+        // The address's limits hold here as for a join.
+        std::uint32_t retry_ms = 0;
+        const int limit = addresses_.may_sit(c->address, now_, retry_ms);
+        if (limit == REFUSE_ADDRESS_SEATS || limit == REFUSE_ADDRESS_JOINS) {
+            refuse(*c, limit, retry_ms,
+                   limit == REFUSE_ADDRESS_SEATS ? "this address holds as many chairs as it may"
+                                                 : "this address joins too often; try again later");
+            return ACC_OK; // answered by the refusal
+        }
+    }
     return sit(*c, table, chair);
 }
 
@@ -647,6 +919,7 @@ void Table_Server::lobby_stand(unsigned id)
     c->chair = -1;
     c->came_at = now_;
     ++waiting_;
+    addresses_.stood(c->address);
     refill_bots(t, chair);
 }
 

@@ -10,16 +10,27 @@
 // trusts no hall: a connection that breaks the framing, sends a malformed
 // record or anything before joining, does not join in time, floods, or
 // stops reading is dropped alone; the tables and the other halls go on.
-// Strikes the rules refuse are counted and logged per connection.
+// No source address may hold more than its share (Address_Limits), and
+// every round serves each address at most its share of the round's frames,
+// so one address with many connections cannot starve the others. A seated
+// hall that goes silent is asked for a heartbeat, and its chair goes after
+// a longer silence. What one round sends a connection leaves in one write.
+// Closes and refusals are logged within a total budget (Server_Log); the
+// counters are printed on request.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "server/Address_Limits.h"
 #include "server/Bot_Player.h"
+#include "server/Server_Log.h"
 #include "wire/Frame_Stream.h"
 #include "server/Game_Table.h"
 #include "server/Lobby_Service.h"
@@ -46,12 +57,55 @@ struct Server_Limits
     // keeps sending past it is closed.
     std::uint32_t frame_burst = 60;
     std::uint32_t frames_per_second = 30;
+    // Dropped frames close a connection once this many are counted; the
+    // count falls by flood_forgive_per_second, so an honest connection
+    // that drops a frame now and then over hours stays.
     std::uint32_t flood_drops_to_close = 200;
-    // Refusals logged per connection (all are counted).
+    std::uint32_t flood_forgive_per_second = 1;
+    // Refusals logged per connection (all are counted), and lines the
+    // server logs a minute in all.
     std::uint32_t logged_refusals = 5;
+    std::uint32_t log_lines_per_minute = 120;
+    // Per source address.
+    Address_Settings address;
+    // Frames one round serves in all, shared evenly among the addresses
+    // that send (each at least round_share_min); a connection past its
+    // address's share waits for the next round.
+    std::uint32_t round_budget = 4096;
+    std::uint32_t round_share_min = 64;
+    // A seated hall silent this long is sent a heartbeat; silent this long
+    // in all, it loses its chair.
+    std::uint32_t heartbeat_ms = 10000;
+    std::uint32_t idle_ms = 30000;
+    // A peer that takes none of its output for this long is dropped (and
+    // at once when its output passes Frame_Stream::Out_Limit).
+    std::uint32_t slow_reader_ms = 15000;
+    // TCP keep-alive on every connection: idle seconds, probe interval,
+    // probes.
+    int keep_alive_idle_s = 20;
+    int keep_alive_interval_s = 5;
+    int keep_alive_probes = 4;
+    // Connections accepted per round at most; the listen backlog is the
+    // connection slots (at least 128).
+    std::uint32_t accepts_per_round = 64;
+    // What one round sends a connection leaves in one write (false: each
+    // frame is written as it is sent, for measuring the difference).
+    bool batch_output = true;
     // How long the chair of a player with an account waits for him after
-    // his connection dropped (his gold, rage, hammer kept; no bot sits).
+    // his connection dropped or went silent (his gold, rage, hammer kept;
+    // no bot sits).
     std::uint32_t hold_ms = 60000;
+};
+
+// What the server has done, for its operator.
+struct Server_Counters
+{
+    std::uint64_t frames_in = 0;
+    std::uint64_t frames_out = 0;
+    std::uint64_t writes = 0;
+    std::uint64_t held = 0; // connections held back for the round's share
+    std::map<std::string, std::uint64_t> refused; // by reason
+    std::map<std::string, std::uint64_t> closed;  // by reason
 };
 
 class Table_Server : public Frame_Handler,
@@ -85,19 +139,34 @@ public:
     std::uint64_t dropped() const { return dropped_; }
     std::uint64_t refusals() const { return refusals_; }
     std::uint64_t flood_drops() const { return flood_drops_; }
+    const Server_Counters& counters() const { return counters_; }
+    int waiting() const { return static_cast<int>(waiting_); }
+    // One block of lines with the counters, cpu_seconds the server's CPU
+    // time so far (never dropped from the log).
+    void report(double cpu_seconds);
+    // Addresses the per-address limits do not apply to (dotted text);
+    // false for text that is not an address.
+    bool exempt_address(const std::string& address);
     void set_bots_active(bool on);
     void set_observer(Table_Observer* observer) { observer_ = observer; }
+    // Records games: a table's game starts when its first person sits down
+    // (from the table's state then) and ends when its last one leaves. The
+    // function makes the recorder for a new game (null: not recorded).
+    using Record_Start =
+        std::function<std::unique_ptr<Table_Recorder>(int table, const std::string& state, std::uint64_t now)>;
+    void set_recording(Record_Start start) { record_start_ = std::move(start); }
     // Where refusals and dropped connections are logged (stderr by
     // default; null: nowhere).
-    void set_log(std::FILE* log) { log_ = log; }
+    void set_log(std::FILE* log) { log_.set_file(log); }
     // Players with accounts: names, ids and gold from the directory, the
-    // round's gold committed before anyone is told it. Null (the default):
-    // everyone sits under the name his hall claims.
+    // round's gold committed before anyone is told it (the output of every
+    // connection waits for the round's end). Null (the default): everyone
+    // sits under the name his hall claims.
     void set_directory(Player_Directory* directory);
     // Rounds whose gold could not be kept.
     std::uint64_t failed_commits() const { return failed_commits_; }
     // Chairs held for players whose connection dropped.
-    unsigned held() const { return held_; }
+    unsigned held() const { return held_chairs_; }
 
     // Lobby_Host
     void lobby_send(unsigned id, WORD sub, const void* data, std::size_t size) override;
@@ -110,6 +179,8 @@ public:
     // Frame_Handler
     bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) override;
     void on_dead(Frame_Stream&) override { reap_due_ = true; }
+    bool may_take(Frame_Stream& stream) override;
+    void on_output(Frame_Stream& stream) override;
     // Incoming connection from the listener.
     void operator()(kivn::Socket socket, kivn::Socket_Address& peer) override;
 
@@ -120,13 +191,18 @@ private:
         int table = -1;
         int chair = -1; // -1: not seated yet
         DWORD user_id = 0;
+        Address_Limits::Key address = 0;
+        std::string address_text;
         std::uint64_t came_at = 0;
+        std::uint64_t heard_at = 0;  // the last frame from it
+        std::uint64_t asked_at = 0;  // heartbeat sent since heard_at
         double tokens = 0;
         std::uint64_t refilled_at = 0;
         std::uint64_t bad_messages = 0;
-        std::uint64_t flooded = 0;
+        double flooded = 0;          // dropped frames, forgiven over time
+        std::uint64_t flooded_total = 0;
         std::uint32_t logged = 0;
-        std::string address;
+        const char* closing = nullptr; // why the server closes it
     };
 
     struct Chair
@@ -153,18 +229,35 @@ private:
         int index;
         Game_Table game;
         Chair chairs[GAME_PLAYER];
+        std::unique_ptr<Table_Recorder> record; // while a game is recorded
     };
 
     bool join(Connection& c, const Frame_Reader::Frame& frame);
+    // Seats a connection (table < 0: the first free chair); an
+    // Account_Refusal, ACC_OK once seated.
     int sit(Connection& c, int table, int chair);
     bool take_back(Connection& c, const Player& player);
     void hold(Table& t, int chair);
     void expire_holds();
+    void refill_bots(Table& t, int chair);
     void gold_moved(Table& t, int chair, std::int64_t delta, Gold_Kind kind);
     void commit_round();
     bool take_token(Connection& c);
+    // Sends the refusal and closes the connection after this round's output.
+    void refuse(Connection& c, int reason, std::uint32_t retry_ms, const char* text);
+    void close_connection(Connection& c, const char* why);
+    // The one place a hall's chair is given up (its connection closed, went
+    // silent, or left): the chair is freed and a bot takes it where the
+    // table keeps bots.
+    void release_chair(Connection& c);
+    DWORD allocate_user_id();
+    void release_user_id(DWORD id);
+    std::uint64_t arrival_now() const;
+    void sweep_idle();
+    void flush_output();
+    void resume_held();
+    std::uint64_t round_share() const;
     void seat_bot(Table& t, int chair);
-    void refill_bots(Table& t, int chair);
     void unseat(Table& t, int chair);
     void send_user(Connection& to, Table& t, int chair);
     void broadcast_user(Table& t, int chair, Connection* except);
@@ -172,6 +265,9 @@ private:
     void refused(Table& t, int chair, const char* why);
     void note(Connection& c, const char* what);
     void expire_joins();
+    void update_record(Table& t);
+    void end_record(Table& t);
+    void log_close(Connection& c, const char* why);
     void reap();
     Connection* find(Frame_Stream& stream);
 
@@ -190,18 +286,28 @@ private:
     unsigned waiting_ = 0;
     bool reap_due_ = false;
     DWORD next_user_id_ = 10001;
+    std::unordered_set<DWORD> user_ids_;
+    Address_Limits addresses_;
+    Server_Counters counters_;
+    // Connections with output for this round's flush, and those held back
+    // for the next round (event ids).
+    std::vector<unsigned> dirty_;
+    std::vector<unsigned> held_;
     std::uint64_t now_ = 0;
+    std::uint64_t round_started_us_ = 0;
+    std::uint64_t round_now_ = 0; // the table time the round began at
+    std::uint64_t next_sweep_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t refusals_ = 0;
     std::uint64_t flood_drops_ = 0;
     std::uint32_t bot_seed_;
     Table_Observer* observer_ = nullptr;
-    std::FILE* log_ = stderr;
+    Record_Start record_start_;
+    Server_Log log_;
     Lobby_Service lobby_;
-    Output_Gate gate_;
     std::vector<std::pair<int, int>> touched_; // chairs whose gold moved this round
     std::uint64_t failed_commits_ = 0;
-    unsigned held_ = 0; // chairs held for dropped players
+    unsigned held_chairs_ = 0; // chairs held for dropped players
 };
 
 } // namespace hall

@@ -9,36 +9,7 @@ Frame_Stream::Frame_Stream(Frame_Handler& handler, kivn::Poll& poll)
 {
 }
 
-Output_Gate::~Output_Gate()
-{
-    for (Frame_Stream* s : waiting_)
-        s->gated_ = false;
-}
-
-void Output_Gate::open()
-{
-    closed_ = false;
-    // Taken out first: a flush that kills its stream may reach the owner.
-    std::vector<Frame_Stream*> waiting;
-    waiting.swap(waiting_);
-    for (Frame_Stream* s : waiting) {
-        s->gated_ = false;
-        if (!s->dead())
-            s->flush_out();
-    }
-}
-
-Frame_Stream::~Frame_Stream()
-{
-    if (gated_ && gate_) {
-        for (auto it = gate_->waiting_.begin(); it != gate_->waiting_.end(); ++it)
-            if (*it == this) {
-                gate_->waiting_.erase(it);
-                break;
-            }
-    }
-    shut();
-}
+Frame_Stream::~Frame_Stream() { shut(); }
 
 bool Frame_Stream::attach(kivn::Socket socket, unsigned id)
 {
@@ -88,23 +59,42 @@ bool Frame_Stream::send_frame(WORD main, WORD sub, const void* data, std::size_t
         kill("out of memory");
         return false;
     }
-    if (gate_ && gate_->closed_) {
-        if (!gated_) {
-            gated_ = true;
-            gate_->waiting_.push_back(this);
+    if (batched_) {
+        if (!output_told_) {
+            output_told_ = true;
+            handler_.on_output(*this);
         }
         return true;
     }
     return flush_out();
 }
 
+std::size_t Frame_Stream::queued() const { return out_.length(); }
+
+void Frame_Stream::flush(std::uint64_t now_ms)
+{
+    output_told_ = false;
+    if (dead_)
+        return;
+    // While the socket is known to be full, the poll's write event does
+    // the writing; a flush would only be refused again.
+    if (!writing_)
+        flush_out();
+    if (!dead_ && !out_.is_empty() && backlog_since_ == 0)
+        backlog_since_ = now_ms ? now_ms : 1;
+}
+
 bool Frame_Stream::flush_out()
 {
+    if (!out_.is_empty())
+        ++writes_;
     if (static_cast<int>(out_.flush()) < 0) {
         kill("write failed");
         return false;
     }
     const bool pending = !out_.is_empty();
+    if (!pending)
+        backlog_since_ = 0;
     if (pending != writing_) {
         if (pending)
             poll_.insert_write(this);
@@ -119,6 +109,8 @@ bool Frame_Stream::event_read()
 {
     if (dead_)
         return false;
+    if (held_)
+        return true; // reported in the same poll round that held it
     const int got = static_cast<int>(in_.fill());
     // Take the bytes out of the ring first: even a stream that has just
     // closed may have delivered whole frames before it went.
@@ -128,8 +120,25 @@ bool Frame_Stream::event_read()
         in_.read(scratch_.data(), have);
         reader_.feed(scratch_.data(), have);
     }
+    if (!serve_frames())
+        return false;
+    if (got < 0 && !held_) {
+        kill(got == -3 || got == -8 || got == -10 || got == -15 || got == -6 || got == -13 || got == -18
+                 ? "closed by the peer"
+                 : "read failed or too much unread");
+        return false;
+    }
+    return true;
+}
+
+bool Frame_Stream::serve_frames()
+{
     Frame_Reader::Frame frame;
-    for (;;) {
+    while (!held_) {
+        if (reader_.buffered() > 0 && !handler_.may_take(*this)) {
+            hold();
+            break;
+        }
         const Frame_Reader::Result r = reader_.next(frame);
         if (r == Frame_Reader::Result::need_more)
             break;
@@ -144,13 +153,26 @@ bool Frame_Stream::event_read()
         if (dead_)
             return false;
     }
-    if (got < 0) {
-        kill(got == -3 || got == -8 || got == -10 || got == -15 || got == -6 || got == -13 || got == -18
-                 ? "closed by the peer"
-                 : "read failed or too much unread");
-        return false;
-    }
     return true;
+}
+
+void Frame_Stream::hold()
+{
+    if (held_ || dead_)
+        return;
+    held_ = true;
+    poll_.remove_read(this);
+}
+
+void Frame_Stream::resume()
+{
+    if (!held_ || dead_)
+        return;
+    held_ = false;
+    if (!serve_frames() || held_)
+        return;
+    // A peer that closed while held is seen at the next read.
+    poll_.insert_read(this);
 }
 
 bool Frame_Stream::event_write()

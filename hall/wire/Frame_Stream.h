@@ -1,7 +1,11 @@
 // Frame_Stream: one TCP connection that carries hall frames, on a kivn
 // poll (select or epoll). Incoming bytes go through a Socket_Stream_Buffer into a
 // Frame_Reader and come out as whole frames; outgoing frames are queued in a
-// second buffer and written as the socket takes them. A broken stream (bad
+// second buffer and written as the socket takes them: at once, or, for a
+// batched stream, when its owner flushes it at the end of a round, so that
+// the frames of one round leave in one write. An owner that serves many
+// streams may hold one back: its frames wait in the reader, and the socket
+// is not read, until the owner resumes it. A broken stream (bad
 // framing, a closed or failed socket, a peer that stops reading) is only
 // marked dead: its owner removes it after the poll round, never from inside
 // its own callback.
@@ -19,24 +23,6 @@ namespace hall {
 
 class Frame_Stream;
 
-// Holds back the output of many streams for a while: a server closes it
-// for a round, so that nothing a player is told (gold above all) leaves
-// before the round's payments are kept, and opens it to send every stream's
-// queued frames in one write each.
-class Output_Gate
-{
-public:
-    ~Output_Gate();
-    void close() { closed_ = true; }
-    void open();
-    bool closed() const { return closed_; }
-
-private:
-    friend class Frame_Stream;
-    bool closed_ = false;
-    std::vector<Frame_Stream*> waiting_;
-};
-
 class Frame_Handler
 {
 public:
@@ -46,6 +32,11 @@ public:
     // The stream has just been marked dead (once; not for shut()), so that
     // an owner of many streams looks for the dead only when there are some.
     virtual void on_dead(Frame_Stream&) {}
+    // Asked before each incoming frame: false holds the stream back (the
+    // frame and the rest wait until resume()).
+    virtual bool may_take(Frame_Stream&) { return true; }
+    // A batched stream has output waiting for its flush (once per flush).
+    virtual void on_output(Frame_Stream&) {}
 };
 
 class Frame_Stream : public kivn::Socket_Stream
@@ -64,13 +55,25 @@ public:
 
     // Takes the socket over (made non-blocking) and starts reading.
     bool attach(kivn::Socket socket, unsigned id);
-    // Queues a frame and writes what the socket takes now. False when the
-    // stream is dead or the frame is refused.
+    // Queues a frame and, unless the stream is batched, writes what the
+    // socket takes now. False when the stream is dead or the frame is
+    // refused.
     bool send_frame(WORD main, WORD sub, const void* data, std::size_t size);
+    // Batched: frames wait for flush(). now_ms dates output the peer has
+    // not taken yet (see backlog_since()).
+    void set_batched(bool on) { batched_ = on; }
+    void flush(std::uint64_t now_ms);
+    // Since when (ms, as given to flush) output has waited for the peer
+    // without the queue ever running empty; 0 when nothing waits.
+    std::uint64_t backlog_since() const { return backlog_since_; }
+    std::size_t queued() const;
+    // Stops reading and serving frames / serves the frames held and reads on.
+    void hold();
+    void resume();
+    bool held() const { return held_; }
+    std::uint64_t writes() const { return writes_; }
     // Leaves the poll and closes the socket.
     void shut();
-    // Frames sent while this gate is closed wait for it to open.
-    void set_gate(Output_Gate* gate) { gate_ = gate; }
 
     bool dead() const { return dead_; }
     const char* why() const { return why_; }
@@ -81,8 +84,9 @@ public:
     bool event_error() override;
 
 private:
-    friend class Output_Gate;
     bool flush_out();
+    // Serves the frames the reader holds; false when the stream died.
+    bool serve_frames();
 
     Frame_Handler& handler_;
     kivn::Poll& poll_;
@@ -92,9 +96,12 @@ private:
     std::vector<char> scratch_;
     bool dead_ = false;
     bool writing_ = false;
+    bool batched_ = false;
+    bool output_told_ = false;
+    bool held_ = false;
+    std::uint64_t backlog_since_ = 0;
+    std::uint64_t writes_ = 0;
     const char* why_ = "";
-    Output_Gate* gate_ = nullptr;
-    bool gated_ = false; // queued in gate_'s waiting list
 };
 
 } // namespace hall

@@ -1,5 +1,8 @@
 #include "wire/Hall_Wire.h"
 
+#include "wire/Hall_Text.h"
+
+#include <cstdio>
 #include <cstring>
 
 namespace hall {
@@ -85,6 +88,40 @@ void copy_gbk_field(char* field, std::size_t field_size, const char* text)
             ++i;
         }
     }
+}
+
+Tbl_Refuse make_refuse(int reason, std::uint32_t retry_ms, const char* text_utf8)
+{
+    Tbl_Refuse rec{};
+    rec.nReason = reason;
+    rec.dwRetryMs = retry_ms;
+    copy_gbk_field(rec.szText, sizeof rec.szText, utf8_to_gbk(text_utf8 ? text_utf8 : "").c_str());
+    return rec;
+}
+
+bool read_refuse(const void* data, std::size_t size, Tbl_Refuse& out)
+{
+    out = Tbl_Refuse{};
+    if (!data || (size != sizeof(Tbl_Refuse) && size != sizeof out.nReason))
+        return false;
+    std::memcpy(&out, data, size);
+    out.szText[sizeof out.szText - 1] = 0;
+    return true;
+}
+
+std::string describe_refuse(const Tbl_Refuse& refuse)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "reason %d", refuse.nReason);
+    std::string text = head;
+    if (refuse.szText[0])
+        text += ": " + gbk_to_utf8(refuse.szText);
+    if (refuse.dwRetryMs > 0) {
+        char retry[48];
+        std::snprintf(retry, sizeof retry, " (retry in %.1f s)", refuse.dwRetryMs / 1000.0);
+        text += retry;
+    }
+    return text;
 }
 
 } // namespace hall

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "GlobalField.h"
@@ -28,6 +29,10 @@ constexpr WORD SUB_T_SEAT = 2;   // server -> hall: Tbl_Seat, the hall's own sea
 constexpr WORD SUB_T_ENTER = 3;  // server -> hall: Tbl_User, someone sits at the table
 constexpr WORD SUB_T_LEAVE = 4;  // server -> hall: Tbl_Leave
 constexpr WORD SUB_T_REFUSE = 5; // server -> hall: Tbl_Refuse, then the server closes
+// Both ways, no payload: the server asks a seated hall that has been
+// silent for a while whether it is still there, and the hall answers with
+// the same record, so a player away from his keyboard keeps his chair.
+constexpr WORD SUB_T_HEARTBEAT = 6;
 
 constexpr WORD TABLE_CHAIRS = 4;
 
@@ -64,9 +69,28 @@ struct Tbl_Leave
     WORD wReserved;
 };
 
+// Why the server refused or released a hall (Tbl_Refuse::nReason).
+enum Refuse_Reason : int
+{
+    REFUSE_FULL = 1,          // every chair and the waiting room are taken
+    REFUSE_BAD_JOIN = 2,      // a malformed join record
+    REFUSE_ADDRESS_WAITING = 3, // too many halls of this address wait for a seat
+    REFUSE_ADDRESS_SEATS = 4, // this address holds as many chairs as it may
+    REFUSE_ADDRESS_JOINS = 5, // this address joins too often; try again later
+    REFUSE_IDLE = 6,          // the chair was silent too long and went to a bot
+    REFUSE_FLOOD = 7,         // the connection kept sending past its rate
+    REFUSE_SERVER_CLOSING = 8, // the server is shutting down
+};
+
+// The last record before the server closes a hall: a reason code, how long
+// the hall should wait before it tries again (0: trying again will not
+// help, as for a bad join), and a GBK text the hall prints as it is. A hall
+// reads records of 4 bytes (the reason alone) too.
 struct Tbl_Refuse
 {
-    int nReason; // 1 table full, 2 bad join
+    int nReason;
+    DWORD dwRetryMs;
+    char szText[64]; // GBK, NUL-terminated
 };
 
 #pragma pack(pop)
@@ -75,6 +99,7 @@ static_assert(sizeof(Tbl_Join) == 36, "join record");
 static_assert(sizeof(Tbl_Seat) == 8, "seat record");
 static_assert(sizeof(Tbl_User) == 52, "user record");
 static_assert(sizeof(Tbl_Leave) == 8, "leave record");
+static_assert(sizeof(Tbl_Refuse) == 72, "refusal record");
 
 // Accounts and the lobby (main id 2). Texts of these records are UTF-8,
 // NUL-terminated; names the game shows stay GBK.
@@ -228,6 +253,15 @@ constexpr std::size_t Lobby_Ranks_Per_Frame = 50;
 // Frame_Max_Payload or a size without data.
 bool append_frame(std::vector<std::uint8_t>& out, WORD main, WORD sub, const void* data,
                   std::size_t size);
+
+// A refusal record with its reason, retry delay and text (UTF-8 here, GBK
+// on the wire, cut to fit).
+Tbl_Refuse make_refuse(int reason, std::uint32_t retry_ms, const char* text_utf8);
+// Reads a refusal of either size; false for any other size. The text is
+// NUL-terminated (empty for the short record).
+bool read_refuse(const void* data, std::size_t size, Tbl_Refuse& out);
+// A refusal as a person reads it, UTF-8: "reason N: text (retry in S s)".
+std::string describe_refuse(const Tbl_Refuse& refuse);
 
 // Cuts frames out of a byte stream. feed() takes what arrived; next() gives
 // one whole frame at a time. A bad length poisons the reader for good: the

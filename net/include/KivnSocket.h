@@ -33,6 +33,11 @@ public:
     // delayed acknowledgement and holds a reply up to tens of
     // milliseconds): for request and answer traffic such as a game's.
     bool set_no_delay(bool on);
+    // TCP keep-alive: after idle_s seconds without traffic the system
+    // probes the peer every interval_s seconds and gives the connection up
+    // after count unanswered probes, so a peer that vanished without a word
+    // is noticed in about a minute instead of hours.
+    bool set_keep_alive(int idle_s, int interval_s, int count);
     bool bind(const Socket_Address& address);
     bool connect(const Socket_Address& address);
     bool listen(int backlog);

@@ -24,6 +24,13 @@ public:
     bool open(WORD port);
     // Listens on the given local address only (its port must not be 0).
     bool open(const Socket_Address& local);
+    // The kernel's queue of connections not yet accepted (50 unless set
+    // before open), and how many connections one readable event accepts at
+    // most (0: all that wait): a bounded accept leaves the rest for the next
+    // round, so a burst of connections cannot hold up the connections
+    // already served.
+    void set_backlog(int backlog) { backlog_ = backlog > 0 ? backlog : 50; }
+    void set_accept_limit(unsigned limit) { accept_limit_ = limit; }
     void close();
     bool is_open() const;
     WORD get_port() const;
@@ -48,6 +55,8 @@ private:
     int reserve_; // the descriptor given up when there is none left
     unsigned long long shed_;
     bool out_of_descriptors_; // said so once per shortage
+    int backlog_ = 50;
+    unsigned accept_limit_ = 0;
 
 };
 

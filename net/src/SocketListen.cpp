@@ -37,7 +37,7 @@ bool Socket_Listen::open(const Socket_Address& local)
         return false;
     }
     address_ = local;
-    if (socket.bind(address_) && socket.listen(50)) {
+    if (socket.bind(address_) && socket.listen(backlog_)) {
         take_reserve();
         return true;
     }
@@ -83,7 +83,7 @@ void Socket_Listen::slot_incoming(Incoming_Callback* callback) { incoming_ = cal
 
 bool Socket_Listen::event_read()
 {
-    for (;;) {
+    for (unsigned taken = 0; accept_limit_ == 0 || taken < accept_limit_; ++taken) {
         Socket_Address peer;
         Socket accepted = get_socket().accept(&peer);
         if (!accepted.is_valid()) {

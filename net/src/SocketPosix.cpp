@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -64,6 +65,19 @@ unsigned Socket::available()
     if (::ioctl(native_socket(handle_), FIONREAD, &pending) != 0 || pending < 0)
         return 0;
     return static_cast<unsigned>(pending);
+}
+
+// The idle time, the probe interval and the probe count, each its own option.
+bool Socket::set_keep_alive(int idle_s, int interval_s, int count)
+{
+    if (!is_valid())
+        return false;
+    const int fd = native_socket(handle_);
+    int on = 1;
+    return ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle_s, sizeof(idle_s)) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval_s, sizeof(interval_s)) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof(count)) == 0;
 }
 
 int Socket::get_error()

@@ -4,6 +4,8 @@
 // Windows hands out socket handles that fit.
 #include "KivnSocket.h"
 
+#include <mstcpip.h>
+
 #include <cerrno>
 
 #include "SocketNative.h"
@@ -58,6 +60,21 @@ bool Socket::set_nonblock()
         return false;
     u_long on = 1;
     return ::ioctlsocket(native_socket(handle_), FIONBIO, &on) == 0;
+}
+
+// Windows takes the idle time and the probe interval in one control call;
+// the probe count is the system's own (ten).
+bool Socket::set_keep_alive(int idle_s, int interval_s, int /*count*/)
+{
+    if (!is_valid())
+        return false;
+    tcp_keepalive values{};
+    values.onoff = 1;
+    values.keepalivetime = static_cast<u_long>(idle_s) * 1000u;
+    values.keepaliveinterval = static_cast<u_long>(interval_s) * 1000u;
+    DWORD returned = 0;
+    return ::WSAIoctl(native_socket(handle_), SIO_KEEPALIVE_VALS, &values, sizeof(values), nullptr, 0, &returned, nullptr,
+                      nullptr) == 0;
 }
 
 Socket Socket::accept(Socket_Address* peer)

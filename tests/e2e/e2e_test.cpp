@@ -329,6 +329,35 @@ TEST_F(Whole_Game, ExitAfterSendsHallControlFourTwo)
     expect_clean_end(run, code);
 }
 
+// The game's own auto play at a real table (moles on their own, three
+// bots): the server judges strikes from what the game shows, and every
+// strike auto play sends is one the game could see, so every one is paid.
+TEST_F(Whole_Game, TheGamesOwnAutoPlayIsPaidForEveryStrike)
+{
+    Hall_Run run("autoplay");
+    ASSERT_TRUE(run.start({"--autoplay-ms", "60000", "--seed", "11", "--act-seconds", "0"}));
+    ASSERT_GE(run.wait_line("note game ready", 0, 90), 0);
+    ASSERT_TRUE(run.find_window());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(run.click_scene(820, 42)); // the auto-play button
+    const int from = static_cast<int>(run.lines().size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(16000));
+    run.screenshot("playing");
+    const int to = static_cast<int>(run.lines().size());
+    const int strikes = count_lines(run, "hall>server frame 100/200 size=44 kind=0", from, to);
+    const int paid = count_lines(run, "server>hall frame 100/103 size=28 chair=0 kind=0", from, to);
+    const int refused = count_lines(run, "server>hall frame 100/104", from, to);
+    std::printf("[ NOTE     ] auto play: %d strikes, %d paid, %d refused\n", strikes, paid, refused);
+    EXPECT_GE(strikes, 5) << "auto play did not play";
+    // A strike still on its way when the last lines were read may lack
+    // its answer yet.
+    EXPECT_GE(paid, strikes - 1);
+    EXPECT_EQ(refused, 0) << "the server refused a strike of the game's own auto play";
+    run.interrupt();
+    const int code = run.wait_exit(30);
+    expect_clean_end(run, code);
+}
+
 TEST_F(Whole_Game, TheCloseButtonEndsTheGameAndTheHall)
 {
     Hall_Run run("close-button");

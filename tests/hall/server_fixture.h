@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -28,9 +29,20 @@ struct Raw_Client
     std::vector<Sent> frames;
     bool closed = false;
 
-    explicit Raw_Client(WORD port)
+    // Heartbeats are answered as a hall does (an attacker's silent
+    // connections turn this off).
+    bool answer_heartbeats = true;
+
+    // From 127.0.0.1, or another loopback address (an attacker's).
+    explicit Raw_Client(WORD port, const char* from = nullptr)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << from;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -68,9 +80,30 @@ struct Raw_Client
             reader.feed(buf, static_cast<std::size_t>(n));
         }
         hall::Frame_Reader::Frame f;
-        while (reader.next(f) == hall::Frame_Reader::Result::frame)
+        while (reader.next(f) == hall::Frame_Reader::Result::frame) {
             frames.push_back({-1, f.main, f.sub, std::vector<std::uint8_t>(f.data, f.data + f.size)});
+            if (answer_heartbeats && !closed && f.main == hall::MDM_TABLE && f.sub == hall::SUB_T_HEARTBEAT) {
+                std::vector<std::uint8_t> b;
+                hall::append_frame(b, hall::MDM_TABLE, hall::SUB_T_HEARTBEAT, nullptr, 0);
+                ::send(fd, b.data(), b.size(), MSG_NOSIGNAL);
+            }
+        }
     }
+    // The reason of the refusal received (0: none).
+    int refusal(std::uint32_t* retry_ms = nullptr) const
+    {
+        for (const Sent& s : frames)
+            if (s.main == hall::MDM_TABLE && s.sub == hall::SUB_T_REFUSE) {
+                hall::Tbl_Refuse r;
+                if (!hall::read_refuse(s.bytes.data(), s.bytes.size(), r))
+                    return -1;
+                if (retry_ms)
+                    *retry_ms = r.dwRetryMs;
+                return r.nReason;
+            }
+        return 0;
+    }
+    bool seated() const { return count(hall::MDM_TABLE, hall::SUB_T_SEAT) > 0; }
     std::size_t count(WORD main, WORD sub) const
     {
         std::size_t n = 0;
@@ -79,6 +112,20 @@ struct Raw_Client
         return n;
     }
 };
+
+// Limits for tests whose halls all come from one address as different
+// players would: the per-address limits far away (the hostile tests keep
+// the real ones).
+inline hall::Server_Limits one_address_limits()
+{
+    hall::Server_Limits l;
+    l.address.waiting = 1000;
+    l.address.seats = 1000;
+    l.address.join_burst = 1000;
+    l.address.frame_burst = 100000;
+    l.address.frames_per_second = 100000;
+    return l;
+}
 
 struct Server_Test : ::testing::Test
 {
@@ -93,7 +140,7 @@ struct Server_Test : ::testing::Test
         make_with(rules, bots);
     }
     void make_with(const hall::Table_Rules& rules, int bots, int tables = 1,
-                   const hall::Server_Limits& limits = hall::Server_Limits())
+                   const hall::Server_Limits& limits = one_address_limits())
     {
         server = std::make_unique<hall::Table_Server>(rules, bots, tables, limits);
         server->set_log(nullptr);
@@ -122,12 +169,13 @@ struct Server_Test : ::testing::Test
     {
         run_until(ms, [] { return false; });
     }
-    std::unique_ptr<Raw_Client> connect()
+    std::unique_ptr<Raw_Client> connect(const char* from = nullptr)
     {
-        auto c = std::make_unique<Raw_Client>(server->port());
+        auto c = std::make_unique<Raw_Client>(server->port(), from);
         clients.push_back(c.get());
         return c;
     }
+    void forget(Raw_Client* c) { clients.erase(std::remove(clients.begin(), clients.end(), c), clients.end()); }
 };
 
 } // namespace hall_test

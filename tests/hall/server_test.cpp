@@ -53,7 +53,12 @@ TEST_F(Server_Test, FourHallsTakeTheBotsChairsAndAFifthIsRefused)
     EXPECT_EQ(server->humans(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(halls[i]->count(hall::MDM_TABLE, hall::SUB_T_SEAT), 1u) << i;
-    EXPECT_EQ(halls[4]->count(hall::MDM_TABLE, hall::SUB_T_REFUSE), 1u);
+    ASSERT_EQ(halls[4]->count(hall::MDM_TABLE, hall::SUB_T_REFUSE), 1u);
+    hall::Tbl_Refuse refuse;
+    ASSERT_TRUE(hall::read_refuse(halls[4]->frames.back().bytes.data(), halls[4]->frames.back().bytes.size(), refuse));
+    EXPECT_EQ(refuse.nReason, hall::REFUSE_FULL);
+    EXPECT_GT(refuse.dwRetryMs, 0u);
+    EXPECT_EQ(hall::describe_refuse(refuse), "reason 1: every table is full (retry in 5.0 s)");
     EXPECT_TRUE(halls[4]->closed);
     // The first hall saw the bots leave and the others come.
     EXPECT_EQ(halls[0]->count(hall::MDM_TABLE, hall::SUB_T_LEAVE), 3u);
@@ -150,6 +155,8 @@ TEST_F(Server_Test, BotsPlayAFullTableThroughActsAndThunder)
     EXPECT_GT(stats.strikes, 100u);
     EXPECT_GE(stats.thunders, 1u);
     EXPECT_EQ(stats.refused, 0u) << "a bot sent something the table refused";
+    // Bots strike only what a game would have shown them, after its pause.
+    EXPECT_EQ(stats.unpaid, 0u) << "a bot struck a mole its game had not shown";
     EXPECT_EQ(server->table().act(), 3);
     for (int chair = 0; chair < 4; ++chair) {
         EXPECT_NE(server->bot_at(chair), nullptr);

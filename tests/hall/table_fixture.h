@@ -75,6 +75,11 @@ inline hall::Table_Rules quiet_rules()
     // tests of their own.
     r.min_reaction_ms = 0;
     r.second_hit_ms = 0;
+    r.thunder_charge_ms = 0;
+    r.half_rise_ms = 0;
+    // Moles show the moment they rise; what the game hides and for how
+    // long has tests of its own.
+    r.mirror_pause = false;
     return r;
 }
 

@@ -1,0 +1,274 @@
+// Replays: a table's game recorded from mid-way, re-run on the same rules
+// with every message compared; damaged files refused with their offset; a
+// server recording the game of a real connection.
+#include "replay/Replay_File.h"
+#include "replay/Replay_Run.h"
+#include "replay/Replay_Store.h"
+#include "server/Bot_Player.h"
+#include "server_fixture.h"
+#include "table_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace hall_test;
+
+class Scratch
+{
+public:
+    Scratch()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "replay_XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }
+    ~Scratch()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Four bots at one table, played on table time alone: minutes of play in
+// a fraction of a second, with acts, thunder and hammer changes.
+struct Bot_Table : hall::Table_Output
+{
+    explicit Bot_Table(std::uint32_t seed) : table(rules(seed), *this)
+    {
+        for (int c = 0; c < GAME_PLAYER; ++c)
+            bots[c] = std::make_unique<hall::Bot_Player>(c, seed * 31 + static_cast<std::uint32_t>(c));
+    }
+    static hall::Table_Rules rules(std::uint32_t seed)
+    {
+        hall::Table_Rules r;
+        r.seed = seed;
+        r.act_period_ms = 40000;
+        return r;
+    }
+    void table_send(int chair, WORD main, WORD sub, const void* data, WORD size) override
+    {
+        bots[chair]->receive(main, sub, data, size, now);
+    }
+    void seat_all()
+    {
+        for (int c = 0; c < GAME_PLAYER; ++c)
+            table.seat(c, "bot", now);
+    }
+    void play(std::uint64_t ms, std::uint64_t step = 7)
+    {
+        const std::uint64_t end = now + ms;
+        for (; now < end; now += step) {
+            table.tick(now);
+            for (auto& b : bots)
+                b->tick(table, now);
+        }
+    }
+    hall::Game_Table table;
+    std::unique_ptr<hall::Bot_Player> bots[GAME_PLAYER];
+    std::uint64_t now = 1000;
+};
+
+hall::Replay record(Bot_Table& t, const std::string& path, std::uint64_t minutes)
+{
+    auto writer = std::make_unique<hall::Replay_Writer>(path, 0, t.table.save_state(), t.now, nullptr);
+    EXPECT_TRUE(writer->ok());
+    t.table.set_recorder(writer.get());
+    // A person's own inputs beside the bots': a script's moves, a chair
+    // leaving and coming back.
+    t.play(20000);
+    t.table.raise_mole(1, 4, 5, t.now);
+    t.table.send_system_message(-1, "text");
+    t.table.leave(2);
+    t.play(3000);
+    t.table.seat(2, "again", t.now);
+    t.play(minutes * 60000 - 23000);
+    writer->finish(t.now);
+    t.table.set_recorder(nullptr);
+    hall::Replay replay;
+    std::string error;
+    EXPECT_TRUE(hall::read_replay(path, replay, error)) << error;
+    return replay;
+}
+
+TEST(Replay, AReRunSaysEveryMessageTheLiveTableSaid)
+{
+    Scratch dir;
+    Bot_Table live(7);
+    live.seat_all();
+    live.play(90000); // the record starts mid-game, from the table's state
+    const hall::Replay replay = record(live, dir.file("game.replay"), 6);
+
+    const hall::Replay_Check c = hall::check_replay(replay);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.mismatches, 0u);
+    EXPECT_GE(c.checkpoints, 6u * 60 / 5);
+    EXPECT_GT(c.messages, 1000u);
+    EXPECT_NEAR(static_cast<double>(c.table_ms), 6 * 60000.0, 10);
+    EXPECT_GE(live.table.stats().thunders, 1u);
+    EXPECT_GE(live.table.act(), 0);
+    if (std::getenv("KEEP_REPLAY")) std::filesystem::copy_file(dir.file("game.replay"), std::getenv("KEEP_REPLAY"));
+    const auto size = std::filesystem::file_size(dir.file("game.replay"));
+    std::printf("replay of 6 table-minutes, four bots: %llu bytes (%.0f bytes a table-minute)\n",
+                static_cast<unsigned long long>(size), size / 6.0);
+}
+
+// The check is only worth something if a re-run that drifts is caught.
+TEST(Replay, ADifferentInputIsCaughtAtTheNextCheckpoint)
+{
+    Scratch dir;
+    Bot_Table live(11);
+    live.seat_all();
+    live.play(5000);
+    hall::Replay replay = record(live, dir.file("game.replay"), 2);
+    // One strike of a bot lost on the way: its reward is never sent.
+    std::size_t strikes = 0;
+    for (auto e = replay.events.begin(); e != replay.events.end(); ++e)
+        if (e->kind == hall::Replay_Event::input && e->in.kind == hall::Table_Input::message &&
+            e->in.sub == SUB_C_STRIKE && ++strikes == 40) {
+            replay.events.erase(e);
+            break;
+        }
+    ASSERT_EQ(strikes, 40u);
+    const hall::Replay_Check c = hall::check_replay(replay);
+    ASSERT_TRUE(c.ok);
+    EXPECT_GE(c.mismatches, 1u);
+}
+
+TEST(Replay, TheStateOfATableComesBackWhole)
+{
+    Bot_Table a(3);
+    a.seat_all();
+    a.play(50000);
+    Recording_Output out;
+    hall::Game_Table b(hall::Table_Rules(), out);
+    ASSERT_TRUE(b.load_state(a.table.save_state()));
+    EXPECT_EQ(b.save_state(), a.table.save_state());
+    // Bytes that are not a state leave the table as it was.
+    const std::string before = b.save_state();
+    for (const std::string& bad : {std::string(), std::string("\x01"), before.substr(0, before.size() / 2),
+                                   before + "x", std::string(before.size(), '\xff')})
+        EXPECT_FALSE(b.load_state(bad));
+    EXPECT_EQ(b.save_state(), before);
+}
+
+TEST(Replay, DamagedFilesAreRefusedWithTheirOffset)
+{
+    Scratch dir;
+    Bot_Table live(5);
+    live.seat_all();
+    record(live, dir.file("good.replay"), 1);
+    const std::string good = slurp(dir.file("good.replay"));
+    ASSERT_GT(good.size(), 200u);
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    };
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x5A;
+    std::string bad_format = good;
+    bad_format[8] = 9;
+    const Case cases[] = {
+        {"empty", std::string(), "not a replay file"},
+        {"another file", std::string("\x89PNG\r\n\x1a\n....", 12), "not a replay file"},
+        {"unknown format", bad_format, "not known"},
+        {"cut in the middle", good.substr(0, good.size() / 2), "at byte"},
+        {"cut before its end", good.substr(0, good.size() - 3), "at byte"},
+        {"a byte flipped", flipped, "at byte"},
+        {"junk after the end", good + "junk", "at byte"},
+    };
+    for (const Case& c : cases) {
+        hall::Replay replay;
+        std::string error;
+        EXPECT_FALSE(hall::parse_replay(c.bytes, replay, error)) << c.what;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    }
+    // Every cut of the file is refused, never read past its end.
+    for (std::size_t n = 0; n < good.size(); n += 7) {
+        hall::Replay replay;
+        std::string error;
+        EXPECT_FALSE(hall::parse_replay(good.substr(0, n), replay, error)) << n;
+    }
+    // A folder or a FIFO in the file's place is refused at once.
+    hall::Replay replay;
+    std::string error;
+    EXPECT_FALSE(hall::read_replay(dir.path(), replay, error));
+    EXPECT_NE(error.find("regular"), std::string::npos) << error;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(hall::read_replay(dir.file("fifo"), replay, error));
+}
+
+TEST(Replay, AWriterNeverWritesThroughALinkOrOverAFile)
+{
+    Scratch dir;
+    {
+        std::ofstream(dir.file("kept")) << "precious";
+    }
+    std::filesystem::create_symlink(dir.file("kept"), dir.file("link.replay"));
+    for (const char* name : {"kept", "link.replay"}) {
+        hall::Replay_Writer w(dir.file(name), 0, "state", 0, nullptr);
+        EXPECT_FALSE(w.ok()) << name;
+    }
+    EXPECT_EQ(slurp(dir.file("kept")), "precious");
+}
+
+struct Replay_Server : Server_Test
+{
+};
+
+// A real connection sits down at a bots' table and leaves: the game is in
+// one file from the sitting down to the leaving, and it re-runs exactly.
+TEST_F(Replay_Server, TheServerRecordsAPersonsGameFromSittingDownToLeaving)
+{
+    Scratch dir;
+    hall::Table_Rules rules = quiet_rules();
+    rules.moles = true;
+    rules.min_reaction_ms = 150;
+    rules.mole_pace_ms = 330; // moles from 1.7 s after sitting down
+    make_with(rules, 3);
+    server->set_recording([&](int table, const std::string& state, std::uint64_t at) {
+        return hall::start_replay(dir.path(), table, state, at, nullptr);
+    });
+    run(300); // bots only: nothing recorded
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    auto person = connect();
+    person->join("person");
+    run(3500);
+    clients.clear();
+    person.reset();
+    run(300); // the connection is gone; the game ends with it
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(e.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("table-000-"), std::string::npos);
+    hall::Replay replay;
+    std::string error;
+    ASSERT_TRUE(hall::read_replay(files[0], replay, error)) << error;
+    const hall::Replay_Check c = hall::check_replay(replay);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.mismatches, 0u);
+    EXPECT_GT(c.messages, 10u) << c.inputs << " inputs over " << c.table_ms << " ms";
+    EXPECT_GE(c.table_ms, 3000u);
+}
+
+} // namespace
