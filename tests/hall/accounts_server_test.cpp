@@ -5,7 +5,7 @@
 #include "accounts/Account_Service.h"
 #include "accounts/Store_Sqlite.h"
 #include "seat/Hall_Session.h"
-#include "server_fixture.h"
+#include "accounts_fixture.h"
 #include "wire/Hall_Text.h"
 
 #include <sqlite3.h>
@@ -23,16 +23,6 @@ using namespace hall_test;
 
 namespace {
 
-struct Scratch_Dir
-{
-    std::string dir;
-    Scratch_Dir()
-    {
-        char tmpl[] = "/tmp/thumpit-accsrv-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    ~Scratch_Dir() { std::system(("rm -rf '" + dir + "'").c_str()); }
-};
 
 template <class T>
 T record(const Sent& s)
@@ -115,18 +105,6 @@ struct Accounts_Test : Server_Test
     {
         c.send_frame(hall::MDM_ACCOUNT, hall::SUB_L_QUICK, nullptr, 0);
         return run_until(2000, [&] { return c.count(hall::MDM_TABLE, hall::SUB_T_SEAT) > 0; });
-    }
-    // The last gold the client was told for its chair.
-    std::int64_t told_gold(const Raw_Client& c, int chair)
-    {
-        std::int64_t gold = -1;
-        for (const Sent& s : c.frames)
-            if (s.main == MDM_GAME && s.sub == SUB_S_GOLD_RAGE) {
-                const auto r = record<CMD_S_GoldRage>(s);
-                if (r.wChairID == chair)
-                    gold = r.dwGold;
-            }
-        return gold;
     }
     std::int64_t stored_gold(const char* key)
     {
@@ -614,26 +592,7 @@ TEST(Accounts_Kill, EveryBalanceAPlayerWasToldSurvivesAKillNine)
 
     // Strike every mole as it comes, many rounds' worth, then kill the
     // server with strikes still on their way.
-    std::size_t seen = 0;
-    int strikes = 0;
-    while (strikes < 60 && std::chrono::steady_clock::now() < deadline) {
-        c.read();
-        for (; seen < c.frames.size(); ++seen) {
-            const Sent& s = c.frames[seen];
-            if (s.main != MDM_GAME || s.sub != SUB_S_MOLE_UP)
-                continue;
-            CMD_S_MoleUp up;
-            std::memcpy(&up, s.bytes.data(), sizeof up);
-            if (up.wChairID != 0)
-                continue;
-            const auto bytes = game_codec::encode(strike_at(up.nHole));
-            c.send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
-            if (up.dwMoleKind >= 3)
-                c.send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
-            ++strikes;
-        }
-        ::usleep(500);
-    }
+    strike_rising_moles(c, 0, 60, deadline, 0);
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -4,6 +4,7 @@
 #include "accounts/Nick_Rules.h"
 #include "accounts/Secrets.h"
 #include "accounts/Store_Sqlite.h"
+#include "accounts_fixture.h"
 
 #include <sqlite3.h>
 
@@ -18,17 +19,7 @@
 
 namespace {
 
-struct Scratch
-{
-    std::string dir;
-    Scratch()
-    {
-        char tmpl[] = "/tmp/thumpit-accounts-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string file(const char* name) const { return dir + "/" + name; }
-};
+using Scratch = hall_test::Scratch_Dir;
 
 std::string read_all(const std::string& path)
 {

@@ -4,7 +4,7 @@
 // one database, where one player sits at one table only and gold moved by
 // one server is seen by the other.
 #include "accounts/Store_Postgres.h"
-#include "server_fixture.h"
+#include "accounts_fixture.h"
 
 #include <glob.h>
 #include <pwd.h>
@@ -200,19 +200,6 @@ int await_seat(Raw_Client& c)
     return -1;
 }
 
-std::int64_t last_own_gold(const Raw_Client& c)
-{
-    std::int64_t gold = -1;
-    for (const Sent& s : c.frames)
-        if (s.main == MDM_GAME && s.sub == SUB_S_GOLD_RAGE) {
-            CMD_S_GoldRage g;
-            std::memcpy(&g, s.bytes.data(), sizeof g);
-            if (g.wChairID == 0)
-                gold = g.dwGold;
-        }
-    return gold;
-}
-
 } // namespace
 
 TEST_F(Postgres_Test, TheStoreKeepsAccountsGoldTokensAndSeatClaims)
@@ -271,30 +258,12 @@ TEST_F(Postgres_Test, TwoServersShareThePlayersOneSeatEachGoldSeenByBoth)
         Raw_Client b(two.port);
         ASSERT_EQ(await_login(b, hall::SUB_A_LOGIN, "Pat", "correct horse"), 0);
         EXPECT_EQ(await_seat(b), hall::ACC_SEATED_ELSEWHERE);
-        // Pat plays on server one: strikes the moles that rise for him.
-        std::size_t seen = 0;
-        int strikes = 0;
-        for (int i = 0; i < 8000 && strikes < 1; ++i) {
-            a.read();
-            for (; seen < a.frames.size(); ++seen) {
-                const Sent& s = a.frames[seen];
-                if (s.main != MDM_GAME || s.sub != SUB_S_MOLE_UP)
-                    continue;
-                CMD_S_MoleUp up;
-                std::memcpy(&up, s.bytes.data(), sizeof up);
-                if (up.wChairID != 0)
-                    continue;
-                ::usleep(400000); // a person's pause
-                const auto bytes = game_codec::encode(strike_at(up.nHole));
-                a.send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
-                a.send_frame(MDM_GAME, SUB_C_STRIKE, bytes.data(), bytes.size());
-                ++strikes;
-            }
-            ::usleep(1000);
-        }
+        // Pat plays on server one: strikes a mole that rises for him,
+        // after a person's pause.
+        ASSERT_EQ(strike_rising_moles(a, 0, 1, std::chrono::steady_clock::now() + std::chrono::seconds(10), 400000), 1);
         ::usleep(200000);
         a.read();
-        gold = last_own_gold(a);
+        gold = told_gold(a, 0);
         ASSERT_NE(gold, -1);
         ASSERT_NE(gold, 10000) << "nothing was paid";
         // Pat stands up (his hall ends as it should).
@@ -314,5 +283,5 @@ TEST_F(Postgres_Test, TwoServersShareThePlayersOneSeatEachGoldSeenByBoth)
     ASSERT_EQ(await_seat(c), 0);
     ::usleep(100000);
     c.read();
-    EXPECT_EQ(last_own_gold(c), gold);
+    EXPECT_EQ(told_gold(c, 0), gold);
 }

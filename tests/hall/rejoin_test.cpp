@@ -7,6 +7,7 @@
 #include "seat/Hall_Session.h"
 #include "server/Table_Server.h"
 #include "table_fixture.h"
+#include "accounts_fixture.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
