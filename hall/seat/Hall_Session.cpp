@@ -494,7 +494,11 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         Tbl_Refuse rec;
         const std::string why = read_refuse(frame.data, frame.size, rec) ? describe_refuse(rec) : "a malformed refusal";
         if (own_chair_ >= 0 && !rejoining_) {
-            lose_server("the server refused the seat: " + why);
+            // A player with an account has his chair held: get back to it.
+            if (!server_ && have_token_)
+                start_rejoin("the server let us go: " + why);
+            else
+                lose_server("the server refused the seat: " + why);
             return false;
         }
         retry_later("the server refused the seat: " + why);
