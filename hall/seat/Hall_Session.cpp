@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -179,12 +180,14 @@ void Hall_Session::identify()
     std::memset(&r, 0, sizeof r);
 }
 
-void Hall_Session::retry_later(const std::string& why)
+// The back-off (1, 2, 4 ... 30 s), or longer when the server asked for it.
+void Hall_Session::retry_later(const std::string& why, std::uint32_t at_least_ms)
 {
     if (stream_)
         stream_->shut();
-    say("%s; trying again in %d s", why.c_str(), backoff_s_);
-    retry_at_ = now() + static_cast<std::uint64_t>(backoff_s_) * 1000u;
+    const std::uint64_t wait = std::max<std::uint64_t>(static_cast<std::uint64_t>(backoff_s_) * 1000u, at_least_ms);
+    say("%s; trying again in %llu s", why.c_str(), static_cast<unsigned long long>((wait + 999) / 1000));
+    retry_at_ = now() + wait;
 }
 
 void Hall_Session::fail(const std::string& why)
@@ -501,7 +504,7 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
                 lose_server("the server refused the seat: " + why);
             return false;
         }
-        retry_later("the server refused the seat: " + why);
+        retry_later("the server refused the seat: " + why, rec.dwRetryMs);
         return false;
     }
     default:

@@ -140,7 +140,7 @@ private:
     void greet_game();
     bool connect_server();
     void identify();
-    void retry_later(const std::string& why);
+    void retry_later(const std::string& why, std::uint32_t at_least_ms = 0);
     void fail(const std::string& why);
     void say(const char* format, ...);
     bool account_frame(const Frame_Reader::Frame& frame);
