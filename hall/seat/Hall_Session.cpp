@@ -1,3 +1,4 @@
+// Hall_Session: one seat at a table, as a hall holds it.
 #include "seat/Hall_Session.h"
 
 #include "wire/Hall_Text.h"
@@ -55,6 +56,8 @@ bool Hall_Session::start(std::string& error)
         error = "cannot write the packet log " + config_.log_path;
         return false;
     }
+    if (!config_.build.empty())
+        log_.note("%s", config_.build.c_str());
     if (!config_.script_path.empty()) {
         if (config_.server_port != 0) {
             error = "a script needs the in-process server";
@@ -278,10 +281,17 @@ void Hall_Session::run_once(long wait_us)
     flush_pending();
     if (ready_ && scripted_)
         script_.run(*this, now());
-    if (ready_ && config_.exit_after_s > 0 && !quit_sent_ &&
-        now() >= ready_at_ + static_cast<std::uint64_t>(config_.exit_after_s * 1000.0)) {
-        log_.note("exit time reached");
-        request_quit();
+    // Counted from the start, not from the game's window: a game that hangs
+    // before its window opens is ended all the same.
+    if (config_.exit_after_s > 0 && !quit_sent_ && !exit_due_ &&
+        now() >= static_cast<std::uint64_t>(config_.exit_after_s * 1000.0)) {
+        exit_due_ = true;
+        if (ready_) {
+            log_.note("exit time reached");
+            request_quit();
+        } else {
+            log_.note("exit time reached before the game was up");
+        }
     }
 }
 
