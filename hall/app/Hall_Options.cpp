@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace hall {
 
@@ -78,7 +79,17 @@ std::string hall_usage()
     u += "  --poll KIND           the game server's and load players' loop: select, epoll,\n";
     u += "                        uring or best (default " + std::string(kivn::poll_kind_name(d.config.poll)) +
          ": io_uring, else epoll)\n";
-    u += "  --name NAME           your nickname, UTF-8 (default " + d.config.nick + ")\n";
+    u += "  --name NAME           your nickname, UTF-8, where the server keeps no accounts\n";
+    u += "                        (default " + d.config.nick + ")\n";
+    u += "  --login NAME          log in to the shared server's account NAME; the password is\n";
+    u += "                        read from --password-file FILE or $" + std::string(Password_Variable) + ",\n";
+    u += "                        never from the command line (default: a guest)\n";
+    u += "  --register            make the account of --login first (default: it exists)\n";
+    u += "  --db PATH|URL|off     the accounts of --serve: an SQLite file, postgresql://...,\n";
+    u += "                        or off for guests only (default\n";
+    u += "                        $XDG_DATA_HOME/thumpit-server/thumpit.db)\n";
+    u += "  --server-name NAME    this --serve among those sharing one database (default\n";
+    u += "                        host:port)\n";
     u += "  --room NAME           the room name in the caption, UTF-8 (default " + d.config.room + ")\n";
     u += "  --autoplay-ms N       milliseconds auto play runs once switched on, as the\n";
     u += "                        server grants it (default " + n(r.auto_play_ms) + ")\n";
@@ -100,6 +111,22 @@ std::string hall_usage()
     u += "                        table sent with the recording; exit 1 on a mismatch, 2\n";
     u += "                        for a damaged file (default: play instead)\n";
     return u;
+}
+
+std::string token_file_name(const std::string& host, WORD port, const std::string& login)
+{
+    std::string out;
+    const std::string text = host + "-" + std::to_string(port) + "-" + login;
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "_%02x", c);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std::string& error)
@@ -179,6 +206,36 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(value && *value))
                 return false;
             o.config.nick = value;
+        } else if (arg == "--login") {
+            if (!need(value && *value))
+                return false;
+            o.config.login = value;
+        } else if (arg == "--register") {
+            o.config.register_account = true;
+        } else if (arg == "--password-file") {
+            if (!need(value && *value))
+                return false;
+            std::ifstream in(value, std::ios::binary);
+            std::string line;
+            if (!in || !std::getline(in, line)) {
+                error = std::string("cannot read the password file ") + value;
+                return false;
+            }
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            o.config.password = line;
+        } else if (arg == "--password") {
+            error = "a password is never taken on the command line (others can read it there): "
+                    "use --password-file FILE or $THUMPIT_PASSWORD";
+            return false;
+        } else if (arg == "--db") {
+            if (!need(value && *value))
+                return false;
+            o.db = value;
+        } else if (arg == "--server-name") {
+            if (!need(value && *value))
+                return false;
+            o.server_name = value;
         } else if (arg == "--room") {
             if (!need(value && *value))
                 return false;
@@ -231,6 +288,24 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             error = "unknown option " + arg;
             return false;
         }
+    }
+    if (!o.config.login.empty()) {
+        if (o.config.server_port == 0) {
+            error = "--login needs a shared server (--server HOST:PORT)";
+            return false;
+        }
+        if (o.config.password.empty()) {
+            const char* env = std::getenv(Password_Variable);
+            if (env)
+                o.config.password = env;
+        }
+        if (o.config.password.empty()) {
+            error = std::string("--login needs the password in --password-file FILE or $") + Password_Variable;
+            return false;
+        }
+    } else if (o.config.register_account) {
+        error = "--register needs --login NAME";
+        return false;
     }
     if (!o.config.script_path.empty() && o.config.server_port != 0) {
         error = "--script plays against the in-process server; it cannot be combined with --server";

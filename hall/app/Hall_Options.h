@@ -25,6 +25,10 @@ struct Hall_Options
     std::string load_host = "127.0.0.1";
     WORD load_port = 0;
     int seats = 100;         // --seats: players of --load
+    // --db: the accounts of --serve (an SQLite file or postgresql://...);
+    // empty: the default file; "off": guests only.
+    std::string db;
+    std::string server_name; // --server-name: this server among those sharing a database
     // --serve records every table's game here (--replays DIR; empty: the
     // default folder); --no-replays records nothing.
     std::string replay_folder;
@@ -34,10 +38,17 @@ struct Hall_Options
     bool version = false;    // --version: print the version and end
 };
 
+// The environment variable a --login's password may come from.
+constexpr const char* Password_Variable = "THUMPIT_PASSWORD";
+
 // False with a message for an unknown option or a bad value.
 bool parse_hall_options(int argc, const char* const* argv, Hall_Options& options, std::string& error);
 
 // The --help text, every default included.
 std::string hall_usage();
+
+// The resume token's file name for an account on a server: only letters,
+// digits and hex escapes, so a name cannot reach outside the folder.
+std::string token_file_name(const std::string& host, WORD port, const std::string& login);
 
 } // namespace hall

@@ -2,6 +2,7 @@
 // the game server (its own, with three bots, unless told to join a shared
 // one), starts the game with the room token, relays between the two, and
 // ends with the game. Ctrl-C asks the game to end through hall control 4/2.
+#include "accounts/Player_Directory.h"
 #include "seat/Game_Process.h"
 #include "app/Hall_Options.h"
 #include "seat/Hall_Session.h"
@@ -60,6 +61,32 @@ int serve(const hall::Hall_Options& o)
         std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);
         return 1;
     }
+    // The accounts: a database given is a database needed; the default
+    // file is skipped only by a build without accounts.
+    std::unique_ptr<hall::Player_Directory> directory;
+    std::string accounts = "guests only";
+    if (o.db != "off" && (hall::accounts_available() || !o.db.empty())) {
+        hall::Directory_Options d;
+        d.where = o.db;
+        if (d.where.empty()) {
+            const std::string folder = hall::user_data_folder("thumpit-server");
+            if (folder.empty()) {
+                std::fprintf(stderr, "thumpit-hall: no data folder for the accounts ($XDG_DATA_HOME or $HOME); use --db\n");
+                return 1;
+            }
+            d.where = folder + "/thumpit.db";
+        }
+        d.server = !o.server_name.empty() ? o.server_name : o.serve_host + ":" + std::to_string(server.port());
+        d.start_gold = o.config.rules.start_gold;
+        std::string error;
+        directory = hall::open_player_directory(d, error);
+        if (!directory) {
+            std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
+            return 1;
+        }
+        server.set_directory(directory.get());
+        accounts = "accounts in " + hall::shown_location(d.where);
+    }
     if (o.record_replays) {
         const std::string folder = o.replay_folder.empty() ? hall::default_replay_folder() : o.replay_folder;
         std::string why;
@@ -73,8 +100,10 @@ int serve(const hall::Hall_Options& o)
         });
         std::printf("thumpit-hall: every game is recorded in %s\n", folder.c_str());
     }
-    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, polling with %s; Ctrl-C ends it\n",
-                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots, server.poll_name());
+    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, %s, polling with %s; "
+                "Ctrl-C ends it\n",
+                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots, accounts.c_str(),
+                server.poll_name());
     std::fflush(stdout);
     hall::install_report_requests();
     const std::uint64_t start = wall_ms();
@@ -234,12 +263,30 @@ int run_hall(int argc, char** argv)
 
     // Everything the session owns (shared block, window socket, connection)
     // goes with it on every way out of this block.
+    // An account's resume token is kept per server and name, so that a
+    // hall started again soon takes the chair it left.
+    if (!options.config.login.empty() && options.config.token_file.empty()) {
+        const std::string folder = hall::user_data_folder("thumpit-hall");
+        if (!folder.empty())
+            options.config.token_file = folder + "/resume-" + hall::token_file_name(options.config.server_host,
+                                                                                  options.config.server_port,
+                                                                                  options.config.login);
+    }
+
     int code = 0;
     {
         hall::Hall_Session session(options.config);
         if (!session.start(error)) {
             std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
             return 1;
+        }
+        // The game starts only once the server has given us a chair: a
+        // game with four blank seats and no word helps nobody.
+        while (!session.seated() && !session.failed() && !hall::stop_requests())
+            session.run_once(100000);
+        if (!session.seated()) {
+            session.close();
+            return session.failed() ? 1 : 0;
         }
         hall::Game_Process child;
         if (options.spawn_game) {
@@ -287,6 +334,7 @@ int run_hall(int argc, char** argv)
             if (child.started()) {
                 if (child.ended(code)) {
                     session.log().note("game ended with %d", code);
+                    session.leave_table();
                     break;
                 }
             } else if (session.channel_closed()) {

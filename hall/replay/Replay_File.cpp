@@ -60,6 +60,10 @@ unsigned fields_of(Table_Input::Kind k)
     case Table_Input::set_moles:
     case Table_Input::set_act_period:
     case Table_Input::set_auto_play_ms: return f_a;
+    case Table_Input::seat_with_gold: return f_time | f_chair | f_a | f_text;
+    case Table_Input::hold: return f_chair;
+    case Table_Input::resume: return f_time | f_chair;
+    case Table_Input::restore_gold: return f_chair | f_a;
     }
     return 0;
 }

@@ -70,6 +70,18 @@ void apply_input(Game_Table& table, const Table_Input& in)
     case Table_Input::set_auto_play_ms:
         table.set_auto_play_ms(static_cast<std::uint32_t>(in.a));
         break;
+    case Table_Input::seat_with_gold:
+        table.seat(in.chair, in.text, in.now, static_cast<std::uint32_t>(in.a));
+        break;
+    case Table_Input::hold:
+        table.hold(in.chair);
+        break;
+    case Table_Input::resume:
+        table.resume(in.chair, in.now);
+        break;
+    case Table_Input::restore_gold:
+        table.restore_gold(in.chair, static_cast<std::uint32_t>(in.a));
+        break;
     }
 }
 

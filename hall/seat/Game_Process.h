@@ -1,7 +1,7 @@
 // Game_Process: what the hall program needs from the desktop to run the
 // game beside it: the game's process (started in the stage folder with the
 // room token, watched without blocking, asked to end and, if it will not,
-// ended), the hall's own folder, and the stop requests from the terminal
+// ended), the hall's own folder, the user's data folder, and the stop requests from the terminal
 // (Ctrl-C and polite kills, or the console's Ctrl-C and close on Windows).
 #pragma once
 
@@ -23,6 +23,10 @@ double process_cpu_seconds();
 std::string program_folder();
 std::string parent_folder(const std::string& folder);
 bool folder_exists(const std::string& folder);
+// The user's own data folder for name ($XDG_DATA_HOME/name, or
+// ~/.local/share/name; %APPDATA%\name on Windows), made (owner only) if
+// missing; empty when it cannot be.
+std::string user_data_folder(const std::string& name);
 
 // The game program's file name beside the hall ("thumpit", "thumpit.exe").
 const char* game_program_name();

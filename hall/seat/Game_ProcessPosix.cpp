@@ -95,6 +95,20 @@ bool folder_exists(const std::string& folder)
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string user_data_folder(const std::string& name)
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = xdg && *xdg ? xdg : home && *home ? std::string(home) + "/.local/share" : "";
+    if (base.empty())
+        return {};
+    const std::string folder = base + "/" + name;
+    for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+        ::mkdir(folder.substr(0, at).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    return folder_exists(folder) ? folder : std::string();
+}
+
 const char* game_program_name() { return "thumpit"; }
 
 std::string player_data_base()

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include <windows.h>
 #include <shlobj.h>
@@ -75,6 +76,16 @@ bool folder_exists(const std::string& folder)
 {
     const DWORD attributes = GetFileAttributesA(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string user_data_folder(const std::string& name)
+{
+    const char* appdata = std::getenv("APPDATA");
+    if (!appdata || !*appdata)
+        return {};
+    const std::string folder = std::string(appdata) + "\\" + name;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder_exists(folder) ? folder : std::string();
 }
 
 const char* game_program_name() { return "thumpit.exe"; }

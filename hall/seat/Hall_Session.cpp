@@ -4,11 +4,15 @@
 #include "wire/Hall_Text.h"
 #include "tools/Stale_Files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace hall {
 
@@ -21,6 +25,16 @@ std::uint64_t monotonic_ms()
 }
 
 const unsigned stream_id = 1;
+
+constexpr int Backoff_Max_S = 30;
+
+// Refusals worth another try: they depend on the server's state, not on
+// what the hall said.
+bool retry_mends(int reason)
+{
+    return reason == ACC_SEATED_ELSEWHERE || reason == ACC_BUSY || reason == ACC_STORE_FAILED ||
+           reason == ACC_NO_SEAT || reason == ACC_FULL || reason == ACC_SLOWED || reason == ACC_NOT_IDENTIFIED;
+}
 
 } // namespace
 
@@ -60,6 +74,10 @@ bool Hall_Session::start(std::string& error)
     }
     std::string host = config_.server_host;
     WORD port = config_.server_port;
+    if (!config_.login.empty() && port == 0) {
+        error = "--login needs a shared server (--server HOST:PORT)";
+        return false;
+    }
     if (port == 0) {
         server_ = std::make_unique<Table_Server>(config_.rules, config_.bots, 1, Server_Limits(), config_.poll);
         if (scripted_)
@@ -73,32 +91,19 @@ bool Hall_Session::start(std::string& error)
         log_.note("game server on 127.0.0.1:%u with %d bot(s)", port, config_.bots);
     }
 
-    kivn::Socket_Address address;
-    if (!address.create(host, port)) {
-        error = "cannot resolve " + host;
-        return false;
+    host_ = host;
+    port_ = port;
+    if (!config_.token_file.empty()) {
+        std::ifstream in(config_.token_file, std::ios::binary);
+        have_token_ = in.read(reinterpret_cast<char*>(token_bytes_), sizeof token_bytes_) && in.gcount() == 32;
     }
-    kivn::Socket socket;
-    if (!socket.open_stream()) {
-        error = "no socket";
-        return false;
+    if (!connect_server()) {
+        if (server_) {
+            error = "cannot connect to the in-process game server";
+            return false;
+        }
+        retry_later("cannot connect to the game server at " + host + ":" + std::to_string(port));
     }
-    // Connecting to the in-process server needs its listener to accept, which
-    // only the loop below does: the connect itself completes in the kernel.
-    if (!socket.connect(address)) {
-        socket.close();
-        error = "cannot connect to the game server at " + host + ":" + std::to_string(port);
-        return false;
-    }
-    stream_ = std::make_unique<Frame_Stream>(*this, poll_);
-    if (!stream_->attach(socket, stream_id)) {
-        error = "cannot watch the server connection";
-        return false;
-    }
-    Tbl_Join join{};
-    copy_gbk_field(join.szNickName, sizeof join.szNickName, utf8_to_gbk(config_.nick).c_str());
-    log_.frame(Hop::hall_to_server, MDM_TABLE, SUB_T_JOIN, &join, sizeof join);
-    stream_->send_frame(MDM_TABLE, SUB_T_JOIN, &join, sizeof join);
 
     // A hall killed earlier could not clean up after itself.
     if (const int stale = remove_stale_files())
@@ -109,6 +114,132 @@ bool Hall_Session::start(std::string& error)
     }
     log_.note("hall window %08x token %s", link_.window(), config_.token.c_str());
     return true;
+}
+
+void Hall_Session::say(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log_.note("%s", text);
+    if (config_.console) {
+        std::fprintf(config_.console, "thumpit-hall: %s\n", text);
+        std::fflush(config_.console);
+    }
+}
+
+// One connection attempt: the socket, then who the player is.
+bool Hall_Session::connect_server()
+{
+    ++attempts_;
+    identified_ = false;
+    if (stream_)
+        stream_->shut();
+    stream_.reset();
+    kivn::Socket_Address address;
+    if (!address.create(host_, port_))
+        return false;
+    kivn::Socket socket;
+    if (!socket.open_stream())
+        return false;
+    // Connecting to the in-process server needs its listener to accept, which
+    // only the loop below does: the connect itself completes in the kernel.
+    if (!socket.connect(address)) {
+        socket.close();
+        return false;
+    }
+    stream_ = std::make_unique<Frame_Stream>(*this, poll_);
+    if (!stream_->attach(socket, stream_id))
+        return false;
+    identify();
+    return true;
+}
+
+void Hall_Session::identify()
+{
+    if (config_.login.empty()) {
+        Tbl_Join join{};
+        copy_gbk_field(join.szNickName, sizeof join.szNickName, utf8_to_gbk(config_.nick).c_str());
+        log_.frame(Hop::hall_to_server, MDM_TABLE, SUB_T_JOIN, &join, sizeof join);
+        stream_->send_frame(MDM_TABLE, SUB_T_JOIN, &join, sizeof join);
+        return;
+    }
+    if (have_token_) {
+        Acc_Resume r{};
+        std::memcpy(r.cbToken, token_bytes_, sizeof r.cbToken);
+        log_.frame(Hop::hall_to_server, MDM_ACCOUNT, SUB_A_RESUME, &r, sizeof r);
+        stream_->send_frame(MDM_ACCOUNT, SUB_A_RESUME, &r, sizeof r);
+        std::memset(&r, 0, sizeof r);
+        return;
+    }
+    Acc_Login r{};
+    std::snprintf(r.szName, sizeof r.szName, "%s", config_.login.c_str());
+    std::snprintf(r.szPassword, sizeof r.szPassword, "%s", config_.password.c_str());
+    const WORD sub = config_.register_account ? SUB_A_REGISTER : SUB_A_LOGIN;
+    log_.frame(Hop::hall_to_server, MDM_ACCOUNT, sub, &r, sizeof r);
+    stream_->send_frame(MDM_ACCOUNT, sub, &r, sizeof r);
+    std::memset(&r, 0, sizeof r);
+}
+
+// The back-off (1, 2, 4 ... 30 s), or longer when the server asked for it.
+void Hall_Session::retry_later(const std::string& why, std::uint32_t at_least_ms)
+{
+    if (stream_)
+        stream_->shut();
+    const std::uint64_t wait = std::max<std::uint64_t>(static_cast<std::uint64_t>(backoff_s_) * 1000u, at_least_ms);
+    say("%s; trying again in %llu s", why.c_str(), static_cast<unsigned long long>((wait + 999) / 1000));
+    retry_at_ = now() + wait;
+}
+
+void Hall_Session::fail(const std::string& why)
+{
+    failure_ = why;
+    retry_at_ = 0;
+    if (stream_)
+        stream_->shut();
+    say("%s", why.c_str());
+}
+
+void Hall_Session::save_token()
+{
+    if (config_.token_file.empty())
+        return;
+    // Owner only: the token logs this player in until it expires.
+    const std::string part = config_.token_file + ".new";
+#ifndef _WIN32
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+#else
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+#endif
+    if (!f) {
+        say("cannot keep the resume token in %s", config_.token_file.c_str());
+        return;
+    }
+    const bool ok = std::fwrite(token_bytes_, 1, sizeof token_bytes_, f) == sizeof token_bytes_;
+    bool kept = std::fclose(f) == 0 && ok;
+    if (kept && std::rename(part.c_str(), config_.token_file.c_str()) != 0) {
+        std::remove(config_.token_file.c_str()); // Windows renames over nothing
+        kept = std::rename(part.c_str(), config_.token_file.c_str()) == 0;
+    }
+    if (!kept)
+        say("cannot keep the resume token in %s", config_.token_file.c_str());
+}
+
+void Hall_Session::leave_table()
+{
+    if (server_ || !stream_ || stream_->dead() || own_chair_ < 0)
+        return;
+    left_ = false;
+    log_.frame(Hop::hall_to_server, MDM_ACCOUNT, SUB_L_LEAVE, nullptr, 0);
+    stream_->send_frame(MDM_ACCOUNT, SUB_L_LEAVE, nullptr, 0);
+    // Until the server confirms (or a second has gone): closing at once
+    // could reset the connection before the server has read the leave.
+    const std::uint64_t until = now() + 1000;
+    while (!left_ && !stream_->dead() && now() < until)
+        poll_.perform(false, 0, 10000);
 }
 
 void Hall_Session::close()
@@ -127,9 +258,23 @@ void Hall_Session::run_once(long wait_us)
         server_->run_once(wait_us / 2, t);
     if (stream_ && !stream_->dead())
         poll_.perform(false, 0, server_ ? wait_us / 2 : wait_us);
-    if (stream_ && stream_->dead() && !server_lost_) {
-        log_.note("lost the game server: %s", stream_->why());
-        lose_server();
+    if (stream_ && stream_->dead() && !server_lost_ && retry_at_ == 0 && !failed()) {
+        const std::string why = std::string("the game server closed the connection (") + stream_->why() + ")";
+        if ((own_chair_ < 0 || rejoining_) && !server_)
+            retry_later(why);
+        else if (!server_ && have_token_)
+            start_rejoin(why);
+        else
+            lose_server(why);
+    }
+    if (rejoining_ && now() >= lost_at_ + config_.rejoin_ms)
+        lose_server("could not get back to the game server within " + std::to_string(config_.rejoin_ms / 1000) +
+                    " s; the chair is given up");
+    if (retry_at_ && now() >= retry_at_) {
+        retry_at_ = 0;
+        backoff_s_ = std::min(backoff_s_ * 2, Backoff_Max_S);
+        if (!connect_server())
+            retry_later("cannot connect to the game server at " + host_ + ":" + std::to_string(port_));
     }
     kive::platform::pump_message_windows();
     link_.flush();
@@ -150,14 +295,40 @@ void Hall_Session::run_once(long wait_us)
     }
 }
 
+void Hall_Session::tell_game(const std::string& utf8)
+{
+    const std::vector<std::uint8_t> text = build_system_text(utf8_to_gbk(utf8));
+    to_game(MDM_GF_FRAME, SUB_GF_MESSAGE, text.data(), text.size());
+}
+
 // Without a server the table is gone: tell the player in the game's own
-// system-text banner instead of leaving the moles to stop without a word.
-void Hall_Session::lose_server()
+// system-text banner and end the game (hall control 4/2), instead of
+// leaving a table whose moles stop without a word.
+void Hall_Session::lose_server(const std::string& why)
 {
     server_lost_ = true;
-    const std::vector<std::uint8_t> text =
-        build_system_text(utf8_to_gbk("与游戏服务器的连接已断开，请重新进入游戏"));
-    to_game(MDM_GF_FRAME, SUB_GF_MESSAGE, text.data(), text.size());
+    rejoining_ = false;
+    retry_at_ = 0;
+    if (stream_)
+        stream_->shut();
+    say("%s", why.c_str());
+    tell_game("与游戏服务器的连接已断开，请重新进入游戏");
+    // The in-process server cannot be lost while this hall runs; a shared
+    // one that is gone for good ends the game.
+    if (!server_)
+        request_quit();
+}
+
+// The connection dropped under a seated player with an account: his chair
+// is held for him a while; get back to it with the resume token, the game
+// going on and told what is happening.
+void Hall_Session::start_rejoin(const std::string& why)
+{
+    rejoining_ = true;
+    lost_at_ = now();
+    backoff_s_ = 1;
+    tell_game("与游戏服务器的连接已断开，正在重新连接…");
+    retry_later(why + "; reconnecting");
 }
 
 bool Hall_Session::request_quit()
@@ -261,6 +432,8 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         to_game(frame.main, frame.sub, frame.data, frame.size);
         return true;
     }
+    if (frame.main == MDM_ACCOUNT)
+        return account_frame(frame);
     if (frame.main != MDM_TABLE)
         return true; // not ours to pass on
     switch (frame.sub) {
@@ -271,8 +444,19 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         std::memcpy(&seat, frame.data, sizeof seat);
         if (seat.wChairID >= TABLE_CHAIRS)
             return false;
+        if (rejoining_ && (seat.wChairID != own_chair_ || seat.dwUserID != own_user_)) {
+            lose_server("the server seated us at another chair; this game cannot follow");
+            return false;
+        }
+        if (rejoining_) {
+            rejoining_ = false;
+            users_.clear();
+            say("back at the table, chair %u", seat.wChairID);
+            tell_game("已重新连接到游戏服务器");
+        }
         own_user_ = seat.dwUserID;
         own_chair_ = seat.wChairID;
+        backoff_s_ = 1;
         log_.note("seated at chair %u as user %u", seat.wChairID, static_cast<unsigned>(seat.dwUserID));
         greet_game();
         return true;
@@ -305,6 +489,8 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
             return false;
         Tbl_Leave rec;
         std::memcpy(&rec, frame.data, sizeof rec);
+        if (rec.dwUserID == own_user_ && own_chair_ >= 0 && rec.wChairID == own_chair_)
+            left_ = true;
         for (auto it = users_.begin(); it != users_.end();)
             it = it->user_id == rec.dwUserID ? users_.erase(it) : it + 1;
         if (greeted_) {
@@ -320,14 +506,77 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
     case SUB_T_REFUSE: {
         Tbl_Refuse rec;
         const std::string why = read_refuse(frame.data, frame.size, rec) ? describe_refuse(rec) : "a malformed refusal";
-        log_.note("the server refused the seat: %s", why.c_str());
-        std::fprintf(stderr, "thumpit-hall: the server refused the seat: %s\n", why.c_str());
-        lose_server();
+        if (own_chair_ >= 0 && !rejoining_) {
+            // A player with an account has his chair held: get back to it.
+            if (!server_ && have_token_)
+                start_rejoin("the server let us go: " + why);
+            else
+                lose_server("the server refused the seat: " + why);
+            return false;
+        }
+        retry_later("the server refused the seat: " + why, rec.dwRetryMs);
         return false;
     }
     default:
         return true;
     }
+}
+
+bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
+{
+    if (frame.sub == SUB_A_WELCOME) {
+        if (frame.size != sizeof(Acc_Welcome))
+            return false;
+        Acc_Welcome w;
+        std::memcpy(&w, frame.data, sizeof w);
+        w.szNickName[sizeof w.szNickName - 1] = 0;
+        identified_ = true;
+        if (!w.cbGuest) {
+            std::memcpy(token_bytes_, w.cbToken, sizeof token_bytes_);
+            have_token_ = true;
+            save_token();
+        }
+        std::memset(w.cbToken, 0, sizeof w.cbToken);
+        say("logged in as %s (gold %lld)%s", gbk_to_utf8(w.szNickName).c_str(), static_cast<long long>(w.lGold),
+            w.cbHeld ? "; the held chair is waiting" : "");
+        if (rejoining_ && !w.cbHeld) {
+            lose_server("the server no longer holds our chair");
+            return false;
+        }
+        log_.frame(Hop::hall_to_server, MDM_ACCOUNT, SUB_L_QUICK, nullptr, 0);
+        stream_->send_frame(MDM_ACCOUNT, SUB_L_QUICK, nullptr, 0);
+        return true;
+    }
+    if (frame.sub == SUB_A_REFUSE) {
+        if (frame.size != sizeof(Acc_Refuse))
+            return false;
+        Acc_Refuse r;
+        std::memcpy(&r, frame.data, sizeof r);
+        r.szText[sizeof r.szText - 1] = 0;
+        if (r.nReason == ACC_TOKEN_UNKNOWN && !identified_) {
+            // The kept token is spent: the password logs in instead.
+            have_token_ = false;
+            if (config_.password.empty()) {
+                if (rejoining_)
+                    lose_server(std::string("the server refused the login: ") + r.szText);
+                else
+                    fail(std::string("the server refused the login: ") + r.szText);
+                return false;
+            }
+            identify();
+            return true;
+        }
+        if (retry_mends(r.nReason)) {
+            retry_later(r.szText);
+            return false;
+        }
+        if (rejoining_)
+            lose_server(std::string("the server refused the login: ") + r.szText);
+        else
+            fail(std::string("the server refused the login: ") + r.szText);
+        return false;
+    }
+    return true; // lobby records: not this hall's business
 }
 
 // ---- scripted moves ---------------------------------------------------------

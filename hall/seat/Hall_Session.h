@@ -1,9 +1,13 @@
 // Hall_Session: one seat at a table, as a hall holds it. It connects to the
 // game server (its own in-process Table_Server with bots by default, or a
-// shared one), joins the table, offers the game its shared block and window,
-// and then relays: room data and users to the game as they become known,
-// the game's messages to the server and the server's back. A script, an
-// exit timer and the hall's own quit request ride on the same loop.
+// shared one), says who the player is (an account's login or resume token,
+// or a guest's join), joins the table, offers the game its shared block and
+// window, and then relays: room data and users to the game as they become
+// known, the game's messages to the server and the server's back. A refused
+// or failed connection is retried after 1, 2, 4 ... 30 s, the reason
+// printed each time; a refusal no retry can mend (a wrong password) ends
+// the session. A script, an exit timer and the hall's own quit request ride
+// on the same loop.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,16 @@ struct Hall_Config
     double exit_after_s = 0; // > 0: end the game this long after the hall started it
     std::string build;       // the packet log's first note (the program's version); empty: none
     kivn::Poll_Kind poll = kivn::Poll_Kind::best; // --poll: the game server's and load players' loop
+    // An account on a shared server (empty: a guest). The password comes
+    // from a file or the environment, never from the command line.
+    std::string login;
+    std::string password;
+    bool register_account = false; // make the account first
+    std::string token_file;        // where the resume token is kept; empty: not kept
+    std::FILE* console = stderr;   // where refusals and retries are told; null: nowhere
+    // How long a hall whose connection dropped tries to get back to its
+    // chair (the server holds it as long) before it ends the game.
+    std::uint32_t rejoin_ms = 60000;
 };
 
 class Hall_Session : public Game_Link_Handler, public Frame_Handler, public Script_Target
@@ -54,11 +68,28 @@ public:
     ~Hall_Session() override;
 
     // Server, connection, join, shared block and window. False with a reason.
+    // A shared server that cannot be reached is not an error: it is tried
+    // again with the back-off.
     bool start(std::string& error);
+    // The server has given the hall its chair: from here the game may start.
+    bool seated() const { return own_chair_ >= 0; }
+    // A refusal that retrying cannot mend; the reason in failure().
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    // Seconds the next retry waits (1, 2, 4 ... 30); 0 when none is due.
+    int backoff_s() const { return retry_at_ ? backoff_s_ : 0; }
+    int attempts() const { return attempts_; }
+    // The connection dropped while seated: the hall tries to get back to
+    // its chair (within the config's rejoin_ms), the game playing on.
+    bool rejoining() const { return rejoining_; }
     // One loop round, waiting at most wait_us for the network.
     void run_once(long wait_us);
     // Releases the window, the block and the connection; safe to repeat.
     void close();
+    // Gives the chair up at a shared server (a game that ended as it
+    // should), so that it is not held for a return; close() alone, as when
+    // the hall is killed, leaves the server to hold it.
+    void leave_table();
 
     // Asks the game to end (hall control 4/2). False when the game's window
     // is not known (yet) or the packet was not taken.
@@ -112,8 +143,17 @@ private:
     };
 
     void greet_game();
+    bool connect_server();
+    void identify();
+    void retry_later(const std::string& why, std::uint32_t at_least_ms = 0);
+    void fail(const std::string& why);
+    void say(const char* format, ...);
+    bool account_frame(const Frame_Reader::Frame& frame);
+    void save_token();
     void flush_pending();
-    void lose_server();
+    void lose_server(const std::string& why);
+    void start_rejoin(const std::string& why);
+    void tell_game(const std::string& utf8);
     void send_user(const User_Entry& user);
     void to_game(WORD main, WORD sub, const void* data, std::size_t size);
 
@@ -138,6 +178,18 @@ private:
     bool quit_sent_ = false;
     bool server_lost_ = false;
     std::uint64_t ready_at_ = 0;
+    std::string host_;
+    WORD port_ = 0;
+    std::uint64_t retry_at_ = 0; // when the next connection is tried; 0: none due
+    int backoff_s_ = 1;
+    int attempts_ = 0;
+    std::string failure_;
+    bool rejoining_ = false;
+    bool left_ = false;
+    std::uint64_t lost_at_ = 0;
+    bool identified_ = false;
+    bool have_token_ = false;
+    std::uint8_t token_bytes_[32] = {};
     std::uint64_t sent_[1024] = {};
     std::uint64_t start_ms_ = 0;
 };

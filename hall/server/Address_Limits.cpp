@@ -90,6 +90,17 @@ void Address_Limits::seated(Key key)
         e.join_tokens -= 1.0;
 }
 
+void Address_Limits::stood(Key key)
+{
+    auto found = entries_.find(key);
+    if (found == entries_.end())
+        return;
+    Entry& e = found->second;
+    if (e.seated > 0)
+        --e.seated;
+    ++e.waiting;
+}
+
 void Address_Limits::closed(Key key, bool was_seated)
 {
     auto found = entries_.find(key);

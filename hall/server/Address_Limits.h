@@ -60,6 +60,8 @@ public:
     // reason, with how long until it may try again.
     int may_sit(Key key, std::uint64_t now, std::uint32_t& retry_ms);
     void seated(Key key);
+    // A seated hall stood up and waits again (its connection stays).
+    void stood(Key key);
     // A connection goes; seated says whether it held a chair.
     void closed(Key key, bool seated);
 

@@ -135,8 +135,16 @@ bool Game_Table::occupied(int chair) const
 
 bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
 {
+    return seat(chair, nick_gbk, now, rules_.start_gold);
+}
+
+bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now, std::uint32_t gold)
+{
     Input_Scope scope(*this);
-    scope.record(Table_Input::seat, now, chair, 0, 0, nick_gbk);
+    if (gold == rules_.start_gold)
+        scope.record(Table_Input::seat, now, chair, 0, 0, nick_gbk);
+    else
+        scope.record(Table_Input::seat_with_gold, now, chair, static_cast<std::int32_t>(gold), 0, nick_gbk);
     due_at_ = 0;
     if (chair < 0 || chair >= GAME_PLAYER || seats_[chair].occupied)
         return false;
@@ -148,9 +156,17 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
     s = Seat();
     s.occupied = true;
     s.nick_gbk = nick_gbk;
-    s.gold = rules_.start_gold;
+    s.gold = gold;
     schedule_next_mole(s, now + 1500);
+    greet(chair);
+    return true;
+}
 
+// What a chair's game needs to play: its option, the scene, the auto-play
+// time, and everyone its hammer and gold.
+void Game_Table::greet(int chair)
+{
+    const Seat& s = seats_[chair];
     CMD_GF_Option option{status_playing, 1};
     send(chair, MDM_GF_FRAME, SUB_GF_OPTION, &option, sizeof option);
 
@@ -170,7 +186,35 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now)
     level.cbLevel = s.level;
     broadcast_record(SUB_S_HAMMER_LEVEL, level);
     send_gold_rage(chair);
-    return true;
+}
+
+void Game_Table::hold(int chair)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::hold, 0, chair);
+    if (!occupied(chair))
+        return;
+    Seat& s = seats_[chair];
+    s.held = true;
+    // Nothing rises or is paid for a player who is not there.
+    for (int i = 0; i < MAX_HOLE; ++i)
+        if (s.holes[i].up)
+            drop_mole(chair, i);
+    due_at_ = 0;
+}
+
+void Game_Table::resume(int chair, std::uint64_t now)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::resume, now, chair);
+    if (!occupied(chair) || !seats_[chair].held)
+        return;
+    Seat& s = seats_[chair];
+    s.held = false;
+    s.waiting_act_end = false;
+    schedule_next_mole(s, now + 1500);
+    due_at_ = 0;
+    greet(chair);
 }
 
 void Game_Table::leave(int chair)
@@ -313,7 +357,10 @@ void Game_Table::strike(int chair, const CMD_C_Strike& rec, std::uint64_t now)
     std::int32_t gold = reward(hole.kind, s.level);
     if (rng_.below(20) == 0)
         gold *= 2; // a lucky strike now and then
+    const std::uint32_t before = s.gold;
     s.gold = add_gold(s.gold, static_cast<std::int64_t>(gold) - static_cast<std::int64_t>(cost));
+    output_.table_gold(chair, -static_cast<std::int64_t>(cost), Gold_Kind::hammer_cost);
+    output_.table_gold(chair, static_cast<std::int64_t>(s.gold) - before + cost, Gold_Kind::payment);
     const bool was_full = s.rage >= RAGE_FULL;
     s.rage = std::min<std::int32_t>(s.rage + rage_gain(hole.kind), RAGE_FULL);
     if (s.rage >= RAGE_FULL && !was_full)
@@ -384,7 +431,9 @@ void Game_Table::thunder(int chair, const CMD_C_Strike& rec, std::uint64_t now)
         ++stats_.unpaid;
         output_.table_refused(chair, "thunder on moles its player's game has not shown yet");
     }
+    const std::uint32_t before = s.gold;
     s.gold = add_gold(s.gold, sum);
+    output_.table_gold(chair, static_cast<std::int64_t>(s.gold) - before, Gold_Kind::payment);
     s.rage = 0;
     s.won += static_cast<std::uint64_t>(sum);
     ++stats_.thunders;
@@ -530,6 +579,17 @@ void Game_Table::set_gold(int chair, std::uint32_t gold)
     scope.record(Table_Input::set_gold, 0, chair, static_cast<std::int32_t>(gold));
     if (!occupied(chair))
         return;
+    output_.table_gold(chair, static_cast<std::int64_t>(gold) - seats_[chair].gold, Gold_Kind::correction);
+    seats_[chair].gold = gold;
+    send_gold_rage(chair);
+}
+
+void Game_Table::restore_gold(int chair, std::uint32_t gold)
+{
+    Input_Scope scope(*this);
+    scope.record(Table_Input::restore_gold, 0, chair, static_cast<std::int32_t>(gold));
+    if (!occupied(chair))
+        return;
     seats_[chair].gold = gold;
     send_gold_rage(chair);
 }
@@ -570,7 +630,7 @@ std::uint64_t Game_Table::next_due() const
                 due = std::min(due, h.down_at);
         if (s.waiting_act_end)
             due = std::min(due, s.act_end_deadline);
-        else if (rules_.moles)
+        else if (rules_.moles && !s.held)
             due = std::min(due, s.next_mole);
     }
     return due;
@@ -603,7 +663,7 @@ void Game_Table::tick(std::uint64_t now)
             s.waiting_act_end = false;
             schedule_next_mole(s, now);
         }
-        if (!rules_.moles || now < s.next_mole)
+        if (!rules_.moles || s.held || now < s.next_mole)
             continue;
         schedule_next_mole(s, now);
         int free_holes[MAX_HOLE];

@@ -17,6 +17,7 @@
 
 #include "CMD_Game.h"
 #include "GlobalField.h"
+#include "accounts/Account_Store.h"
 #include "Mole_Pause.h"
 #include "server/Table_Random.h"
 #include "server/Table_Recorder.h"
@@ -32,6 +33,9 @@ public:
     // A chair's message that the rules refused (a forged or impossible
     // strike, a malformed record); the text says why.
     virtual void table_refused(int /*chair*/, const char* /*why*/) {}
+    // A chair's gold moved (a hammer's cost, a payment, a set from outside),
+    // for a ledger that keeps it.
+    virtual void table_gold(int /*chair*/, std::int64_t /*delta*/, Gold_Kind /*kind*/) {}
 };
 
 struct Table_Rules
@@ -93,6 +97,7 @@ public:
         Hole holes[MAX_HOLE];
         std::uint64_t next_mole = 0;
         bool waiting_act_end = false;
+        bool held = false; // dropped, waiting for his hall to come back
         std::uint64_t act_end_deadline = 0;
         std::uint64_t strikes = 0;
         std::uint64_t won = 0;
@@ -135,7 +140,13 @@ public:
     // scene and the auto-play duration, and everyone the newcomer's gold and
     // hammer. False for a bad or taken chair.
     bool seat(int chair, const std::string& nick_gbk, std::uint64_t now);
+    // The same for a player who brings his own gold.
+    bool seat(int chair, const std::string& nick_gbk, std::uint64_t now, std::uint32_t gold);
     void leave(int chair);
+    // A player who dropped keeps his chair, gold, rage and hammer while he
+    // is held; no mole rises for him. resume() greets his game again.
+    void hold(int chair);
+    void resume(int chair, std::uint64_t now);
     bool occupied(int chair) const;
     const Seat& seat_at(int chair) const { return seats_[chair]; }
 
@@ -155,6 +166,9 @@ public:
     void change_act(int act, std::uint64_t now);
     void set_rage(int chair, std::int32_t rage);
     void set_gold(int chair, std::uint32_t gold);
+    // Puts a chair's gold back without a ledger move (a round that could
+    // not be kept), telling the table.
+    void restore_gold(int chair, std::uint32_t gold);
     void send_auto_play(int chair);
     // A text of the server's own (chair < 0: everyone). It is framed as the
     // server's: no player's name or text can pose as one.
@@ -172,6 +186,7 @@ private:
     template <class T> void send_record(int chair, WORD sub, const T& rec);
     template <class T> void broadcast_record(WORD sub, const T& rec);
     void send_gold_rage(int chair);
+    void greet(int chair);
     void send_error(int chair, std::int32_t code);
     void refuse_strike(int chair, std::int32_t code, const char* why);
     void strike(int chair, const CMD_C_Strike& rec, std::uint64_t now);

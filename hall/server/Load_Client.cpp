@@ -61,6 +61,11 @@ bool Load_Client::connect_seat(Seat& seat, unsigned id)
     seat.stream = std::make_unique<Frame_Stream>(*this, *poll_);
     if (!seat.stream->attach(socket, id))
         return false;
+    if (id <= options_.tokens.size()) {
+        Acc_Resume resume{};
+        std::memcpy(resume.cbToken, options_.tokens[id - 1].data(), sizeof resume.cbToken);
+        return seat.stream->send_frame(MDM_ACCOUNT, SUB_A_RESUME, &resume, sizeof resume);
+    }
     Tbl_Join join{};
     char nick[32];
     std::snprintf(nick, sizeof nick, "load%u", id);
@@ -96,6 +101,13 @@ bool Load_Client::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fram
     if (!seat)
         return false;
     const std::uint64_t now = steady_us();
+    if (frame.main == MDM_ACCOUNT) {
+        if (frame.sub == SUB_A_WELCOME)
+            return seat->stream->send_frame(MDM_ACCOUNT, SUB_L_QUICK, nullptr, 0);
+        if (frame.sub == SUB_A_REFUSE)
+            ++figures_.refused;
+        return true;
+    }
     if (frame.main == MDM_TABLE) {
         if (frame.sub == SUB_T_SEAT && frame.size == sizeof(Tbl_Seat)) {
             Tbl_Seat rec;

@@ -8,6 +8,7 @@
 // strike record to receiving its result (the server's round trip).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ struct Load_Options
     std::uint32_t reaction_min_ms = 250; // the pause before a strike
     std::uint32_t reaction_max_ms = 700;
     kivn::Poll_Kind poll = kivn::Poll_Kind::best;
+    // Players with accounts: seat i resumes with tokens[i] (a login that
+    // costs the server no password check) and then asks for a quick seat.
+    // Empty: every seat joins as a guest.
+    std::vector<std::array<std::uint8_t, 32>> tokens;
 };
 
 struct Load_Figures

@@ -29,7 +29,11 @@ struct Table_Input
         set_moles,         // a (0 or 1)
         set_act_period,    // a (ms, as unsigned)
         set_auto_play_ms,  // a (ms, as unsigned)
-        last = set_auto_play_ms
+        seat_with_gold,    // chair, a (gold, as unsigned), text (GBK nickname), now: a player's own gold
+        hold,              // chair: dropped, kept for his return
+        resume,            // chair, now: back from a drop
+        restore_gold,      // chair, a (as unsigned): a round that could not be kept, undone
+        last = restore_gold
     };
     Kind kind = tick;
     std::uint64_t now = 0; // the table's milliseconds, for the kinds that take a time

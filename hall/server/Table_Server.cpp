@@ -90,13 +90,19 @@ void Table_Server::Table::table_send(int chair, WORD main, WORD sub, const void*
 
 void Table_Server::Table::table_refused(int chair, const char* why) { server.refused(*this, chair, why); }
 
+void Table_Server::Table::table_gold(int chair, std::int64_t delta, Gold_Kind kind)
+{
+    server.gold_moved(*this, chair, delta, kind);
+}
+
 Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits,
                            kivn::Poll_Kind poll)
     : limits_(limits), max_connections_(connection_slots(tables)),
       // Ids 1 .. max_connections for the halls, 0 for the listener.
       poll_(kivn::create_poll(poll, static_cast<int>(max_connections_ + 1))),
       bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots), addresses_(limits.address),
-      bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute)
+      bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute),
+      lobby_(*this, nullptr, max_connections_)
 {
     by_id_.assign(max_connections_ + 1, nullptr);
     for (int i = 0; i < table_count(tables); ++i) {
@@ -164,6 +170,8 @@ std::uint64_t Table_Server::arrival_now() const
     return std::max(now_, round_now_ + (steady_now_us() - round_started_us_) / 1000);
 }
 
+void Table_Server::set_directory(Player_Directory* directory) { lobby_.set_directory(directory); }
+
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
 {
     const Address_Limits::Key key = peer.get_addr_in_addr();
@@ -188,7 +196,9 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
     }
     auto c = std::make_unique<Connection>();
     c->stream = std::make_unique<Frame_Stream>(*this, *poll_);
-    c->stream->set_batched(limits_.batch_output);
+    // With accounts, nothing a round says leaves before the round's gold is
+    // kept: every connection's output waits for the round's end.
+    c->stream->set_batched(limits_.batch_output || lobby_.directory());
     c->came_at = now_;
     c->heard_at = now_;
     c->refilled_at = now_;
@@ -207,6 +217,7 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
                                            limits_.keep_alive_probes);
     addresses_.connected(key, now_);
     by_id_[id] = c.get();
+    lobby_.opened(id, c->address_text);
     connections_.push_back(std::move(c));
     ++waiting_;
 }
@@ -317,8 +328,14 @@ bool Table_Server::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fra
     c->asked_at = 0;
     if (frame.main == MDM_TABLE && frame.sub == SUB_T_HEARTBEAT)
         return true;
+    if (frame.main == MDM_ACCOUNT) {
+        if (!lobby_.on_frame(c->stream->get_event_id(), frame.sub, frame.data, frame.size, now_))
+            close_connection(*c, "malformed account or lobby record");
+        return true;
+    }
     if (c->chair < 0) {
-        // Nothing but a join is heard from a hall that has no seat.
+        // Nothing but a join (or the accounts' records) is heard from a
+        // hall that has no seat.
         if (frame.main != MDM_TABLE || frame.sub != SUB_T_JOIN) {
             note(*c, "message before the join");
             close_connection(*c, "message before the join");
@@ -364,17 +381,48 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
     Tbl_Join rec;
     std::memcpy(&rec, frame.data, sizeof rec);
     rec.szNickName[sizeof rec.szNickName - 1] = 0;
+    const unsigned id = c.stream->get_event_id();
+    if (!lobby_.directory() && !lobby_.identified(id)) {
+        // Without accounts a hall is known by the name it gives.
+        std::string nick = clean_name_gbk(rec.szNickName, sizeof rec.szNickName - 1);
+        lobby_.claim_name(id, nick);
+    }
+    const int r = sit(c, -1, -1);
+    if (r == ACC_SEATED_ELSEWHERE) {
+        Acc_Refuse refuse{ACC_SEATED_ELSEWHERE, "you sit at another table already"};
+        c.stream->send_frame(MDM_ACCOUNT, SUB_A_REFUSE, &refuse, sizeof refuse);
+    } else if (r != ACC_OK) {
+        refuse(c, REFUSE_FULL, 5000, "every table is full");
+    }
+    return true;
+}
 
+int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
+{
+    if (c.chair >= 0)
+        return ACC_ALREADY;
+    const Player player = lobby_.make_guest(c.stream->get_event_id());
+    if (take_back(c, player))
+        return ACC_OK;
     Table* table = nullptr;
     int chair = -1;
+    if (wanted_table >= 0) {
+        if (wanted_table >= tables() || wanted_chair < 0 || wanted_chair >= GAME_PLAYER)
+            return ACC_NO_SEAT;
+        Table& t = *tables_[static_cast<std::size_t>(wanted_table)];
+        if (t.chairs[wanted_chair].kind == Chair::human)
+            return ACC_NO_SEAT;
+        table = &t;
+        chair = wanted_chair;
+    }
     for (auto& t : tables_) {
+        if (table)
+            break;
         for (int i = 0; i < GAME_PLAYER && chair < 0; ++i)
             if (t->chairs[i].kind == Chair::empty)
                 chair = i;
-        if (chair >= 0) {
+        if (chair >= 0)
             table = t.get();
-            break;
-        }
     }
     // Every table full: a bot makes room for a person.
     for (auto& t : tables_) {
@@ -382,23 +430,29 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
             break;
         for (int i = 0; i < GAME_PLAYER && chair < 0; ++i)
             if (t->chairs[i].kind == Chair::robot) {
-                unseat(*t, i);
                 chair = i;
                 table = t.get();
             }
     }
-    if (!table) {
-        refuse(c, REFUSE_FULL, 5000, "every table is full");
-        return true;
-    }
+    if (!table)
+        return ACC_FULL;
+    if (lobby_.directory() && !lobby_.directory()->claim_seat(player, table->index, chair))
+        return ACC_SEATED_ELSEWHERE;
+    if (table->chairs[chair].kind == Chair::robot)
+        unseat(*table, chair);
 
     Chair& seat = table->chairs[chair];
     seat.kind = Chair::human;
-    seat.user_id = allocate_user_id();
-    seat.nick_gbk = clean_name_gbk(rec.szNickName, sizeof rec.szNickName - 1);
+    seat.user_id = player.user_id != 0 ? player.user_id : allocate_user_id();
+    seat.nick_gbk = player.name_gbk;
     if (seat.nick_gbk.empty())
         seat.nick_gbk = "Guest-" + std::to_string(seat.user_id % 10000);
     seat.connection = &c;
+    seat.player = player;
+    const std::uint32_t gold =
+        player.account != 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(player.gold, 0xFFFFFFFFll))
+                            : table->game.rules().start_gold;
+    seat.committed_gold = gold;
     c.table = table->index;
     c.chair = chair;
     c.user_id = seat.user_id;
@@ -412,8 +466,9 @@ bool Table_Server::join(Connection& c, const Frame_Reader::Frame& frame)
             send_user(c, *table, i);
     send_user(c, *table, chair);
     broadcast_user(*table, chair, &c);
-    table->game.seat(chair, seat.nick_gbk, now_);
-    return true;
+    table->game.seat(chair, seat.nick_gbk, now_, gold);
+    lobby_.table_changed(table->index);
+    return ACC_OK;
 }
 
 // Ids run on and wrap past the top; an id still held is never given again.
@@ -421,7 +476,8 @@ DWORD Table_Server::allocate_user_id()
 {
     for (;;) {
         const DWORD id = next_user_id_;
-        next_user_id_ = next_user_id_ >= 0xFFFFFFF0u ? 10001u : next_user_id_ + 1;
+        // Below the accounts' half of the id space, which they never leave.
+        next_user_id_ = next_user_id_ >= Account_User_Base - 1 ? 10001u : next_user_id_ + 1;
         if (user_ids_.insert(id).second)
             return id;
     }
@@ -439,6 +495,7 @@ void Table_Server::seat_bot(Table& t, int chair)
         chair, bot_seed_ + static_cast<std::uint32_t>(chair) * 7919u + static_cast<std::uint32_t>(t.index) * 104729u);
     broadcast_user(t, chair, nullptr);
     t.game.seat(chair, seat.nick_gbk, now_);
+    lobby_.table_changed(t.index);
 }
 
 void Table_Server::unseat(Table& t, int chair)
@@ -449,7 +506,17 @@ void Table_Server::unseat(Table& t, int chair)
     Tbl_Leave leave{seat.user_id, static_cast<WORD>(chair), 0};
     const DWORD user_id = seat.user_id;
     t.game.leave(chair);
-    release_user_id(user_id);
+    if (seat.player.account == 0)
+        release_user_id(user_id);
+    else if (lobby_.directory())
+        lobby_.directory()->release_seat(seat.player);
+    seat.player = Player();
+    seat.touched = false;
+    if (seat.held_until != 0) {
+        seat.held_until = 0;
+        --held_chairs_;
+    }
+    lobby_.table_changed(t.index);
     seat.kind = Chair::empty;
     seat.bot.reset();
     seat.connection = nullptr;
@@ -468,8 +535,17 @@ void Table_Server::release_chair(Connection& c)
     Table& t = *tables_[c.table];
     const int chair = c.chair;
     t.chairs[chair].connection = nullptr;
+    if (t.chairs[chair].player.account != 0 && limits_.hold_ms > 0) {
+        hold(t, chair);
+        return;
+    }
     unseat(t, chair);
-    // Keep the table as full of bots as it was asked to be.
+    refill_bots(t, chair);
+}
+
+// Keeps the table as full of bots as it was asked to be.
+void Table_Server::refill_bots(Table& t, int chair)
+{
     int bots = 0;
     for (const Chair& ch : t.chairs)
         bots += ch.kind == Chair::robot ? 1 : 0;
@@ -546,7 +622,8 @@ void Table_Server::expire_joins()
     if (waiting_ == 0)
         return;
     for (auto& c : connections_)
-        if (c->chair < 0 && !c->stream->dead() && !c->closing && now_ >= c->came_at + limits_.join_timeout_ms) {
+        if (c->chair < 0 && !c->stream->dead() && !c->closing && now_ >= c->came_at + limits_.join_timeout_ms &&
+            !lobby_.busy(c->stream->get_event_id())) {
             note(*c, "no join in time");
             close_connection(*c, "no join in time");
         }
@@ -606,6 +683,7 @@ void Table_Server::reap()
         }
         log_close(c, c.closing ? c.closing : c.stream->why());
         const unsigned id = c.stream->get_event_id();
+        lobby_.closed(id);
         // What the server had to say last (a refusal) goes before the close.
         if (!c.stream->dead())
             c.stream->flush(now_);
@@ -697,8 +775,12 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
                 if (c.bot)
                     c.bot->tick(t->game, now_);
     }
+    lobby_.tick(now_);
+    expire_holds();
     expire_joins();
     sweep_idle();
+    if (lobby_.directory())
+        commit_round();
     flush_output();
     reap();
     // New halls last, and what a refusal or an early close said goes at once.
@@ -733,6 +815,197 @@ void Table_Server::end_record(Table& t)
     t.game.set_recorder(nullptr);
     t.record->finish(now_);
     t.record.reset();
+}
+
+// A player with an account whose connection went keeps his chair a while.
+void Table_Server::hold(Table& t, int chair)
+{
+    Chair& seat = t.chairs[chair];
+    seat.held_until = now_ + limits_.hold_ms;
+    ++held_chairs_;
+    t.game.hold(chair);
+    lobby_.table_changed(t.index);
+    log_.line(now_, "table %d chair %d (user %u) dropped; held for %u s", t.index, chair,
+              static_cast<unsigned>(seat.user_id), limits_.hold_ms / 1000);
+}
+
+void Table_Server::expire_holds()
+{
+    if (held_chairs_ == 0)
+        return;
+    for (auto& t : tables_)
+        for (int i = 0; i < GAME_PLAYER; ++i) {
+            Chair& seat = t->chairs[i];
+            if (seat.kind != Chair::human || seat.held_until == 0 || now_ < seat.held_until)
+                continue;
+            log_.line(now_, "table %d chair %d (user %u) did not come back; chair freed", t->index, i,
+                      static_cast<unsigned>(seat.user_id));
+            unseat(*t, i);
+            refill_bots(*t, i);
+        }
+}
+
+// A player with an account who sits on this server already (held since a
+// drop, or still on an old connection that has not noticed it is gone)
+// gets that chair back on this connection, with the table's state again.
+bool Table_Server::take_back(Connection& c, const Player& player)
+{
+    if (player.account == 0)
+        return false;
+    for (auto& tp : tables_) {
+        Table& t = *tp;
+        for (int i = 0; i < GAME_PLAYER; ++i) {
+            Chair& seat = t.chairs[i];
+            if (seat.kind != Chair::human || seat.player.account != player.account)
+                continue;
+            if (seat.connection && seat.connection != &c) {
+                // The old connection goes; its chair is no longer its own,
+                // so its close frees nothing.
+                close_connection(*seat.connection, "replaced by a new connection of the same player");
+                seat.connection = nullptr;
+                t.game.hold(i);
+            } else if (seat.held_until != 0) {
+                seat.held_until = 0;
+                --held_chairs_;
+            }
+            seat.connection = &c;
+            c.table = t.index;
+            c.chair = i;
+            c.user_id = seat.user_id;
+            --waiting_;
+            addresses_.seated(c.address);
+            Tbl_Seat answer{seat.user_id, static_cast<WORD>(t.index), static_cast<WORD>(i)};
+            c.stream->send_frame(MDM_TABLE, SUB_T_SEAT, &answer, sizeof answer);
+            for (int j = 0; j < GAME_PLAYER; ++j)
+                if (t.chairs[j].kind != Chair::empty && j != i)
+                    send_user(c, t, j);
+            send_user(c, t, i);
+            t.game.resume(i, now_);
+            lobby_.table_changed(t.index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Table_Server::gold_moved(Table& t, int chair, std::int64_t delta, Gold_Kind kind)
+{
+    lobby_.table_changed(t.index);
+    Chair& seat = t.chairs[chair];
+    if (seat.kind != Chair::human || seat.player.account == 0 || !lobby_.directory())
+        return;
+    lobby_.directory()->gold(seat.player.account, delta, kind);
+    if (!seat.touched) {
+        seat.touched = true;
+        touched_.emplace_back(t.index, chair);
+    }
+}
+
+// The round's payments are kept together before the gate lets anyone hear
+// of them; a round that cannot be kept is undone at the tables.
+void Table_Server::commit_round()
+{
+    if (touched_.empty())
+        return;
+    std::string error;
+    const bool kept = lobby_.directory()->commit_round(error);
+    if (!kept) {
+        ++failed_commits_;
+        // Never dropped from the log: the operator must see it.
+        log_.always("the round's gold could not be kept (%s); %zu player(s) keep their balance", error.c_str(),
+                    touched_.size());
+    }
+    for (const auto& at : touched_) {
+        Table& t = *tables_[static_cast<std::size_t>(at.first)];
+        Chair& seat = t.chairs[at.second];
+        seat.touched = false;
+        if (!t.game.occupied(at.second))
+            continue;
+        if (kept)
+            seat.committed_gold = t.game.seat_at(at.second).gold;
+        else
+            t.game.restore_gold(at.second, seat.committed_gold);
+    }
+    touched_.clear();
+}
+
+void Table_Server::lobby_send(unsigned id, WORD sub, const void* data, std::size_t size)
+{
+    Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+    if (c && !c->stream->dead())
+        c->stream->send_frame(MDM_ACCOUNT, sub, data, size);
+}
+
+int Table_Server::lobby_sit(unsigned id, int table, int chair)
+{
+    Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+    if (!c || c->closing)
+        return ACC_NO_SEAT;
+    if (c->chair < 0) {
+        // The address's limits hold here as for a join.
+        std::uint32_t retry_ms = 0;
+        const int limit = addresses_.may_sit(c->address, now_, retry_ms);
+        if (limit == REFUSE_ADDRESS_SEATS || limit == REFUSE_ADDRESS_JOINS) {
+            refuse(*c, limit, retry_ms,
+                   limit == REFUSE_ADDRESS_SEATS ? "this address holds as many chairs as it may"
+                                                 : "this address joins too often; try again later");
+            return ACC_OK; // answered by the refusal
+        }
+    }
+    return sit(*c, table, chair);
+}
+
+void Table_Server::lobby_stand(unsigned id)
+{
+    Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+    if (!c || c->chair < 0)
+        return;
+    Table& t = *tables_[static_cast<std::size_t>(c->table)];
+    const int chair = c->chair;
+    // The hall hears its own leave, the others as always.
+    Tbl_Leave leave{t.chairs[chair].user_id, static_cast<WORD>(chair), 0};
+    c->stream->send_frame(MDM_TABLE, SUB_T_LEAVE, &leave, sizeof leave);
+    t.chairs[chair].connection = nullptr;
+    unseat(t, chair);
+    c->table = -1;
+    c->chair = -1;
+    c->came_at = now_;
+    ++waiting_;
+    addresses_.stood(c->address);
+    refill_bots(t, chair);
+}
+
+void Table_Server::lobby_describe(int table, Lobby_Table& out) const
+{
+    const Table& t = *tables_[static_cast<std::size_t>(table)];
+    out = Lobby_Table{};
+    out.wTableID = static_cast<WORD>(table);
+    for (int i = 0; i < GAME_PLAYER; ++i) {
+        const Chair& seat = t.chairs[i];
+        Lobby_Chair& c = out.Chairs[i];
+        if (seat.kind == Chair::empty)
+            continue;
+        c.dwUserID = seat.user_id;
+        c.lGold = t.game.occupied(i) ? t.game.seat_at(i).gold : 0;
+        c.cbKind = seat.kind == Chair::robot ? 2 : seat.held_until != 0 ? 3 : 1;
+        copy_gbk_field(c.szNickName, sizeof c.szNickName, seat.nick_gbk.c_str());
+    }
+}
+
+bool Table_Server::lobby_held(const Player& player, WORD& table, WORD& chair) const
+{
+    if (player.account == 0)
+        return false;
+    // Held since a drop, or still taken by a connection that has not
+    // noticed it is gone: either way the player gets it back.
+    for (const auto& t : tables_)
+        for (int i = 0; i < GAME_PLAYER; ++i)
+            if (t->chairs[i].kind == Chair::human && t->chairs[i].player.account == player.account) {
+                table = static_cast<WORD>(t->index);
+                chair = static_cast<WORD>(i);
+                return true;
+            }
+    return false;
 }
 
 } // namespace hall

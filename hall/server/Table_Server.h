@@ -33,6 +33,7 @@
 #include "server/Server_Log.h"
 #include "wire/Frame_Stream.h"
 #include "server/Game_Table.h"
+#include "server/Lobby_Service.h"
 #include "KivnFunction.h"
 #include "KivnPollFactory.h"
 #include "KivnSocketListen.h"
@@ -90,6 +91,10 @@ struct Server_Limits
     // What one round sends a connection leaves in one write (false: each
     // frame is written as it is sent, for measuring the difference).
     bool batch_output = true;
+    // How long the chair of a player with an account waits for him after
+    // his connection dropped or went silent (his gold, rage, hammer kept;
+    // no bot sits).
+    std::uint32_t hold_ms = 60000;
 };
 
 // What the server has done, for its operator.
@@ -128,7 +133,9 @@ private:
     bool due_ = false;
 };
 
-class Table_Server : public Frame_Handler, public kive::function_base2<void, kivn::Socket, kivn::Socket_Address&>
+class Table_Server : public Frame_Handler,
+                     public kive::function_base2<void, kivn::Socket, kivn::Socket_Address&>,
+                     public Lobby_Host
 {
 public:
     // bots: how many chairs of every table bots take at once (0..4), from
@@ -180,6 +187,23 @@ public:
     // Where refusals and dropped connections are logged (stderr by
     // default; null: nowhere).
     void set_log(std::FILE* log) { log_.set_file(log); }
+    // Players with accounts: names, ids and gold from the directory, the
+    // round's gold committed before anyone is told it (the output of every
+    // connection waits for the round's end). Null (the default): everyone
+    // sits under the name his hall claims.
+    void set_directory(Player_Directory* directory);
+    // Rounds whose gold could not be kept.
+    std::uint64_t failed_commits() const { return failed_commits_; }
+    // Chairs held for players whose connection dropped.
+    unsigned held() const { return held_chairs_; }
+
+    // Lobby_Host
+    void lobby_send(unsigned id, WORD sub, const void* data, std::size_t size) override;
+    int lobby_sit(unsigned id, int table, int chair) override;
+    void lobby_stand(unsigned id) override;
+    int lobby_tables() const override { return tables(); }
+    void lobby_describe(int table, Lobby_Table& out) const override;
+    bool lobby_held(const Player& player, WORD& table, WORD& chair) const override;
 
     // Frame_Handler
     bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) override;
@@ -217,6 +241,10 @@ private:
         std::string nick_gbk;
         Connection* connection = nullptr;
         std::unique_ptr<Bot_Player> bot;
+        Player player;                    // who sits here (account 0: gold not kept)
+        std::uint32_t committed_gold = 0; // the balance as last kept
+        bool touched = false;             // gold moved this round
+        std::uint64_t held_until = 0;     // dropped: kept for him until then
     };
 
     // One table: its rules and its chairs; what it says goes to its chairs.
@@ -225,6 +253,7 @@ private:
         Table(Table_Server& server, int index, const Table_Rules& rules);
         void table_send(int chair, WORD main, WORD sub, const void* data, WORD size) override;
         void table_refused(int chair, const char* why) override;
+        void table_gold(int chair, std::int64_t delta, Gold_Kind kind) override;
         Table_Server& server;
         int index;
         Game_Table game;
@@ -233,6 +262,15 @@ private:
     };
 
     bool join(Connection& c, const Frame_Reader::Frame& frame);
+    // Seats a connection (table < 0: the first free chair); an
+    // Account_Refusal, ACC_OK once seated.
+    int sit(Connection& c, int table, int chair);
+    bool take_back(Connection& c, const Player& player);
+    void hold(Table& t, int chair);
+    void expire_holds();
+    void refill_bots(Table& t, int chair);
+    void gold_moved(Table& t, int chair, std::int64_t delta, Gold_Kind kind);
+    void commit_round();
     bool take_token(Connection& c);
     // Sends the refusal and closes the connection after this round's output.
     void refuse(Connection& c, int reason, std::uint32_t retry_ms, const char* text);
@@ -296,6 +334,10 @@ private:
     Table_Observer* observer_ = nullptr;
     Record_Start record_start_;
     Server_Log log_;
+    Lobby_Service lobby_;
+    std::vector<std::pair<int, int>> touched_; // chairs whose gold moved this round
+    std::uint64_t failed_commits_ = 0;
+    unsigned held_chairs_ = 0; // chairs held for dropped players
 };
 
 } // namespace hall

@@ -4,6 +4,8 @@
 #include "tools/Packet_Log.h"
 
 #include "CMD_Game_Codec.h"
+#include "wire/Hall_Text.h"
+#include "wire/Hall_Wire.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -157,6 +159,43 @@ std::string game_record(WORD sub, const void* data, std::size_t size)
 
 } // namespace
 
+// Passwords and resume tokens never reach the log: a record that holds
+// one is shown by its other fields only.
+std::string Packet_Log::account_record(WORD sub, const void* data, std::size_t size)
+{
+    char text[256];
+    if ((sub == SUB_A_LOGIN || sub == SUB_A_REGISTER) && size == sizeof(Acc_Login)) {
+        Acc_Login r;
+        std::memcpy(&r, data, sizeof r);
+        r.szName[sizeof r.szName - 1] = 0;
+        std::snprintf(text, sizeof text, "%s name=%s (password not logged)", sub == SUB_A_LOGIN ? "login" : "register",
+                      r.szName);
+        std::memset(&r, 0, sizeof r);
+        return text;
+    }
+    if (sub == SUB_A_RESUME && size == sizeof(Acc_Resume))
+        return "resume (token not logged)";
+    if (sub == SUB_A_WELCOME && size == sizeof(Acc_Welcome)) {
+        Acc_Welcome r;
+        std::memcpy(&r, data, sizeof r);
+        r.szNickName[sizeof r.szNickName - 1] = 0;
+        std::snprintf(text, sizeof text, "welcome user=%u gold=%lld guest=%u held=%u table=%u chair=%u name=%s",
+                      static_cast<unsigned>(r.dwUserID), static_cast<long long>(r.lGold), r.cbGuest, r.cbHeld,
+                      r.wTableID, r.wChairID, gbk_to_utf8(r.szNickName).c_str());
+        return text;
+    }
+    if (sub == SUB_A_REFUSE && size == sizeof(Acc_Refuse)) {
+        Acc_Refuse r;
+        std::memcpy(&r, data, sizeof r);
+        r.szText[sizeof r.szText - 1] = 0;
+        std::snprintf(text, sizeof text, "refused reason=%d %s", r.nReason, r.szText);
+        return text;
+    }
+    if (sub == SUB_A_REGISTER || sub == SUB_A_LOGIN || sub == SUB_A_RESUME || sub == SUB_A_WELCOME)
+        return "(malformed; not shown)";
+    return "";
+}
+
 std::string Packet_Log::describe(WORD main, WORD sub, const void* data, std::size_t size)
 {
     char head[48];
@@ -165,6 +204,8 @@ std::string Packet_Log::describe(WORD main, WORD sub, const void* data, std::siz
     std::string decoded;
     if (main == MDM_GAME) {
         decoded = game_record(sub, data, size);
+    } else if (main == MDM_ACCOUNT) {
+        decoded = account_record(sub, data, size);
     } else if (main == MDM_GF_FRAME && sub == SUB_GF_SCENE) {
         CMD_S_GameScene r;
         if (game_codec::decode(data, size, r) == game_codec::Refusal::none) {

@@ -48,6 +48,7 @@ public:
     static std::string describe(WORD main, WORD sub, const void* data, std::size_t size);
 
 private:
+    static std::string account_record(WORD sub, const void* data, std::size_t size);
     void line(const char* hop, const std::string& text);
 
     std::FILE* file_ = nullptr;

@@ -4,7 +4,8 @@
 // bytes, which are a CMD_Command (main, sub) and the message's payload. A
 // length below 4 or above 4 + 4000 is a broken stream: the peer is dropped.
 // Main ids 100 and 101 are the game's own messages and travel unchanged;
-// main id 1 is the table's seating traffic between hall and server.
+// main id 1 is the table's seating traffic between hall and server; main
+// id 2 is who the player is (accounts, guests, resuming) and the lobby.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +101,154 @@ static_assert(sizeof(Tbl_Seat) == 8, "seat record");
 static_assert(sizeof(Tbl_User) == 52, "user record");
 static_assert(sizeof(Tbl_Leave) == 8, "leave record");
 static_assert(sizeof(Tbl_Refuse) == 72, "refusal record");
+
+// Accounts and the lobby (main id 2). Texts of these records are UTF-8,
+// NUL-terminated; names the game shows stay GBK.
+constexpr WORD MDM_ACCOUNT = 2;
+constexpr WORD SUB_A_REGISTER = 1;  // hall -> server: Acc_Login, a new account
+constexpr WORD SUB_A_LOGIN = 2;     // hall -> server: Acc_Login
+constexpr WORD SUB_A_GUEST = 3;     // hall -> server: Acc_Guest
+constexpr WORD SUB_A_RESUME = 4;    // hall -> server: Acc_Resume, a token of an earlier login
+constexpr WORD SUB_A_WELCOME = 5;   // server -> hall: Acc_Welcome, who the hall is now
+constexpr WORD SUB_A_REFUSE = 6;    // server -> hall: Acc_Refuse; the connection stays open
+constexpr WORD SUB_L_SIT = 7;       // hall -> server: Lobby_Sit, a chosen table and chair
+constexpr WORD SUB_L_LEAVE = 8;     // hall -> server: (no payload) stand up, back to the lobby
+constexpr WORD SUB_L_WATCH = 9;     // hall -> server: Lobby_Watch, table list pushes on or off
+constexpr WORD SUB_L_TABLES = 10;   // server -> hall: Lobby_Tables header + Lobby_Table entries
+constexpr WORD SUB_L_TOP_ASK = 11;  // hall -> server: (no payload) the ranking
+constexpr WORD SUB_L_TOP = 12;      // server -> hall: Lobby_Top header + Lobby_Rank_Entry entries
+constexpr WORD SUB_L_RANK = 13;     // server -> hall: Lobby_Rank, the hall's own place
+constexpr WORD SUB_L_QUICK = 14;    // hall -> server: (no payload) quick seat, as Tbl_Join
+
+// Why an account record was refused (Acc_Refuse::nReason).
+enum Account_Refusal : int {
+    ACC_OK = 0,
+    ACC_WRONG_PASSWORD = 1,
+    ACC_UNKNOWN_NAME = 2,
+    ACC_NAME_TAKEN = 3,
+    ACC_BAD_NAME = 4,      // empty, too long for GBK, control or invisible characters
+    ACC_BAD_PASSWORD = 5,  // shorter than 8 or longer than 127 bytes
+    ACC_SLOWED = 6,        // too many wrong passwords from this address: wait
+    ACC_TOKEN_UNKNOWN = 7, // expired or never given
+    ACC_SEATED_ELSEWHERE = 8,
+    ACC_NO_ACCOUNTS = 9,   // this server keeps no accounts (guests only)
+    ACC_BUSY = 10,         // the server cannot take more logins now
+    ACC_STORE_FAILED = 11, // the database failed
+    ACC_ALREADY = 12,      // the connection is already somebody
+    ACC_NO_SEAT = 13,      // the table or chair asked for is not free
+    ACC_NOT_IDENTIFIED = 14,
+    ACC_FULL = 15,         // every table is full
+};
+
+constexpr std::size_t Acc_Name_Size = 64;
+constexpr std::size_t Acc_Password_Size = 128;
+constexpr WORD LOBBY_NO_CHAIR = 0xFFFF;
+
+#pragma pack(push, 1)
+
+struct Acc_Login
+{
+    char szName[Acc_Name_Size];         // UTF-8
+    char szPassword[Acc_Password_Size]; // UTF-8, never logged
+    DWORD dwFaceID;
+};
+
+struct Acc_Guest
+{
+    DWORD dwFaceID;
+};
+
+struct Acc_Resume
+{
+    BYTE cbToken[32];
+    DWORD dwFaceID;
+};
+
+struct Acc_Welcome
+{
+    DWORD dwUserID;
+    LONGLONG lGold;
+    BYTE cbGuest;    // 1: a guest, gold not kept
+    BYTE cbHeld;     // 1: a held chair is waiting (wTableID, wChairID)
+    WORD wTableID;
+    WORD wChairID;   // LOBBY_NO_CHAIR when nothing is held
+    BYTE cbToken[32]; // resumes this player within the token's life; zero for guests
+    char szNickName[32]; // GBK, as the game shows it
+};
+
+struct Acc_Refuse
+{
+    int nReason;     // Account_Refusal
+    char szText[124]; // UTF-8, for the player
+};
+
+struct Lobby_Sit
+{
+    WORD wTableID;
+    WORD wChairID;
+};
+
+struct Lobby_Watch
+{
+    BYTE cbOn;
+};
+
+struct Lobby_Tables
+{
+    WORD wTotal; // tables on the server
+    WORD wCount; // Lobby_Table entries that follow
+};
+
+struct Lobby_Chair
+{
+    DWORD dwUserID;  // 0: free
+    LONGLONG lGold;
+    BYTE cbKind;     // 0 free, 1 player, 2 bot, 3 held for a dropped player
+    char szNickName[32]; // GBK
+};
+
+struct Lobby_Table
+{
+    WORD wTableID;
+    WORD wWatchers;
+    Lobby_Chair Chairs[TABLE_CHAIRS];
+};
+
+struct Lobby_Top
+{
+    WORD wFirst; // rank of the first entry (1: the richest)
+    WORD wCount; // Lobby_Rank_Entry entries that follow
+    WORD wTotal; // entries of the whole list (at most 100)
+};
+
+struct Lobby_Rank_Entry
+{
+    DWORD dwUserID;
+    LONGLONG lGold;
+    char szNickName[32]; // GBK
+};
+
+struct Lobby_Rank
+{
+    DWORD dwRank;    // 0: not ranked (a guest)
+    DWORD dwPlayers; // accounts ranked
+    LONGLONG lGold;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(Acc_Login) == 196, "login record");
+static_assert(sizeof(Acc_Resume) == 36, "resume record");
+static_assert(sizeof(Acc_Welcome) == 82, "welcome record");
+static_assert(sizeof(Acc_Refuse) == 128, "account refusal record");
+static_assert(sizeof(Lobby_Chair) == 45, "lobby chair");
+static_assert(sizeof(Lobby_Table) == 184, "lobby table");
+static_assert(sizeof(Lobby_Rank_Entry) == 44, "ranking entry");
+static_assert(sizeof(Lobby_Rank) == 16, "own rank record");
+
+// Tables per Lobby_Tables frame and ranking entries per Lobby_Top frame.
+constexpr std::size_t Lobby_Tables_Per_Frame = (Frame_Max_Payload - sizeof(Lobby_Tables)) / sizeof(Lobby_Table);
+constexpr std::size_t Lobby_Ranks_Per_Frame = 50;
 
 // Appends one frame to out. False (nothing appended) for a payload above
 // Frame_Max_Payload or a size without data.

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -471,4 +473,111 @@ TEST_F(Whole_Game, TheCloseButtonEndsTheGameAndTheHall)
     EXPECT_GE(run.wait_line("game>hall ipc 0/3", 0, 1), 0) << "the game did not say goodbye to the hall";
     EXPECT_LT(run.wait_line("hall>game ipc 4/2", 0, 0), 0);
     expect_clean_end(run, code);
+}
+
+namespace {
+
+// The last value after "key=" in a log line.
+long field_of(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.rfind(key + "=");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + key.size() + 1, nullptr, 10);
+}
+
+// The game's pid, from the hall's log.
+pid_t game_pid(Hall_Run& run)
+{
+    const int at = run.wait_line("note game started pid=", 0, 10);
+    return at < 0 ? -1 : static_cast<pid_t>(field_of(run.lines()[at], "pid"));
+}
+
+} // namespace
+
+// A player with an account at a shared server: logs in (the password from
+// the environment), strikes a mole, is killed with his game, and a new hall
+// started within the minute takes his chair again with his gold.
+TEST_F(Whole_Game, AKilledPlayerComesBackToHisChairWithHisGold)
+{
+    char tmpl[] = "/tmp/thumpit-e2e-account-XXXXXX";
+    const std::string scratch = ::mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+    ::setenv("THUMPIT_PASSWORD", "correct horse", 1);
+    const int port = 20000 + static_cast<int>(::getpid() % 20000);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
+    const std::string server_out = e2e::artifacts_dir() + "/account-server.out";
+    pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        std::freopen(server_out.c_str(), "w", stdout);
+        std::freopen(server_out.c_str(), "a", stderr);
+        ::execl(program.c_str(), program.c_str(), "--serve", address.c_str(), "--bots", "3", "--act-seconds", "0",
+                "--db", (scratch + "/server.db").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100 && e2e::read_file(server_out).find("game server on") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(e2e::read_file(server_out).find("game server on"), std::string::npos) << e2e::read_file(server_out);
+
+    long gold = -1;
+    {
+        Hall_Run first("account-first");
+        ASSERT_TRUE(first.start({"--server", address, "--login", "Eve", "--register"}));
+        ASSERT_GE(first.wait_line("note logged in as Eve (gold 10000)", 0, 30), 0);
+        ASSERT_GE(first.wait_line("note game ready", 0, 90), 0);
+        ASSERT_TRUE(first.find_window());
+        EXPECT_EQ(first.lines().size() > 0, true);
+        for (const std::string& line : first.lines())
+            EXPECT_EQ(line.find("correct horse"), std::string::npos) << "the password is in the log: " << line;
+        // Strike the moles that rise for us until one is paid.
+        int from = 0;
+        for (int tries = 0; tries < 8 && gold < 0; ++tries) {
+            const int up = first.wait_line("hall>game ipc 1/2 100/100 size=12 chair=0 hole=", from, 20);
+            ASSERT_GE(up, 0);
+            from = up + 1;
+            const int hole = static_cast<int>(field_of(first.lines()[up], "hole"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            const Point aim = strike_point(hole);
+            first.click_scene(aim.x, aim.y);
+            const int paid = first.wait_line("hall>game ipc 1/2 100/103 size=28 chair=0 kind=0 count=1", up, 3);
+            if (paid < 0)
+                continue;
+            const int told = first.wait_line("hall>game ipc 1/2 100/105 size=12 chair=0 gold=", paid, 3);
+            ASSERT_GE(told, 0);
+            gold = field_of(first.lines()[told].substr(0, first.lines()[told].find(" rage=")), "gold");
+        }
+        ASSERT_GT(gold, 0) << "no strike was paid";
+        ASSERT_NE(gold, 10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first.screenshot("account-before-kill");
+        // Hall and game are killed at once: nobody says goodbye.
+        const pid_t game = game_pid(first);
+        ASSERT_GT(game, 0);
+        ::kill(first.pid(), SIGKILL);
+        ::kill(game, SIGKILL);
+        first.wait_exit(5);
+        ::waitpid(game, nullptr, WNOHANG);
+    }
+    // Within the minute, a new hall with the kept token.
+    Hall_Run second("account-second");
+    ASSERT_TRUE(second.start({"--server", address, "--login", "Eve", "--exit-after", "6"}));
+    const int welcome = second.wait_line("server>hall frame 2/5 size=82 welcome", 0, 30);
+    ASSERT_GE(welcome, 0);
+    EXPECT_NE(second.lines()[welcome].find("held=1 table=0 chair=0"), std::string::npos) << second.lines()[welcome];
+    EXPECT_GE(second.wait_line("hall>server frame 2/4 size=36 resume (token not logged)", 0, 1), 0);
+    ASSERT_GE(second.wait_line("note seated at chair 0", 0, 10), 0);
+    ASSERT_GE(second.wait_line("note game ready", 0, 90), 0);
+    ASSERT_TRUE(second.find_window());
+    EXPECT_GE(second.wait_line("hall>game ipc 1/2 100/105 size=12 chair=0 gold=" + std::to_string(gold) + " ", 0, 10), 0)
+        << "not the gold he left with";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    second.screenshot("account-rejoined");
+    const int code = second.wait_exit(40);
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(second.wait_line("hall>server frame 2/8 size=0", 0, 1), 0) << "the chair was not given up at the end";
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::unsetenv("THUMPIT_PASSWORD");
+    ::unsetenv("XDG_DATA_HOME");
+    std::system(("rm -rf '" + scratch + "'").c_str());
 }

@@ -2,6 +2,7 @@
 // the handshake, room data and users, relaying both ways, hall control,
 // refusal of bad packets, and a clean exit.
 #include "channel/ClientKernel.h"
+#include "game_sink.h"
 #include "seat/Hall_Session.h"
 #include "wire/Hall_Text.h"
 
@@ -22,38 +23,7 @@
 
 namespace {
 
-struct Sink : ClientKernelSink
-{
-    std::vector<std::string> events;
-    std::vector<std::pair<WORD, WORD>> messages;
-    int closes = 0;
-    std::vector<std::uint8_t> scene;
-    BYTE scene_status = 0;
-
-    void on_reset() override { events.push_back("reset"); }
-    void on_close(int) override { ++closes; }
-    bool on_socket_message(const CMD_Command* c, const void*, WORD) override
-    {
-        messages.push_back({c->wMainCmdID, c->wSubCmdID});
-        return c->wMainCmdID == MDM_GAME;
-    }
-    bool on_ipc_packet(const IPC_Header*, const void*, WORD, Window_Handle) override { return false; }
-    bool on_game_scene(BYTE status, BYTE, const void* data, WORD size) override
-    {
-        scene_status = status;
-        scene.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
-        return true;
-    }
-    void on_lookon_changed(int, const void*, WORD) override {}
-    void on_user_enter(tagUserData* u, WORD chair, BYTE) override
-    {
-        events.push_back("enter " + std::to_string(chair) + " " + hall::gbk_to_utf8(u->szNickName));
-    }
-    void on_user_leave(tagUserData*, WORD chair, BYTE) override { events.push_back("leave " + std::to_string(chair)); }
-    void on_user_score(tagUserData*, WORD, BYTE) override {}
-    void on_user_status(tagUserData*, WORD, BYTE) override {}
-    void on_system_message(const char* text) override { events.push_back("system " + hall::gbk_to_utf8(text)); }
-};
+using hall_test::Sink;
 
 void capture(const char* caption, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(caption); }
 

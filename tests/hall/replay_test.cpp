@@ -176,6 +176,39 @@ TEST(Replay, AJumpToAnActGoesOnAsTheWholeReRun)
     EXPECT_FALSE(hall::replay_act(replay, 1000, state, next));
 }
 
+// What accounts add to a table: a player who brings his own gold, drops
+// and is held, comes back, and a round whose gold could not be kept.
+TEST(Replay, APlayersOwnGoldADropAndAnUndoneRoundReRunTheSame)
+{
+    Scratch dir;
+    Bot_Table live(9);
+    live.seat_all();
+    live.play(30000);
+    auto writer = std::make_unique<hall::Replay_Writer>(dir.file("account.replay"), 0, live.table.save_state(), live.now,
+                                                        nullptr);
+    ASSERT_TRUE(writer->ok());
+    live.table.set_recorder(writer.get());
+    live.play(5000);
+    live.table.leave(1);
+    live.table.seat(1, "acct", live.now, 4321);
+    live.play(5000);
+    live.table.hold(1);
+    live.play(5000);
+    live.table.resume(1, live.now);
+    live.play(5000);
+    live.table.restore_gold(1, 4000);
+    live.play(5000);
+    writer->finish(live.now);
+    live.table.set_recorder(nullptr);
+    hall::Replay replay;
+    std::string error;
+    ASSERT_TRUE(hall::read_replay(dir.file("account.replay"), replay, error)) << error;
+    const hall::Replay_Check c = hall::check_replay(replay);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.mismatches, 0u);
+    EXPECT_GT(c.messages, 100u);
+}
+
 // The check is only worth something if a re-run that drifts is caught.
 TEST(Replay, ADifferentInputIsCaughtAtTheNextCheckpoint)
 {
