@@ -394,8 +394,9 @@ void Info_Layer::set_watch_banner(const std::string& text)
     if (!watch_banner_) {
         if (text.empty())
             return;
-        watch_banner_ = make_label("msyhbd2", kive::Point(512, 24));
-        watch_banner_->set_hot(kive::Point(0.5f, 0.0f));
+        // Over the field, just below the seat panels and the rage bar.
+        watch_banner_ = make_label("msyhbd2", kive::Point(512, 585));
+        watch_banner_->set_hot(kive::Point(0.5f, 0.5f));
         insert_child(watch_banner_, -1);
     }
     watch_banner_->set_text(text);
