@@ -110,6 +110,10 @@ std::string hall_usage()
     u += "  --check-replay FILE...  re-run recorded games and compare every message the\n";
     u += "                        table sent with the recording; exit 1 on a mismatch, 2\n";
     u += "                        for a damaged file (default: play instead)\n";
+    u += "  --replay FILE         show a recorded game in the game window, watching one\n";
+    u += "                        chair; type p (pause), 1, 2, 4 (speed), aN (act N), q\n";
+    u += "                        and Enter on this terminal (default: play instead)\n";
+    u += "  --chair N             the chair --replay watches, 0 to 3 (default 0)\n";
     return u;
 }
 
@@ -278,6 +282,14 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             o.replay_folder = value;
         } else if (arg == "--no-replays") {
             o.record_replays = false;
+        } else if (arg == "--replay") {
+            if (!need(value && *value))
+                return false;
+            o.replay_file = value;
+        } else if (arg == "--chair") {
+            if (!need(to_number(value, 0, GAME_PLAYER - 1, n)))
+                return false;
+            o.replay_chair = static_cast<int>(n);
         } else if (arg == "--check-replay") {
             if (!need(value && *value))
                 return false;
