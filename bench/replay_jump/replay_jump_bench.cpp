@@ -17,8 +17,7 @@
 
 namespace {
 
-struct Bot_Table : hall::Table_Output
-{
+struct Bot_Table : hall::Table_Output {
     explicit Bot_Table(std::uint32_t seed) : table(rules(seed), *this)
     {
         for (int c = 0; c < GAME_PLAYER; ++c)
@@ -39,8 +38,7 @@ struct Bot_Table : hall::Table_Output
     std::uint64_t now = 1000;
 };
 
-struct Quiet : hall::Table_Output
-{
+struct Quiet : hall::Table_Output {
     void table_send(int, WORD, WORD, const void*, WORD) override {}
 };
 
@@ -107,7 +105,7 @@ int main()
         worst_jump = std::max(worst_jump, jump);
         worst_rerun = std::max(worst_rerun, full);
     }
-    std::printf("replay jump ratio jump/re-run (slowest of each): %.3f ms / %.3f ms = %.4f\n", worst_jump,
-                worst_rerun, worst_rerun > 0 ? worst_jump / worst_rerun : 0.0);
+    std::printf("replay jump ratio jump/re-run (slowest of each): %.3f ms / %.3f ms = %.4f\n", worst_jump, worst_rerun,
+                worst_rerun > 0 ? worst_jump / worst_rerun : 0.0);
     return 0;
 }

@@ -312,10 +312,7 @@ void Main_Scene::mouse_up(const kive::Point& pt, kive::Mouse_ButtonID, int)
 
 // ---- hall channel ------------------------------------------------------------
 
-void Main_Scene::on_reset()
-{
-    update_watch_view();
-}
+void Main_Scene::on_reset() { update_watch_view(); }
 
 void Main_Scene::on_close(int)
 {
@@ -382,10 +379,7 @@ bool Main_Scene::on_game_scene(BYTE game_status, BYTE, const void* data, WORD da
 }
 
 // The watched player changed whether he may be watched: the banner says so.
-void Main_Scene::on_lookon_changed(int, const void*, WORD)
-{
-    update_watch_view();
-}
+void Main_Scene::on_lookon_changed(int, const void*, WORD) { update_watch_view(); }
 
 bool Main_Scene::watching() const
 {

@@ -273,7 +273,7 @@ private:
     kive::Count_Timer result_wait_timer_;  // bounds the wait for the thunder result
     Scene_Map scene_map_;
     int weather_ = WEATHER_CLEAR;
-    bool watching_ = false;           // the view shown is a watcher's
+    bool watching_ = false; // the view shown is a watcher's
     WORD watched_chair_ = 0xFFFF;
 };
 

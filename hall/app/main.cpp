@@ -207,8 +207,7 @@ int run_hall(int argc, char** argv);
 // The replay's controls are typed on the hall's terminal: a line each, read
 // on a thread of their own so that the loop never waits for the keyboard,
 // the same way on every system.
-class Terminal_Lines
-{
+class Terminal_Lines {
 public:
     Terminal_Lines()
     {
@@ -244,9 +243,8 @@ int replay(const hall::Hall_Options& o, const std::string& game, const std::stri
         std::fprintf(stderr, "thumpit-hall: %s: %s\n", o.replay_file.c_str(), error.c_str());
         return 2;
     }
-    const std::string token = o.config.token.empty()
-                                  ? "thumpit-replay-" + std::to_string(wall_ms() % 1000000)
-                                  : o.config.token;
+    const std::string token =
+        o.config.token.empty() ? "thumpit-replay-" + std::to_string(wall_ms() % 1000000) : o.config.token;
     hall::Replay_Viewer viewer(recorded, o.replay_chair);
     if (!viewer.start(token, error)) {
         std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());

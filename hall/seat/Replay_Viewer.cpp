@@ -20,8 +20,7 @@ constexpr BYTE status_left = 0;
 
 } // namespace
 
-Replay_Viewer::Replay_Viewer(const Replay& replay, int chair)
-    : replay_(replay), chair_(chair), link_(*this, log_)
+Replay_Viewer::Replay_Viewer(const Replay& replay, int chair) : replay_(replay), chair_(chair), link_(*this, log_)
 {
     // Inputs without a time of their own (a leave, a dropped mole) happen
     // at the time of the one before.
@@ -63,10 +62,7 @@ bool Replay_Viewer::start(const std::string& token, std::string& error)
 
 void Replay_Viewer::close() { link_.close(); }
 
-bool Replay_Viewer::request_quit()
-{
-    return link_.send_control(IPC_MAIN_HALL_CONTROL, IPC_SUB_KILL_GAME);
-}
+bool Replay_Viewer::request_quit() { return link_.send_control(IPC_MAIN_HALL_CONTROL, IPC_SUB_KILL_GAME); }
 
 User_Entry Replay_Viewer::player_entry(int chair) const
 {
@@ -142,8 +138,8 @@ void Replay_Viewer::send_view()
 void Replay_Viewer::greet_game()
 {
     const std::vector<std::uint8_t> info =
-        build_server_info(Watcher_Id, static_cast<WORD>(replay_.table), static_cast<WORD>(chair_), GAME_PLAYER,
-                          false, utf8_to_gbk("打地鼠"), utf8_to_gbk("回放"));
+        build_server_info(Watcher_Id, static_cast<WORD>(replay_.table), static_cast<WORD>(chair_), GAME_PLAYER, false,
+                          utf8_to_gbk("打地鼠"), utf8_to_gbk("回放"));
     link_.send_packet(IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, info.data(), info.size());
     send_users();
     link_.send_control(IPC_MAIN_HALL_CONTROL, IPC_SUB_ALLOW_LOOKON);
@@ -159,9 +155,9 @@ void Replay_Viewer::show_overlay()
     const std::uint64_t shown_s = (now_ - replay_.start_now) / 1000;
     const std::uint64_t length_s = (replay_.end_now - replay_.start_now) / 1000;
     std::snprintf(text, sizeof text, "回放 %s %dx  第 %d/%d 幕  %02u:%02u/%02u:%02u  [p 暂停  1 2 4 速度  a数字 跳幕]",
-                  paused_ ? "暂停" : "播放", speed_, act_shown_, act_count_ - 1,
-                  static_cast<unsigned>(shown_s / 60), static_cast<unsigned>(shown_s % 60),
-                  static_cast<unsigned>(length_s / 60), static_cast<unsigned>(length_s % 60));
+                  paused_ ? "暂停" : "播放", speed_, act_shown_, act_count_ - 1, static_cast<unsigned>(shown_s / 60),
+                  static_cast<unsigned>(shown_s % 60), static_cast<unsigned>(length_s / 60),
+                  static_cast<unsigned>(length_s % 60));
     const std::vector<std::uint8_t> record = build_system_text(utf8_to_gbk(text));
     link_.send_server_message(MDM_GF_FRAME, SUB_GF_MESSAGE, record.data(), record.size());
 }
@@ -300,7 +296,8 @@ void Replay_Viewer::run_once(std::uint64_t wall_ms)
             occupied_[e.in.chair] = table_->occupied(e.in.chair);
         } else if (e.in.kind == Table_Input::leave && e.in.chair >= 0 && e.in.chair < GAME_PLAYER) {
             if (hello_ && occupied_[e.in.chair]) {
-                const std::vector<std::uint8_t> left = build_user_status(static_cast<DWORD>(e.in.chair + 1), status_left);
+                const std::vector<std::uint8_t> left =
+                    build_user_status(static_cast<DWORD>(e.in.chair + 1), status_left);
                 link_.send_packet(IPC_MAIN_USER, IPC_SUB_USER_STATUS, left.data(), left.size());
             }
             occupied_[e.in.chair] = false;

@@ -21,8 +21,7 @@
 
 namespace hall {
 
-class Replay_Viewer : public Game_Link_Handler, public Table_Output
-{
+class Replay_Viewer : public Game_Link_Handler, public Table_Output {
 public:
     // The watcher's user id in the game's user table; the players get their
     // chair + 1.
@@ -89,7 +88,7 @@ private:
     std::vector<std::uint64_t> event_now_; // the table time of each event
     std::size_t next_ = 0;
     std::uint64_t now_ = 0;
-    std::uint64_t wall_base_ = 0;          // wall time at which now_ was last set
+    std::uint64_t wall_base_ = 0; // wall time at which now_ was last set
     bool clock_running_ = false;
     bool paused_ = false;
     int speed_ = 1;

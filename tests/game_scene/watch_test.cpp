@@ -135,8 +135,8 @@ TEST_F(Watch, EveryPressSendsNothing)
     // The channel itself refuses the game's own messages of a watcher.
     CMD_C_Strike strike{};
     const Bytes bytes = game_codec::encode(strike);
-    EXPECT_FALSE(app().client_kernel()->send_socket_data(MDM_GAME, SUB_C_STRIKE, bytes.data(),
-                                                         static_cast<WORD>(bytes.size())));
+    EXPECT_FALSE(
+        app().client_kernel()->send_socket_data(MDM_GAME, SUB_C_STRIKE, bytes.data(), static_cast<WORD>(bytes.size())));
     frames(2);
     EXPECT_TRUE(sent_game_messages().empty()) << ::testing::PrintToString(sent_game_messages());
 

@@ -96,8 +96,8 @@ TEST(Hall_Options, ReadsTheCommandLine)
     EXPECT_EQ(r.replay_chair, 3);
 
     const std::vector<std::vector<const char*>> bad = {
-        {"h", "--server", "nohost"}, {"h", "--server", "a:0"}, {"h", "--bots", "9"}, {"h", "--exit-after"},
-        {"h", "--frobnicate"},       {"h", "--script", "s", "--server", "127.0.0.1:5"},
+        {"h", "--server", "nohost"}, {"h", "--server", "a:0"}, {"h", "--bots", "9"},
+        {"h", "--exit-after"},       {"h", "--frobnicate"},    {"h", "--script", "s", "--server", "127.0.0.1:5"},
         {"h", "--chair", "4"},       {"h", "--replay"},
     };
     for (const auto& args : bad) {
