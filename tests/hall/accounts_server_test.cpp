@@ -135,8 +135,8 @@ TEST_F(Accounts_Test, RegisterLogInAndTheRefusalsEachWithItsReason)
     hall::Acc_Welcome w{};
     ASSERT_EQ(login(*a, hall::SUB_A_REGISTER, "Alice", "correct horse", &w), 0);
     EXPECT_EQ(w.cbGuest, 0);
-    EXPECT_EQ(w.lGold, 10000);
-    EXPECT_GE(w.dwUserID, hall::Account_User_Base);
+    EXPECT_EQ(std::int64_t{w.lGold}, 10000);
+    EXPECT_GE(std::uint32_t{w.dwUserID}, hall::Account_User_Base);
     EXPECT_STREQ(w.szNickName, "Alice");
     const hall::Resume_Token none{};
     EXPECT_NE(std::memcmp(w.cbToken, none.data(), 32), 0) << "a login hands out a token";
@@ -196,7 +196,7 @@ TEST_F(Accounts_Test, TheGameSeesTheAccountsNameAndIdNeverWhatTheHallClaims)
     a->join("Mallory");
     ASSERT_TRUE(run_until(2000, [&] { return a->count(hall::MDM_TABLE, hall::SUB_T_SEAT) > 0; }));
     const auto seat = record<hall::Tbl_Seat>(*last_of(*a, hall::MDM_TABLE, hall::SUB_T_SEAT));
-    EXPECT_EQ(seat.dwUserID, w.dwUserID);
+    EXPECT_EQ(std::uint32_t{seat.dwUserID}, std::uint32_t{w.dwUserID});
     auto watcher = connect();
     watcher->join("Guest-claims-a-name");
     run(100);
@@ -214,7 +214,7 @@ TEST_F(Accounts_Test, TheGameSeesTheAccountsNameAndIdNeverWhatTheHallClaims)
     EXPECT_TRUE(saw_alice);
     // A hall that joins without a login is a guest, named by the server.
     const auto own = record<hall::Tbl_Seat>(*last_of(*watcher, hall::MDM_TABLE, hall::SUB_T_SEAT));
-    EXPECT_LT(own.dwUserID, hall::Account_User_Base);
+    EXPECT_LT(std::uint32_t{own.dwUserID}, hall::Account_User_Base);
     for (const Sent& s : watcher->frames)
         if (s.main == hall::MDM_TABLE && s.sub == hall::SUB_T_ENTER) {
             const auto u = record<hall::Tbl_User>(s);
@@ -246,7 +246,7 @@ TEST_F(Accounts_Test, GoldIsKeptRoundByRoundAndSeatsTheReturningPlayerAfterARest
     auto a = connect();
     hall::Acc_Welcome w{};
     ASSERT_EQ(login(*a, hall::SUB_A_LOGIN, "Alice", "correct horse", &w), 0);
-    EXPECT_EQ(w.lGold, kept);
+    EXPECT_EQ(std::int64_t{w.lGold}, kept);
     ASSERT_TRUE(sit(*a));
     EXPECT_EQ(told_gold(*a, 0), kept);
     EXPECT_EQ(server->table().seat_at(0).gold, kept);
@@ -335,7 +335,7 @@ TEST_F(Accounts_Test, TheLobbyListsTablesSeatsWhereAskedLeavesAndRanks)
     EXPECT_EQ(t.wTableID, 1);
     EXPECT_EQ(t.Chairs[0].cbKind, 0); // free
     EXPECT_EQ(t.Chairs[3].cbKind, 2); // a bot
-    EXPECT_EQ(t.Chairs[3].lGold, 10000);
+    EXPECT_EQ(std::int64_t{t.Chairs[3].lGold}, 10000);
 
     // Alice sits at table 2, chair 3, where a bot was.
     hall::Lobby_Sit where{2, 3};
@@ -401,11 +401,11 @@ TEST_F(Accounts_Test, TheLobbyListsTablesSeatsWhereAskedLeavesAndRanks)
     hall::Lobby_Rank_Entry first;
     std::memcpy(&first, top->bytes.data() + sizeof th, sizeof first);
     EXPECT_STREQ(first.szNickName, "Alice");
-    EXPECT_GT(first.lGold, 10000);
+    EXPECT_GT(std::int64_t{first.lGold}, 10000);
     const auto own = record<hall::Lobby_Rank>(*last_of(*b, hall::MDM_ACCOUNT, hall::SUB_L_RANK));
-    EXPECT_EQ(own.dwRank, 2u);
-    EXPECT_EQ(own.dwPlayers, 2u);
-    EXPECT_EQ(own.lGold, 10000);
+    EXPECT_EQ(std::uint32_t{own.dwRank}, 2u);
+    EXPECT_EQ(std::uint32_t{own.dwPlayers}, 2u);
+    EXPECT_EQ(std::int64_t{own.lGold}, 10000);
 }
 
 TEST_F(Accounts_Test, OneAccountSitsOnceAndAServerWithoutAccountsSaysSo)
@@ -423,7 +423,7 @@ TEST_F(Accounts_Test, OneAccountSitsOnceAndAServerWithoutAccountsSaysSo)
     const auto second = record<hall::Tbl_Seat>(*last_of(*again, hall::MDM_TABLE, hall::SUB_T_SEAT));
     EXPECT_EQ(second.wTableID, first.wTableID);
     EXPECT_EQ(second.wChairID, first.wChairID);
-    EXPECT_EQ(second.dwUserID, first.dwUserID);
+    EXPECT_EQ(std::uint32_t{second.dwUserID}, std::uint32_t{first.dwUserID});
     run(50);
     EXPECT_TRUE(a->closed);
     EXPECT_EQ(server->humans(), 1);

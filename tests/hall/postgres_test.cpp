@@ -279,7 +279,7 @@ TEST_F(Postgres_Test, TwoServersShareThePlayersOneSeatEachGoldSeenByBoth)
     for (const Sent& s : c.frames)
         if (s.main == hall::MDM_ACCOUNT && s.sub == hall::SUB_A_WELCOME)
             std::memcpy(&w, s.bytes.data(), sizeof w);
-    EXPECT_EQ(w.lGold, gold);
+    EXPECT_EQ(std::int64_t{w.lGold}, gold);
     ASSERT_EQ(await_seat(c), 0);
     ::usleep(100000);
     c.read();
