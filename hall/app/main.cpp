@@ -6,6 +6,8 @@
 #include "seat/Game_Process.h"
 #include "app/Hall_Options.h"
 #include "seat/Hall_Session.h"
+#include "lobby/Lobby_Strings.h"
+#include "lobby/Lobby_Window.h"
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
 #include "replay/Replay_File.h"
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <random>
@@ -241,6 +244,18 @@ int run_hall(int argc, char** argv)
                                                           : hall::parent_folder(bin);
     const std::string game =
         options.game_path.empty() ? bin + "/" + hall::game_program_name() : options.game_path;
+
+    if (options.lobby) {
+        hall::Lobby_Config lobby;
+        lobby.stage = stage;
+        lobby.game = game;
+        lobby.seat = options.config;
+        lobby.seat.console = stderr;
+        lobby.data_folder = hall::user_data_folder("thumpit-hall");
+        lobby.language = hall::lobby_language(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LANG"));
+        hall::Lobby_Window window(lobby);
+        return window.run();
+    }
 
     // Everything the session owns (shared block, window socket, connection)
     // goes with it on every way out of this block.
