@@ -251,6 +251,7 @@ int run_hall(int argc, char** argv)
         lobby.game = game;
         lobby.seat = options.config;
         lobby.seat.console = stderr;
+        lobby.log_path = options.config.log_path;
         lobby.data_folder = hall::user_data_folder("thumpit-hall");
         lobby.language = hall::lobby_language(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LANG"));
         hall::Lobby_Window window(lobby);

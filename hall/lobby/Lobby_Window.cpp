@@ -96,6 +96,10 @@ int Lobby_Window::run()
         std::fprintf(stderr, "thumpit-hall: no game data in %s\n", config_.stage.c_str());
         return 1;
     }
+    if (!config_.log_path.empty() && !log_.open(config_.log_path)) {
+        std::fprintf(stderr, "thumpit-hall: cannot write the log %s\n", config_.log_path.c_str());
+        return 1;
+    }
     if (!strings_.load("thumpit/Lobby", config_.language, error)) {
         std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
         return 1;
@@ -174,6 +178,7 @@ void Lobby_Window::build()
     const std::string last = read_file(config_.data_folder + "/lobby-server");
     const std::string server = last.substr(0, last.find('\n'));
     widget("Start/Addr")->set_text(server.empty() ? "127.0.0.1:7000" : server);
+    log_.note("lobby page start");
     show_page(Page::start);
     widget("Start/Nick")->request_focus();
     resume_kept();
@@ -181,6 +186,9 @@ void Lobby_Window::build()
 
 void Lobby_Window::show_page(Page page)
 {
+    static const char* const names[] = {"start", "lobby", "game"};
+    if (page != page_)
+        log_.note("lobby page %s", names[static_cast<int>(page)]);
     page_ = page;
     widget("Start")->set_visible(page == Page::start);
     widget("LobbyPage")->set_visible(page != Page::start);
@@ -190,7 +198,11 @@ void Lobby_Window::show_page(Page page)
 
 void Lobby_Window::say(const std::string& text)
 {
+    if (!text.empty())
+        log_.note("lobby says: %s", text.c_str());
     widget(page_ == Page::start ? "Start/Msg" : "Lobby/Msg")->set_text(text);
+    if (page_ != Page::start)
+        widget("Lobby/MsgBk")->set_visible(!text.empty());
 }
 
 std::string Lobby_Window::kept_token_path() const
@@ -330,6 +342,7 @@ void Lobby_Window::play_bots()
     if (session_)
         return;
     Hall_Config seat = config_.seat;
+    seat.log_path = seat_log();
     seat.server_port = 0;
     seat.login.clear();
     session_ = std::make_unique<Hall_Session>(seat);
@@ -348,6 +361,7 @@ void Lobby_Window::sit(int table, int chair)
     if (session_ || client_.state() != Lobby_Client::State::in)
         return;
     Hall_Config seat = config_.seat;
+    seat.log_path = seat_log();
     seat.server_host = host_;
     seat.server_port = port_;
     seat.login = client_.nick();
@@ -386,8 +400,9 @@ void Lobby_Window::game_round()
             session_.reset();
             return;
         }
+        log_.note("game started pid=%d", game_->id());
         if (game_online_)
-            page_ = Page::game;
+            show_page(Page::game);
         say(t("playing"));
     }
     int code = 0;
@@ -403,8 +418,9 @@ void Lobby_Window::end_game(int code)
         keep_token(session_->resume_token());
     session_.reset();
     game_.reset();
+    log_.note("game ended with %d", code);
     if (game_online_) {
-        page_ = Page::lobby;
+        show_page(Page::lobby);
         client_.ask_ranking();
     }
     say(code == 0 ? std::string() : strings_.format("game_failed", {std::to_string(code)}));
@@ -468,6 +484,16 @@ bool Lobby_Window::frame_started(float, float)
 
 void Lobby_Window::refresh_lobby()
 {
+    std::string shown = "gold " + std::to_string(client_.gold());
+    for (const Lobby_Table_View& v : client_.tables()) {
+        shown += "; table " + std::to_string(v.table + 1) + ":";
+        for (const Lobby_Seat_View& s : v.chairs)
+            shown += s.kind == 0 ? std::string(" free") : " " + s.nick + (s.kind == 2 ? "(bot)" : "") + "=" + std::to_string(s.gold);
+    }
+    if (shown != shown_tables_) {
+        shown_tables_ = shown;
+        log_.note("lobby shows %s", shown.c_str());
+    }
     widget("Lobby/Me")->set_text(strings_.format("me", {client_.nick(), std::to_string(client_.gold())}));
     const auto& tables = client_.tables();
     for (int r = 0; r < Rows; ++r) {
@@ -500,13 +526,22 @@ void Lobby_Window::refresh_lobby()
     }
 }
 
+std::string Lobby_Window::seat_log()
+{
+    ++seats_;
+    return config_.log_path.empty() ? std::string() : config_.log_path + "-seat" + std::to_string(seats_);
+}
+
 void Lobby_Window::refresh_board()
 {
     std::string list;
     const auto& top = client_.top();
     for (std::size_t i = 0; i < top.size() && i < static_cast<std::size_t>(Board_Lines); ++i)
         list += std::to_string(i + 1) + ". " + top[i].nick + "  " + std::to_string(top[i].gold) + "\n";
-    widget("Lobby/Board/List")->set_text(list);
+    kive::Widget* board = widget("Lobby/Board/List");
+    board->set_text(list);
+    // The list hangs from the board's title, however long it is.
+    board->set_position(kive::Point(0.0f, 225.0f - board->get_size().height / 2.0f));
     widget("Lobby/Board/Own")->set_text(client_.own_rank()
                                             ? strings_.format("own_rank", {std::to_string(client_.own_rank()),
                                                                            std::to_string(client_.ranked())})

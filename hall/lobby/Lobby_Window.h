@@ -17,6 +17,7 @@
 #include "lobby/Lobby_Strings.h"
 #include "seat/Hall_Session.h"
 #include "seat/Game_Process.h"
+#include "tools/Packet_Log.h"
 
 #include <KiveFrameListener.h>
 #include <KiveWidget.h>
@@ -39,6 +40,9 @@ struct Lobby_Config
     Hall_Config seat;   // the base of every seat (rules, bots, log)
     std::string data_folder; // the player's own folder (remembered server, kept token)
     std::string language;    // "zh" or "en"
+    // What the window shows and does, as note lines (empty: none); each
+    // seat's packets go to this path with "-seat<N>" after it.
+    std::string log_path;
 };
 
 class Lobby_Window : public kive::Frame_Listener, public kive::Window_Event_Listener, public kive::Widget_Listener
@@ -78,9 +82,13 @@ private:
     void keep_token(const std::string& token);
     std::string kept_token_path() const;
     void next_field(bool back);
+    std::string seat_log();
     const std::string& t(const std::string& key) const { return strings_.text(key); }
 
     Lobby_Config config_;
+    Packet_Log log_;
+    int seats_ = 0;
+    std::string shown_tables_;
     Lobby_Strings strings_;
     kive::Root* root_ = nullptr;
     std::unique_ptr<kive::Scene> scene_;
