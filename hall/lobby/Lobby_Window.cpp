@@ -126,7 +126,7 @@ int Lobby_Window::run()
     kive::Scene_Manager::singleton()->push_scene(scene_.get());
     kive::Resource_Load* loader = kive::Resource_Load::singleton();
     for (const char* script : {"thumpit/gfx/UI.sprite", "thumpit/gfx/UIWindows.sprite", "thumpit/gfx/Lobby.sprite",
-                               "thumpit/gfx/SceneBack_0.sprite", "thumpit/gfx/Cursor.sprite",
+                               "thumpit/gfx/LobbyBack.sprite", "thumpit/gfx/Cursor.sprite",
                                "thumpit/font/Fonts.font", "thumpit/sound/Sound.sound"})
         loader->load_script(script, nullptr);
     loader->load_all_resource();

@@ -1,10 +1,14 @@
 // The lobby window's skin, in the game's wooden and green style: a plain
 // glossy button (the lobby writes its own words on it) in its four states,
+// the meadow behind everything (the first act's scenery without its holes),
 // the panel behind the pages, the entry fields, the chair tiles (free and
 // taken) and the list's row band.
 #include "Art.h"
 #include "Atlas.h"
 #include "Paint.h"
+#include "SceneMap.h"
+
+#include <vector>
 
 namespace assetgen {
 
@@ -55,6 +59,14 @@ void lobby_sheet(cairo_t* cr, double w, double h, double r)
 
 void make_lobby(const std::filesystem::path& gfx)
 {
+    Atlas back("LobbyBack");
+    back.add("LobbyBack", 1000, 700, [](cairo_t* cr) {
+        const std::vector<Hole> none;
+        cairo_scale(cr, 1000.0 / scene_w, 700.0 / scene_h);
+        draw_scenery(cr, 0, none);
+    });
+    back.write(gfx);
+
     Atlas a("Lobby");
     const char* const suffix[] = {"_N", "_O", "_P", "_D"};
     for (int s = 0; s < 4; ++s) {
