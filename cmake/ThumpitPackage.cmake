@@ -58,7 +58,7 @@ TrueType and image fonts, sounds and music from XML definition files.
 .
 This package holds the shared library.")
 thumpit_deb(libkivn1 libs "small network library kivn - shared library"
-  "kivn offers sockets and addresses, a select, epoll or io_uring event loop
+  "kivn offers sockets and addresses, a select or epoll event loop
 with a listener and buffered streams, a growable byte buffer, a thread
 wrapper and a file logger.
 .
@@ -98,7 +98,6 @@ set(CPACK_DEBIAN_THUMPIT_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_THUMPIT_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_THUMPIT-DATA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_THUMPIT-DATA_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_THUMPIT-DATA_PACKAGE_ENHANCES "thumpit")
 # The library packages: shlibs files (written for every package that holds
 # a library with a SONAME), and dpkg's ldconfig trigger instead
 # of the maintainer scripts CPack would write (cmake/DebPostBuild.cmake

@@ -1,3 +1,5 @@
+// The load: connections to an echo server on 127.0.0.1, each sending a fixed-
+// size message and waiting for its echo before sending the next.
 #include "EchoClient.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,5 @@
+// Table_Run: the real game at a table with three bots, for the programs that
+// measure it (bench_soak, bench_game_cpu).
 #include "Table_Run.h"
 
 #include <signal.h>
@@ -14,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "Process_Util.h"
+#include "process_util.h"
 
 extern char** environ;
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "Process_Util.h"
+#include "process_util.h"
 #include "Table_Run.h"
 
 using table_run::count_lines;

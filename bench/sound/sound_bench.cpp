@@ -1,7 +1,7 @@
 // How much of the audio thread's time the mixer needs, per 1024-frame buffer.
 #include "KiveSoundMixer.h"
 
-#include "SoundFixtures.h"
+#include "sound_fixtures.h"
 
 #include <benchmark/benchmark.h>
 

@@ -169,6 +169,8 @@ Run run(int players, double seconds, const std::string& db, std::int64_t* grown)
         signal(SIGTERM, on_term);
         hall::Table_Server server(rules, 0, tables);
         server.set_log(nullptr);
+        // The whole crowd comes from loopback: one address, not one vandal.
+        server.exempt_address("127.0.0.1");
         std::unique_ptr<hall::Player_Directory> directory;
         if (!db.empty()) {
             hall::Directory_Options d;

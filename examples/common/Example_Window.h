@@ -3,7 +3,8 @@
 // pictures, fonts and sounds), creates the engine root and a 640 x 480 window,
 // and runs the frame loop until the window is closed. For tests it can stop
 // after a number of frames, then draw one more frame by hand and read it back
-// before it is shown (--frames N --snapshot FILE.ppm).
+// before it is shown (--frames N --snapshot FILE.ppm). --version names the
+// engine it runs on.
 #pragma once
 
 #include <KiveFrameListener.h>
@@ -13,6 +14,7 @@
 #include <KiveRoot.h>
 #include <KiveScene.h>
 #include <KiveSceneManager.h>
+#include <KiveVersion.h>
 #include <KiveWidgetManager.h>
 #include <KiveWindowEvent.h>
 
@@ -39,9 +41,16 @@ public:
     static constexpr int height = 480;
 
     // Options: --data DIR (the folder holding thumpit/), --frames N,
-    // --snapshot FILE. Exits with a message when the engine cannot start.
+    // --snapshot FILE, --version. Exits with a message when the engine
+    // cannot start.
     Example_Window(int argc, char** argv, const std::string& title)
     {
+        if (argc == 2 && std::string(argv[1]) == "--version") {
+            const std::string name = argv[0];
+            std::printf("%s: kive3 %s (commit %s)\n", name.substr(name.rfind('/') + 1).c_str(), kive::version(),
+                        kive::build_commit());
+            std::exit(0);
+        }
         std::string data = EXAMPLE_DATA_DIR;
         for (int i = 1; i + 1 < argc; i += 2) {
             const std::string arg = argv[i];

@@ -5,9 +5,11 @@
 #include <KivnPollSelect.h>
 #include <KivnSocketListen.h>
 #include <KivnSocketStreamBuffer.h>
+#include <KivnVersion.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -79,8 +81,12 @@ public:
     std::string received;
 };
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("echo: kivn %s (commit %s)\n", kivn::version(), kivn::build_commit());
+        return 0;
+    }
     kivn::Poll_Select poll(8);
     kivn::Socket_Listen listener;
     kivn::Socket_Address local;

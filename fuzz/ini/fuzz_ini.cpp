@@ -36,13 +36,18 @@ struct Memory_File {
 };
 
 // A file in a private scratch folder: a save writes a new file beside the
-// old one and renames it over, which an in-memory file cannot take.
+// old one and renames it over, which an in-memory file cannot take. Every
+// save waits for the disk (fsync); with FUZZ_QUICK set (the smoke pass) the
+// folder is in memory (/dev/shm), where that wait costs nothing, so a short
+// run gets through many more inputs.
 struct Scratch_File {
     std::string path;
 
     explicit Scratch_File(const char* name)
     {
-        char dir[] = "/tmp/kive-fuzz-ini-XXXXXX";
+        const bool quick = std::getenv("FUZZ_QUICK") && ::access("/dev/shm", W_OK) == 0;
+        std::string pattern = quick ? "/dev/shm/kive-fuzz-ini-XXXXXX" : "/tmp/kive-fuzz-ini-XXXXXX";
+        char* dir = &pattern[0];
         if (!mkdtemp(dir))
             std::abort();
         folder = dir;

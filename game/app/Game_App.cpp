@@ -1,3 +1,4 @@
+// Game_App: the game's application object.
 #include "app/Game_App.h"
 
 #include "channel/ClientKernel.h"

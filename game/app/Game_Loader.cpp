@@ -1,3 +1,4 @@
+// Game_Loader: the game's resource loading in two stages.
 #include "app/Game_Loader.h"
 
 #include "core/Game_Logger.h"
@@ -12,15 +13,19 @@
 
 namespace {
 
-// Names a failure once on standard error and once in the log, as the
-// log's record of an engine error (time, source, line and the text).
+// Names a failure once in the log, as the log's record of an engine error
+// (time, source, line and the text), and a sound the game goes without on
+// standard error too (a failure that ends the game is told there, and in a
+// box, when it ends).
 Load_Failure note_failure(const std::string& text, bool optional, const kive::base_error* error,
                           const std::string& log_file)
 {
     Load_Failure failure{text, optional};
     const std::string said = optional ? text + " (the game plays without it)" : text;
-    std::fprintf(stderr, "thumpit: %s\n", said.c_str());
-    std::fflush(stderr);
+    if (optional) {
+        std::fprintf(stderr, "thumpit: %s\n", said.c_str());
+        std::fflush(stderr);
+    }
     if (error)
         append_error_record(log_file.c_str(), error->file(), error->line(), said.c_str());
     else if (Game_Logger* log = Game_Logger::singleton())

@@ -1,3 +1,5 @@
+// Load_Scene: the one-picture screen shown while the game's resources load on
+// the loading thread.
 #include "app/Load_Scene.h"
 
 #include "KiveSprite.h"

@@ -1,6 +1,7 @@
-// thumpit: the game program. It has no switches of its own; its arguments,
-// joined by spaces, are the command line the hall channel looks for its room
-// token in.
+// thumpit: the game program. Its arguments, joined by spaces, are the
+// command line the hall channel looks for its room token in; the one switch
+// of its own, --version, counts only as the sole argument, so no command
+// line a hall passes changes meaning.
 #include "ui/Event_Manager.h"
 #include "app/Game_App.h"
 #include "app/Game_Data_Check.h"
@@ -13,8 +14,11 @@
 #include "Platform/KiveCrashHandler.h"
 #include "Platform/KiveQuitSignals.h"
 
+#include "thumpit_version.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -61,11 +65,18 @@ unsigned random_seed()
 
 int main(int argc, char** argv)
 {
+    // Before anything opens the log, which would empty it.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("thumpit %s\n", THUMPIT_VERSION_TEXT);
+        return 0;
+    }
     kive::platform::install_crash_handler();
     kive::platform::install_quit_signals();
     try {
         std::srand(random_seed());
         Game_Logger logger(GAME_LOG_FILE);
+        // A log sent in with a report says which build wrote it.
+        logger.WriteDebugLogger("thumpit %s", THUMPIT_VERSION_TEXT);
         const std::vector<std::string> missing = missing_game_data();
         if (!missing.empty()) {
             report_fatal_start(missing_data_text(missing));

@@ -1,3 +1,4 @@
+// ClientKernel: the game's channel to the hall.
 #include "channel/ClientKernel.h"
 
 #include <cstdio>

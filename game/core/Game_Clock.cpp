@@ -1,3 +1,4 @@
+// Game_Clock: the game's millisecond clock, started when it is created.
 #include "core/Game_Clock.h"
 
 #include "KiveTimer.h"

@@ -1,3 +1,4 @@
+// Game_Logger: the game's run log.
 #include "core/Game_Logger.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Game_Random: the game's own random generator, used only for the pause before
+// a mole first rises.
 #include "core/Game_Random.h"
 
 #include "Mole_Pause.h"

@@ -1,3 +1,6 @@
+// Game_Settings: the gold cost of a strike with each hammer level and the
+// thresholds by which rewards are graded, read once at start-up from the game's
+// settings file.
 #include "core/Game_Settings.h"
 
 #include "core/Game_Logger.h"

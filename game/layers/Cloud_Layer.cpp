@@ -1,3 +1,5 @@
+// Cloud_Layer: holds the cloud bank that sweeps across the screen while the
+// scenery changes from one act to the next.
 #include "layers/Cloud_Layer.h"
 
 #include "KiveSprite.h"

@@ -1,3 +1,6 @@
+// Hammer_Layer: the layer that carries the hammer sprite (owned and appended by
+// the main scene) and the two thunder effects it owns itself: the strike effect
+// and the banner announcing that the thunder hammer is charging.
 #include "layers/Hammer_Layer.h"
 
 #include "KiveActionComposite.h"

@@ -1,3 +1,4 @@
+// Info_Layer: the seat panels at the top of the main scene.
 #include "layers/Info_Layer.h"
 
 #include "channel/ClientKernel.h"

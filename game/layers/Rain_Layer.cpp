@@ -1,3 +1,6 @@
+// Rain_Layer: 500 rain drops falling over the scene, simulated in whole pixels
+// once per frame and drawn through one reused sprite cut from the weather
+// sheet.
 #include "layers/Rain_Layer.h"
 
 #include "layers/Weather_Sheet.h"

@@ -1,3 +1,5 @@
+// Scene_Back_Layer: the scenery picture of the current act, and the wipe from
+// one act's picture to the next.
 #include "layers/Scene_Back_Layer.h"
 
 #include "CMD_Game.h"

@@ -1,3 +1,6 @@
+// Snow_Layer: 500 snow flakes drifting down the scene, simulated in whole
+// pixels once per frame and drawn through one reused sprite cut from the
+// weather sheet.
 #include "layers/Snow_Layer.h"
 
 #include "layers/Weather_Sheet.h"

@@ -1,3 +1,4 @@
+// Star_Layer: the container of the per-hole hit effects.
 #include "layers/Star_Layer.h"
 
 Star_Layer::Star_Layer() = default;

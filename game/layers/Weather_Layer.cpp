@@ -1,3 +1,4 @@
+// Weather_Layer: what rain and snow share.
 #include "layers/Weather_Layer.h"
 
 #include "layers/Weather_Sheet.h"

@@ -1,3 +1,6 @@
+// Weather_Sheet: the picture both weathers cut their particles from, a sheet of
+// 10 x 10 pixel cells in columns of 10 pixels (rows 0 and 1 snow flakes, row 2
+// rain drops), and the field the particles live in.
 #include "layers/Weather_Sheet.h"
 
 #include "KiveCheck.h"

@@ -1,3 +1,7 @@
+// Action_Move_Src: the game's action that makes a mole rise out of its hole and
+// sink back: it moves the bottom edge of its node's source rectangle (texture
+// pixels, y down) and keeps the node's size equal to the rectangle, so only the
+// upper rows of the picture show above the hole's edge.
 #include "scene/Action_Move_Src.h"
 
 #include "KiveNode.h"

@@ -1,3 +1,4 @@
+// Main_Scene: the scene the player sees for the whole game after loading.
 #include "scene/Main_Scene.h"
 
 #include "CMD_Game_Codec.h"

@@ -1,3 +1,5 @@
+// Mole_Layer: the layer of the main scene that holds the mole sprites and the
+// front edges of their holes.
 #include "scene/Mole_Layer.h"
 
 Mole_Layer::Mole_Layer() = default;

@@ -1,3 +1,4 @@
+// Obj_Monster: one hole of the local player and the mole in it.
 #include "scene/Obj_Monster.h"
 
 #include "core/Game_Random.h"

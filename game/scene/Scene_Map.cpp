@@ -1,3 +1,5 @@
+// Scene_Map: where the nine holes of every scenery act lie on the screen, read
+// from the scene map file.
 #include "scene/Scene_Map.h"
 
 #include "KiveIni.h"

@@ -1,3 +1,4 @@
+// Event_Manager: the game's named events.
 #include "ui/Event_Manager.h"
 
 #include <cstdio>

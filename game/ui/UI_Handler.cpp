@@ -1,3 +1,4 @@
+// UI_Handler: the game's user interface.
 #include "ui/UI_Handler.h"
 
 #include "CMD_Game.h"

@@ -1,3 +1,4 @@
+// Hall_Options: the command line of thumpit-hall.
 #include "app/Hall_Options.h"
 
 #include <algorithm>
@@ -92,14 +93,15 @@ std::string hall_usage()
     u += "  --act-seconds N       seconds between act changes, 0: never (default " + n(r.act_period_ms / 1000.0) +
          ")\n";
     u += "  --seed N              seed of the table's dice (default: a new one each run)\n";
-    u += "  --exit-after SECONDS  send hall control 4/2 this long after the game is up\n";
-    u += "                        (default: never)\n";
+    u += "  --exit-after SECONDS  end the game this long after starting it (hall control 4/2\n";
+    u += "                        once it is up, a signal while it is not) (default: never)\n";
     u += "  --script FILE         play a fixed sequence of server moves (default: none)\n";
     u += "  --log FILE            log every packet in both directions (default: none)\n";
     u += "  --token NAME          the room token (default: made from the process id)\n";
     u += "  --game PATH           the game program (default: bin/thumpit beside this one)\n";
     u += "  --lobby               open the lobby window: play with bots, or log in at a server\n";
     u += "  --no-game             do not start the game; print the token and wait\n";
+    u += "  --version             print the version and the commit it was built from\n";
     u += "  --replays DIR         where --serve records every game (default\n";
     u += "                        $XDG_DATA_HOME/thumpit-server/replays)\n";
     u += "  --no-replays          --serve records no games (default: it records them)\n";
@@ -140,6 +142,8 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
         };
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--no-game") {
             o.spawn_game = false;
         } else if (arg == "--lobby") {

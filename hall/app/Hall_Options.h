@@ -36,6 +36,7 @@ struct Hall_Options
     bool record_replays = true;
     std::vector<std::string> check_replays; // --check-replay FILE...: re-run and compare
     bool help = false;
+    bool version = false;    // --version: print the version and end
 };
 
 // The environment variable a --login's password may come from.

@@ -8,11 +8,13 @@
 #include "seat/Hall_Session.h"
 #include "lobby/Lobby_Strings.h"
 #include "lobby/Lobby_Window.h"
+#include "seat/Player_Folder.h"
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
 #include "replay/Replay_File.h"
 #include "replay/Replay_Run.h"
 #include "replay/Replay_Store.h"
+#include "thumpit_version.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -144,10 +146,11 @@ int check_replays(const std::vector<std::string>& files)
         }
         minutes += c.table_ms / 60000.0;
         mismatches += c.mismatches;
-        std::printf("%s: table %d, %.2f table-minutes, %llu inputs, %llu messages, %llu checkpoints, %llu mismatches\n",
+        std::printf("%s: table %d, %.2f table-minutes, %llu inputs, %llu messages, %llu checkpoints, %llu acts, "
+                    "%llu mismatches\n",
                     file.c_str(), replay.table, c.table_ms / 60000.0, static_cast<unsigned long long>(c.inputs),
                     static_cast<unsigned long long>(c.messages), static_cast<unsigned long long>(c.checkpoints),
-                    static_cast<unsigned long long>(c.mismatches));
+                    static_cast<unsigned long long>(c.acts), static_cast<unsigned long long>(c.mismatches));
         if (c.mismatches && status == 0)
             status = 1;
     }
@@ -227,6 +230,11 @@ int run_hall(int argc, char** argv)
         std::fputs(hall::hall_usage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("thumpit-hall %s\n", THUMPIT_VERSION_TEXT);
+        return 0;
+    }
+    options.config.build = std::string("thumpit-hall ") + THUMPIT_VERSION_TEXT;
     if (!options.check_replays.empty())
         return check_replays(options.check_replays);
     hall::install_stop_requests();
@@ -235,13 +243,21 @@ int run_hall(int argc, char** argv)
     if (options.load_only)
         return load(options);
 
-    // The data folder thumpit/ sits beside the programs in the Windows
-    // archive, and beside bin/ in the staged tree.
+    // The data folder thumpit/ sits beside bin/ in the staged tree, where
+    // the game runs; beside the programs in the Windows archive and the
+    // installed program, which are only read: there the game runs in the
+    // player's own folder, brought up to date from the data on every start.
     const std::string bin = hall::program_folder();
     const bool data_beside = hall::folder_exists(bin + "/thumpit/Config");
-    const std::string stage = !options.stage_dir.empty() ? options.stage_dir
-                              : data_beside               ? bin
-                                                          : hall::parent_folder(bin);
+    std::string stage = !options.stage_dir.empty() ? options.stage_dir : hall::parent_folder(bin);
+    if (options.stage_dir.empty() && data_beside && options.spawn_game) {
+        hall::Player_Folder player;
+        if (!hall::prepare_player_folder(bin + "/thumpit", hall::player_data_base(), player, error)) {
+            std::fprintf(stderr, "thumpit-hall: cannot prepare the player's folder: %s\n", error.c_str());
+            return 1;
+        }
+        stage = player.folder;
+    }
     const std::string game =
         options.game_path.empty() ? bin + "/" + hall::game_program_name() : options.game_path;
 
@@ -318,6 +334,10 @@ int run_hall(int argc, char** argv)
             }
             if (session.quit_sent() && kill_at == 0)
                 kill_at = wall_ms() + 8000; // --exit-after or a script's quit
+            // --exit-after before the game has a window: nothing to ask it,
+            // it is stopped.
+            if (session.exit_due() && !session.quit_sent() && kill_at == 0)
+                kill_at = wall_ms();
             if (child.started() && kill_at && wall_ms() >= kill_at) {
                 session.log().note("the game did not end; %s", force_stop ? "killed" : "asked to stop");
                 child.stop(force_stop);

@@ -32,6 +32,7 @@ const std::size_t head_size = sizeof magic + 1;
 const std::uint8_t rec_start = 0x40;      // table, wall clock, table time, state
 const std::uint8_t rec_checkpoint = 0x41; // time delta, messages, digest
 const std::uint8_t rec_end = 0x42;        // like a checkpoint, and the last record
+const std::uint8_t rec_state = 0x43;      // the table's state at a new act
 
 // A replay of a day's table fits many times over; past these a file is
 // not one of ours.
@@ -206,6 +207,11 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
                 out.end_now = last_now;
             }
             out.events.push_back(e);
+        } else if (kind == rec_state) {
+            Replay_Event e;
+            e.kind = Replay_Event::act_state;
+            e.state = r.text(1u << 20);
+            out.events.push_back(std::move(e));
         } else if (kind >= 1 && kind <= Table_Input::last) {
             Replay_Event e;
             Table_Input& in = e.in;
@@ -431,6 +437,15 @@ void Replay_Writer::table_input(const Table_Input& input)
 void Replay_Writer::table_output(int chair, WORD main, WORD sub, const void* data, WORD size)
 {
     digest_.add(chair, main, sub, data, size);
+}
+
+void Replay_Writer::table_state(const std::string& state)
+{
+    if (fd_ < 0)
+        return;
+    Byte_Writer w(pending_);
+    w.u8(rec_state);
+    w.text(state);
 }
 
 void Replay_Writer::finish(std::uint64_t now)

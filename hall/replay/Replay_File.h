@@ -27,9 +27,12 @@ struct Replay_Checkpoint
 
 struct Replay_Event
 {
-    enum Kind { input, checkpoint } kind = input;
+    // state: the table's whole state after the input before it, kept at
+    // every new act so a viewer can jump there.
+    enum Kind { input, checkpoint, act_state } kind = input;
     Table_Input in;
     Replay_Checkpoint check;
+    std::string state;
 };
 
 struct Replay
@@ -67,6 +70,7 @@ public:
 
     void table_input(const Table_Input& input) override;
     void table_output(int chair, WORD main, WORD sub, const void* data, WORD size) override;
+    void table_state(const std::string& state) override;
 
     // Table time between checkpoints.
     static constexpr std::uint64_t checkpoint_ms = 5000;

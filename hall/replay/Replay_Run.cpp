@@ -102,6 +102,15 @@ Replay_Check check_replay(const Replay& replay)
             ++result.inputs;
             continue;
         }
+        if (e.kind == Replay_Event::act_state) {
+            ++result.acts;
+            if (table.save_state() != e.state) {
+                if (result.mismatches == 0)
+                    result.first_mismatch_now = e.check.now;
+                ++result.mismatches;
+            }
+            continue;
+        }
         ++result.checkpoints;
         if (digest.digest.count() != e.check.messages || digest.digest.value() != e.check.digest) {
             if (result.mismatches == 0)
@@ -113,6 +122,23 @@ Replay_Check check_replay(const Replay& replay)
     result.table_ms = replay.end_now - replay.start_now;
     result.ok = true;
     return result;
+}
+
+bool replay_act(const Replay& replay, int n, std::string& state, std::size_t& next_event)
+{
+    if (n == 0) {
+        state = replay.state;
+        next_event = 0;
+        return true;
+    }
+    int seen = 0;
+    for (std::size_t i = 0; i < replay.events.size(); ++i)
+        if (replay.events[i].kind == Replay_Event::act_state && ++seen == n) {
+            state = replay.events[i].state;
+            next_event = i + 1;
+            return true;
+        }
+    return false;
 }
 
 } // namespace hall

@@ -22,11 +22,17 @@ struct Replay_Check
     std::uint64_t inputs = 0;
     std::uint64_t messages = 0;
     std::uint64_t checkpoints = 0;
-    std::uint64_t mismatches = 0;  // checkpoints whose count or digest differ
+    std::uint64_t mismatches = 0;  // checkpoints whose count or digest differ, acts whose state differs
+    std::uint64_t acts = 0;        // recorded states (one a new act)
     std::uint64_t first_mismatch_now = 0;
     std::uint64_t table_ms = 0;    // the game's length in table time
 };
 
 Replay_Check check_replay(const Replay& replay);
+
+// Where a viewer resumes to see the n-th act of the record (0: the start):
+// the state to load and the index of the first event after it. False past
+// the last act.
+bool replay_act(const Replay& replay, int n, std::string& state, std::size_t& next_event);
 
 } // namespace hall

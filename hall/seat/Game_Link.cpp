@@ -1,3 +1,4 @@
+// Game_Link: the hall's side of the link to one game process.
 #include "seat/Game_Link.h"
 
 #include "wire/Hall_Records.h"

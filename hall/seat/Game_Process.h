@@ -31,6 +31,11 @@ std::string user_data_folder(const std::string& name);
 // The game program's file name beside the hall ("thumpit", "thumpit.exe").
 const char* game_program_name();
 
+// The folder that holds the player's own files of every program:
+// %LOCALAPPDATA% on Windows; $XDG_DATA_HOME when absolute, else
+// ~/.local/share, elsewhere. Empty when there is none.
+std::string player_data_base();
+
 class Game_Process
 {
 public:

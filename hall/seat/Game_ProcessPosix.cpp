@@ -111,6 +111,15 @@ std::string user_data_folder(const std::string& name)
 
 const char* game_program_name() { return "thumpit"; }
 
+std::string player_data_base()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/.local/share" : std::string();
+}
+
 Game_Process::~Game_Process() = default;
 
 bool Game_Process::start(const std::string& program, const std::string& stage, const std::string& token)

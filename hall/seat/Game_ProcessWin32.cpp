@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <windows.h>
+#include <shlobj.h>
 
 namespace hall {
 
@@ -88,6 +89,14 @@ std::string user_data_folder(const std::string& name)
 }
 
 const char* game_program_name() { return "thumpit.exe"; }
+
+std::string player_data_base()
+{
+    char path[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return std::string();
+    return path;
+}
 
 Game_Process::~Game_Process()
 {

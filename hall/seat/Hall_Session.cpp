@@ -1,3 +1,4 @@
+// Hall_Session: one seat at a table, as a hall holds it.
 #include "seat/Hall_Session.h"
 
 #include "wire/Hall_Text.h"
@@ -6,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -54,6 +56,8 @@ bool Hall_Session::start(std::string& error)
         error = "cannot write the packet log " + config_.log_path;
         return false;
     }
+    if (!config_.build.empty())
+        log_.note("%s", config_.build.c_str());
     if (!config_.script_path.empty()) {
         if (config_.server_port != 0) {
             error = "a script needs the in-process server";
@@ -183,12 +187,14 @@ void Hall_Session::identify()
     std::memset(&r, 0, sizeof r);
 }
 
-void Hall_Session::retry_later(const std::string& why)
+// The back-off (1, 2, 4 ... 30 s), or longer when the server asked for it.
+void Hall_Session::retry_later(const std::string& why, std::uint32_t at_least_ms)
 {
     if (stream_)
         stream_->shut();
-    say("%s; trying again in %d s", why.c_str(), backoff_s_);
-    retry_at_ = now() + static_cast<std::uint64_t>(backoff_s_) * 1000u;
+    const std::uint64_t wait = std::max<std::uint64_t>(static_cast<std::uint64_t>(backoff_s_) * 1000u, at_least_ms);
+    say("%s; trying again in %llu s", why.c_str(), static_cast<unsigned long long>((wait + 999) / 1000));
+    retry_at_ = now() + wait;
 }
 
 void Hall_Session::fail(const std::string& why)
@@ -279,10 +285,17 @@ void Hall_Session::run_once(long wait_us)
     flush_pending();
     if (ready_ && scripted_)
         script_.run(*this, now());
-    if (ready_ && config_.exit_after_s > 0 && !quit_sent_ &&
-        now() >= ready_at_ + static_cast<std::uint64_t>(config_.exit_after_s * 1000.0)) {
-        log_.note("exit time reached");
-        request_quit();
+    // Counted from the start, not from the game's window: a game that hangs
+    // before its window opens is ended all the same.
+    if (config_.exit_after_s > 0 && !quit_sent_ && !exit_due_ &&
+        now() >= static_cast<std::uint64_t>(config_.exit_after_s * 1000.0)) {
+        exit_due_ = true;
+        if (ready_) {
+            log_.note("exit time reached");
+            request_quit();
+        } else {
+            log_.note("exit time reached before the game was up");
+        }
     }
 }
 
@@ -498,10 +511,14 @@ bool Hall_Session::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         Tbl_Refuse rec;
         const std::string why = read_refuse(frame.data, frame.size, rec) ? describe_refuse(rec) : "a malformed refusal";
         if (own_chair_ >= 0 && !rejoining_) {
-            lose_server("the server refused the seat: " + why);
+            // A player with an account has his chair held: get back to it.
+            if (!server_ && have_token_)
+                start_rejoin("the server let us go: " + why);
+            else
+                lose_server("the server refused the seat: " + why);
             return false;
         }
-        retry_later("the server refused the seat: " + why);
+        retry_later("the server refused the seat: " + why, rec.dwRetryMs);
         return false;
     }
     default:

@@ -38,7 +38,8 @@ struct Hall_Config
     std::string token;       // empty: made up from the pid
     std::string log_path;    // packet log; empty: none
     std::string script_path; // scripted server moves (in-process server only)
-    double exit_after_s = 0; // > 0: hall control 4/2 this long after the game is up
+    double exit_after_s = 0; // > 0: end the game this long after the hall started it
+    std::string build;       // the packet log's first note (the program's version); empty: none
     // An account on a shared server (empty: a guest). The password comes
     // from a file or the environment, never from the command line.
     std::string login;
@@ -109,6 +110,8 @@ public:
     bool game_ready() const { return ready_; }
     bool channel_closed() const { return closed_; }
     bool quit_sent() const { return quit_sent_; }
+    // --exit-after's time has come (the quit is sent if the game is up).
+    bool exit_due() const { return exit_due_; }
     bool server_lost() const { return server_lost_; }
     int own_chair() const { return own_chair_; }
     std::uint64_t refused_packets() const { return link_.refused(); }
@@ -150,7 +153,7 @@ private:
     void greet_game();
     bool connect_server();
     void identify();
-    void retry_later(const std::string& why);
+    void retry_later(const std::string& why, std::uint32_t at_least_ms = 0);
     void fail(const std::string& why);
     void say(const char* format, ...);
     bool account_frame(const Frame_Reader::Frame& frame);
@@ -178,6 +181,7 @@ private:
     bool hello_ = false;   // the game has said 0/1
     bool greeted_ = false; // room data and users are out
     bool ready_ = false;
+    bool exit_due_ = false;
     bool closed_ = false;
     bool quit_sent_ = false;
     bool server_lost_ = false;

@@ -1,3 +1,4 @@
+// Bot_Player: a computer player on one chair.
 #include "server/Bot_Player.h"
 
 #include "CMD_Game_Codec.h"

@@ -1,3 +1,4 @@
+// Game_Table: the rules of one table of four chairs, without any I/O.
 #include "server/Game_Table.h"
 
 #include "wire/Hall_Records.h"
@@ -46,8 +47,18 @@ std::uint32_t add_gold(std::uint32_t gold, std::int64_t change)
 class Game_Table::Input_Scope
 {
 public:
-    explicit Input_Scope(Game_Table& table) : table_(table), outer_(table.input_depth_++ == 0) {}
-    ~Input_Scope() { --table_.input_depth_; }
+    explicit Input_Scope(Game_Table& table)
+        : table_(table), outer_(table.input_depth_++ == 0), act_round_(table.act_round_)
+    {
+    }
+    // A new act is where a replay may be jumped to: the table's state goes
+    // to the recorder once the input that began it is through.
+    ~Input_Scope()
+    {
+        --table_.input_depth_;
+        if (outer_ && table_.recorder_ && table_.act_round_ != act_round_)
+            table_.recorder_->table_state(table_.save_state());
+    }
     Input_Scope(const Input_Scope&) = delete;
     Input_Scope& operator=(const Input_Scope&) = delete;
 
@@ -71,6 +82,7 @@ public:
 private:
     Game_Table& table_;
     bool outer_;
+    int act_round_;
 };
 
 Game_Table::Game_Table(const Table_Rules& rules, Table_Output& output)

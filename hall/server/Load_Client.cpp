@@ -1,3 +1,5 @@
+// Load_Client: many headless players from one process, for load runs against a
+// shared game server.
 #include "server/Load_Client.h"
 
 #include "CMD_Game_Codec.h"

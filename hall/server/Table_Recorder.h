@@ -58,6 +58,9 @@ public:
     virtual void table_input(const Table_Input& input) = 0;
     // Every message the table sends, in order.
     virtual void table_output(int chair, WORD main, WORD sub, const void* data, WORD size) = 0;
+    // The table's whole state (Game_Table::save_state) after an input that
+    // began a new act.
+    virtual void table_state(const std::string& /*state*/) {}
     // The game is over (the last person left, or the server ends).
     virtual void finish(std::uint64_t /*now*/) {}
 };

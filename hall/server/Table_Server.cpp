@@ -1,3 +1,4 @@
+// Table_Server: the game server.
 #include "server/Table_Server.h"
 
 #include "wire/Hall_Text.h"

@@ -1,3 +1,5 @@
+// Hall_Script: a fixed sequence of server moves, played against the game for
+// tests and demos.
 #include "tools/Hall_Script.h"
 
 #include <cctype>

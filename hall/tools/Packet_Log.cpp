@@ -1,3 +1,6 @@
+// Packet_Log: one line per packet the hall passes, in both directions, with the
+// game's messages spelled out field by field, so a run can be read (and checked
+// by the end-to-end tests) afterwards.
 #include "tools/Packet_Log.h"
 
 #include "CMD_Game_Codec.h"

@@ -1,3 +1,5 @@
+// Stale files on POSIX: window sockets nobody is bound to and the shared blocks
+// of dead processes, removed at start.
 #include "tools/Stale_Files.h"
 
 #include "Platform/KiveMessageWindow.h"

@@ -1,3 +1,5 @@
+// Frame_Stream: one TCP connection that carries hall frames, on a kivn poll
+// (select or epoll).
 #include "wire/Frame_Stream.h"
 
 #include <vector>

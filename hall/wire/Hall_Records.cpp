@@ -1,3 +1,7 @@
+// Hall_Records: the hall's records for the game, built byte for byte: the room
+// data (2/1), a user joining the table (3/1, a head and its tagged extension
+// items), a user's status (3/2) and a system text (the frame message 101/300
+// with the 0x2000 bit).
 #include "wire/Hall_Records.h"
 
 #include "wire/Hall_Wire.h"

@@ -1,3 +1,4 @@
+// Hall_Wire: the framing between a hall and the game server.
 #include "wire/Hall_Wire.h"
 
 #include "wire/Hall_Text.h"

@@ -1,5 +1,4 @@
-// KiveActionAnimation: plays a key-frame animation on a sprite, giving it
-// each key frame's sprite definition when that frame's time is reached.
+// KiveActionAnimation: the key-frame animation action.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// KiveCamera: a node that stores a viewpoint (eye, point looked at, up
-// vector). Nothing in the engine applies it to the render system.
+// KiveCamera: a stored viewpoint; nothing in the engine applies it to the
+// render system.
 #pragma once
 
 #include "KiveNode.h"

@@ -63,12 +63,17 @@ File_Read_Status read_file(const std::string& file_name, kive::Raw_Data_Containe
 // The same into a string.
 File_Read_Status read_file(const std::string& file_name, std::string& bytes, const File_Read_Limit& limit);
 
+// Checks, without reading it, that the file is a regular one of at most
+// max_bytes: for files a library opens by name itself (font faces).
+File_Read_Status probe_file(const std::string& file_name, std::uint64_t max_bytes);
+
 // A text file (settings, INI, pack list) read whole under text_file_limit.
 File_Read_Status read_text_file(const std::string& file_name, std::string& text);
 
 // What went wrong, starting with the file's name ("x does not exist",
-// "x is not a regular file", "x is 5000000 bytes, more than the 4194304 its
-// kind may have", "xA problem occurred while reading file").
+// "x is not a regular file", "x is 5000000 bytes, more than the 4194304 a
+// file of its kind may have", "x is not a PNG image (3221225472 bytes)",
+// "xA problem occurred while reading file").
 std::string file_read_message(const std::string& file_name, const File_Read_Status& status);
 
 // Splits text into lines at "\n", dropping the "\r" of a "\r\n" pair; a

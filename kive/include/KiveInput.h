@@ -45,6 +45,18 @@ enum Mouse_ButtonID : int {
     MOUSE_MIDDLE = 2,
 };
 
+// The button's bit in the held-buttons masks of the input and widget
+// managers (1 left, 2 right, 4 middle; 0 for anything else).
+inline unsigned mouse_button_bit(Mouse_ButtonID button)
+{
+    switch (button) {
+    case MOUSE_LEFT: return 1u;
+    case MOUSE_RIGHT: return 2u;
+    case MOUSE_MIDDLE: return 4u;
+    default: return 0u;
+    }
+}
+
 // Virtual-key codes (0..254): the values of the Windows virtual keys, which
 // the game's key handling is written against.
 enum Key_Code : int {

@@ -1,6 +1,4 @@
-// KiveInputManager: queues the window's input events, converts their
-// positions to scene coordinates, keeps key and button state and calls the
-// registered input listeners.
+// KiveInputManager: the engine's input manager.
 #pragma once
 
 #include <deque>

@@ -1,5 +1,4 @@
-// KiveMouseCursor: the software mouse cursor, a sprite drawn last in every
-// frame at the mouse position and kept inside a constraint area.
+// KiveMouseCursor: the software mouse cursor.
 #pragma once
 
 #include <string>

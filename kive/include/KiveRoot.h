@@ -172,6 +172,8 @@ private:
     void draw_frame(float time, float delta);
     void end_drawing();
 
+    void begin_phase(Stopwatch& watch, float& time, float& delta);
+    void call_listeners(bool (Frame_Listener::*phase)(float, float), float time, float delta);
     void phase_started();
     void phase_rendering();
     void phase_ended();

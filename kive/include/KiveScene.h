@@ -1,5 +1,4 @@
-// KiveScene: the root node of one screen's tree, the unit the scene manager
-// runs, suspends and replaces.
+// KiveScene: one screen's root node.
 #pragma once
 
 #include "KiveNode.h"

@@ -1,5 +1,4 @@
-// KiveWidgetButton: a push button with normal, over, push and disabled
-// images. A press and a release while the mouse stays over it raise "click".
+// KiveWidgetButton: the push button widget.
 #pragma once
 
 #include <string>

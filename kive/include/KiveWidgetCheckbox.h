@@ -1,5 +1,4 @@
-// KiveWidgetCheckbox: a two-state box; each press toggles it and raises
-// "click".
+// KiveWidgetCheckbox: the check box widget.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// KiveWidgetStatic: a text label whose size always follows its text.
+// KiveWidgetStatic: the text label widget.
 #pragma once
 
 #include <string>

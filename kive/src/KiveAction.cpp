@@ -1,3 +1,5 @@
+// KiveAction: the base of every timed change a node runs (moves, fades,
+// animations, callbacks, sequences).
 #include "KiveAction.h"
 
 namespace kive {

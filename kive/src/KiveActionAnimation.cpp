@@ -1,3 +1,5 @@
+// KiveActionAnimation: plays a key-frame animation on a sprite, giving it each
+// key frame's sprite definition when that frame's time is reached.
 #include "KiveActionAnimation.h"
 
 #include "KiveAnimationResource.h"

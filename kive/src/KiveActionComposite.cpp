@@ -1,3 +1,6 @@
+// KiveActionComposite: actions made of other actions, which they own: a
+// sequence runs its members one after another, a spawn runs them side by side,
+// a repeat restarts its inner action for ever.
 #include "KiveActionComposite.h"
 
 #include <cstdarg>

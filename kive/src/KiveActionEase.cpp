@@ -1,3 +1,4 @@
+// KiveActionEase: eased actions.
 #include "KiveActionEase.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// KiveActionInstant: actions that take no time and act when started: show,
+// hide, toggle, place, change a sprite's picture, or queue a deferred call.
 #include "KiveActionInstant.h"
 
 #include "KiveNode.h"

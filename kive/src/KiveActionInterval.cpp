@@ -1,3 +1,4 @@
+// KiveActionInterval: timed actions.
 #include "KiveActionInterval.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// KiveAnimationResource: key-frame animations over sprite definitions, their
+// manager, and the reader of the "Animation" and "KeyFrame" elements of .sprite
+// scripts.
 #include "KiveAnimationResource.h"
 
 namespace kive {

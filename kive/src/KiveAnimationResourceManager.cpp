@@ -1,3 +1,5 @@
+// Animation_Resource_Manager: the registry of key-frame animations, filled by
+// reading .sprite scripts.
 #include "KiveAnimationResource.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// The reader of the "Animation" elements of .sprite scripts: each animation and
+// its key frames over sprite definitions.
 #include "KiveAnimationResource.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// KiveCamera: a node that stores a viewpoint (eye, point looked at, up vector).
 #include "KiveCamera.h"
 
 #include <cmath>

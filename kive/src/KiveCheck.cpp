@@ -1,3 +1,4 @@
+// KiveCheck: check reports.
 #include "KiveCheck.h"
 
 #include <atomic>

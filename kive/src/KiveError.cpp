@@ -1,3 +1,4 @@
+// KiveError: the exception family through which the engine reports faults.
 #include "KiveError.h"
 
 namespace kive {

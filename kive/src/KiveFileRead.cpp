@@ -166,8 +166,10 @@ std::uint64_t png_file_bound(const unsigned char* head, std::size_t count, std::
     const std::uint64_t row = (width * channels * depth + 7) / 8 + 1;
     const std::uint64_t raw = row * height + 7 * (row + 1);
     const std::uint64_t deflated = raw + raw / 16384 * 5 + 64;
-    why = "more than its " + std::to_string(width) + "x" + std::to_string(height) + " picture needs";
-    return 8 + 25 + deflated + deflated / 4096 * 12 + (16u << 20);
+    const std::uint64_t bound = 8 + 25 + deflated + deflated / 4096 * 12 + (16u << 20);
+    why = "larger than its " + std::to_string(width) + "x" + std::to_string(height) + " picture can need (at most " +
+          std::to_string(bound) + " bytes)";
+    return bound;
 }
 
 File_Read_Limit resource_read_limit(const std::string& file_name,
@@ -225,6 +227,17 @@ File_Read_Status read_file(const std::string& file_name, std::string& bytes, con
     return status;
 }
 
+File_Read_Status probe_file(const std::string& file_name, std::uint64_t max_bytes)
+{
+    File_Read_Limit limit;
+    limit.max_bytes = max_bytes;
+    // A sink that refuses: the checks before the first byte run, nothing is read.
+    File_Read_Status status = read_into(file_name, limit, [](std::size_t) { return nullptr; });
+    if (status.result == File_Read_Result::short_read && status.error_number == ENOMEM)
+        status = File_Read_Status{File_Read_Result::ok, 0, status.size, 0, std::string()};
+    return status;
+}
+
 File_Read_Status read_text_file(const std::string& file_name, std::string& text)
 {
     File_Read_Limit limit;
@@ -244,9 +257,11 @@ std::string file_read_message(const std::string& file_name, const File_Read_Stat
     case File_Read_Result::not_regular:
         return file_name + " is not a regular file (a folder, a pipe or a device)";
     case File_Read_Result::too_large:
-        return file_name + " is " + std::to_string(status.size) + " bytes, " +
-               (status.why.empty() ? "more than the " + std::to_string(status.limit) + " a file of its kind may have"
-                                   : status.why + " (at most " + std::to_string(status.limit) + ")");
+        // The head's reason is said whole; none of the file was read.
+        if (!status.why.empty())
+            return file_name + " is " + status.why + " (" + std::to_string(status.size) + " bytes)";
+        return file_name + " is " + std::to_string(status.size) + " bytes, more than the " +
+               std::to_string(status.limit) + " a file of its kind may have";
     case File_Read_Result::short_read:
         return file_name + "A problem occurred while reading file" +
                (status.error_number ? std::string(": ") + std::strerror(status.error_number) : std::string());

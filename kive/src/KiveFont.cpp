@@ -1,4 +1,7 @@
+// KiveFont: fonts as resources.
 #include "KiveFont.h"
+
+#include "KiveFileRead.h"
 
 #include <algorithm>
 
@@ -129,6 +132,11 @@ void Ttf_Font::load()
 {
     if (is_loaded())
         return;
+    // FreeType opens the face by name itself: a pipe or a device there would
+    // block or never end, so the file is looked at first.
+    const kive_utility::File_Read_Status file = kive_utility::probe_file(font_file_, kive_utility::data_file_limit);
+    if (!file.ok())
+        KIVE_THROW(font_error, kive_utility::file_read_message(font_file_, file));
     Face_Handles* handles = new Face_Handles;
     if (FT_Init_FreeType(&handles->library) != 0) {
         delete handles;

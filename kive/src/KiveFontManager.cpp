@@ -1,3 +1,4 @@
+// KiveFontManager: the registry of fonts and the reader of ".font" scripts.
 #include "KiveFontManager.h"
 
 #include <cstdio>

@@ -1,16 +1,18 @@
+// KiveIni: INI files read through the bounded file reader, edited line by
+// line in memory, and saved through a new file renamed over the old one.
 #include "KiveIni.h"
 
 #include <cerrno>
-#include <cstring>
-#include <random>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>

@@ -1,3 +1,6 @@
+// KiveInputManager: queues the window's input events, converts their positions
+// to scene coordinates, keeps key and button state and calls the registered
+// input listeners.
 #include "KiveInputManager.h"
 
 #include <algorithm>
@@ -8,20 +11,6 @@
 #include "KiveWindowEvent.h"
 
 namespace kive {
-
-namespace {
-
-unsigned button_bit(Mouse_ButtonID button)
-{
-    switch (button) {
-    case MOUSE_LEFT: return 1u;
-    case MOUSE_RIGHT: return 2u;
-    case MOUSE_MIDDLE: return 4u;
-    default: return 0u;
-    }
-}
-
-} // namespace
 
 Input_Manager::Input_Manager() = default;
 Input_Manager::~Input_Manager() = default;
@@ -117,14 +106,14 @@ void Input_Manager::handle_mouse_move(float x, float y)
 
 void Input_Manager::handle_mouse_down(float x, float y, Mouse_ButtonID button, int clicks)
 {
-    buttons_ |= button_bit(button);
+    buttons_ |= mouse_button_bit(button);
     const Point pt(x, y);
     listeners_.for_each([&](Input_Listener* l) { l->mouse_down(pt, button, clicks); });
 }
 
 void Input_Manager::handle_mouse_up(float x, float y, Mouse_ButtonID button, int clicks)
 {
-    buttons_ &= ~button_bit(button);
+    buttons_ &= ~mouse_button_bit(button);
     const Point pt(x, y);
     listeners_.for_each([&](Input_Listener* l) { l->mouse_up(pt, button, clicks); });
 }

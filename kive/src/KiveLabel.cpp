@@ -1,3 +1,4 @@
+// KiveLabel: the node that shows text.
 #include "KiveLabel.h"
 
 #include "KiveFont.h"

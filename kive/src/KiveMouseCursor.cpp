@@ -1,3 +1,5 @@
+// KiveMouseCursor: the software mouse cursor, a sprite drawn last in every
+// frame at the mouse position and kept inside a constraint area.
 #include "KiveMouseCursor.h"
 
 #include "KiveRenderSystem.h"

@@ -1,3 +1,4 @@
+// KiveNode: the base of everything the engine draws.
 #include "KiveNode.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// KiveNumberText: number reading and writing for the engine's text files,
+// always in the C locale so a user's locale (a decimal comma) never changes how
+// Kive.cfg or an INI file reads.
 #include "KiveNumberText.h"
 
 #include <cctype>

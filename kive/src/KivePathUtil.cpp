@@ -1,3 +1,5 @@
+// KivePathUtil: the two pieces of a path the resource layer needs, with the
+// separators and drive prefix the data files may carry ('/' or '\\', "C:").
 #include "KivePathUtil.h"
 
 namespace kive_utility {

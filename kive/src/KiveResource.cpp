@@ -1,3 +1,6 @@
+// KiveResource: the base of every named, loadable piece of game data and of the
+// managers that create them by name, keep them in a registry and load, unload
+// and destroy them in bulk.
 #include "KiveResource.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// KiveResourceLoad: the single entry point through which the game loads
+// definition scripts.
 #include "KiveResourceLoad.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// KiveResourceProvider: the one indirection through which the engine reads file
+// bytes.
 #include "KiveResourceProvider.h"
 
 #include "KiveFileRead.h"

@@ -1,3 +1,4 @@
+// KiveRoot: the engine's root object.
 #include "KiveRoot.h"
 
 #include <algorithm>
@@ -126,29 +127,29 @@ bool read_int(const Ini& ini, const char* section, const char* key, int& value)
     return true;
 }
 
+// A whole number that must lie in low..high; outside it the value stays.
+void read_in_range(const Ini& ini, const char* section, const char* key, int& value, int low, int high)
+{
+    int parsed = value;
+    if (!read_int(ini, section, key, parsed))
+        return;
+    if (parsed >= low && parsed <= high)
+        value = parsed;
+    else
+        ignored(ini, section, key, std::to_string(parsed));
+}
+
 // Window and drawing-area sides: a size no window system accepts keeps the
 // default instead of failing the window creation.
 void read_side(const Ini& ini, const char* section, const char* key, int& value)
 {
-    int side = value;
-    if (!read_int(ini, section, key, side))
-        return;
-    if (side >= 1 && side <= 16384)
-        value = side;
-    else
-        ignored(ini, section, key, std::to_string(side));
+    read_in_range(ini, section, key, value, 1, 16384);
 }
 
 // Megabytes of decoded pictures: from a few pictures to what a desktop has.
 void read_budget(const Ini& ini, const char* section, const char* key, int& value)
 {
-    int mib = value;
-    if (!read_int(ini, section, key, mib))
-        return;
-    if (mib >= 16 && mib <= 65536)
-        value = mib;
-    else
-        ignored(ini, section, key, std::to_string(mib));
+    read_in_range(ini, section, key, value, 16, 65536);
 }
 
 void read_flag(const Ini& ini, const char* section, const char* key, bool& value)
@@ -468,31 +469,40 @@ void Root::render_one_frame()
     reset(frame_clock_);
 }
 
-void Root::phase_started()
+// The phase's time and the time since the same phase last ran, in seconds;
+// the phase's stopwatch starts again.
+void Root::begin_phase(Stopwatch& watch, float& time, float& delta)
 {
-    const float time = seconds(clock_ms());
-    const float delta = seconds(elapsed(started_clock_));
-    reset(started_clock_);
-    // Every listener is called even after one asked to stop.
+    time = seconds(clock_ms());
+    delta = seconds(elapsed(watch));
+    reset(watch);
+}
+
+// Every listener is called even after one asked to stop.
+void Root::call_listeners(bool (Frame_Listener::*phase)(float, float), float time, float delta)
+{
     frame_listeners_.for_each([&](Frame_Listener* l) {
-        if (!l->frame_started(time, delta))
+        if (!(l->*phase)(time, delta))
             queue_end_rendering();
     });
 }
 
+void Root::phase_started()
+{
+    float time = 0, delta = 0;
+    begin_phase(started_clock_, time, delta);
+    call_listeners(&Frame_Listener::frame_started, time, delta);
+}
+
 void Root::phase_rendering()
 {
-    const float time = seconds(clock_ms());
-    const float delta = seconds(elapsed(rendering_clock_));
-    reset(rendering_clock_);
+    float time = 0, delta = 0;
+    begin_phase(rendering_clock_, time, delta);
     if (!window_active()) {
         clock_->sleep(1);
         return;
     }
-    frame_listeners_.for_each([&](Frame_Listener* l) {
-        if (!l->frame_rendering(time, delta))
-            queue_end_rendering();
-    });
+    call_listeners(&Frame_Listener::frame_rendering, time, delta);
     // A lost device refuses to begin the scene: the frame is skipped.
     if (!begin_drawing())
         return;
@@ -502,13 +512,9 @@ void Root::phase_rendering()
 
 void Root::phase_ended()
 {
-    const float time = seconds(clock_ms());
-    const float delta = seconds(elapsed(ended_clock_));
-    reset(ended_clock_);
-    frame_listeners_.for_each([&](Frame_Listener* l) {
-        if (!l->frame_ended(time, delta))
-            queue_end_rendering();
-    });
+    float time = 0, delta = 0;
+    begin_phase(ended_clock_, time, delta);
+    call_listeners(&Frame_Listener::frame_ended, time, delta);
 }
 
 // ---- steps of the loop that belong to other subsystems ----

@@ -1,3 +1,6 @@
+// KiveRootAccess: the root's services the resource layer needs, refused with a
+// resource_error instead of a null dereference when they are missing (no root
+// yet, or a service already cleaned up).
 #include "KiveRootAccess.h"
 
 #include "KiveError.h"

@@ -1,3 +1,5 @@
+// KiveScene: the root node of one screen's tree, the unit the scene manager
+// runs, suspends and replaces.
 #include "KiveScene.h"
 
 namespace kive {

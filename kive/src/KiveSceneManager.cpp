@@ -1,3 +1,4 @@
+// KiveSceneManager: the running scene and a stack of suspended ones.
 #include "KiveSceneManager.h"
 
 #include "KiveCheck.h"

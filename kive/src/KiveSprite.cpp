@@ -1,3 +1,4 @@
+// KiveSprite: the node that shows a rectangle of a texture.
 #include "KiveSprite.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// KiveSpriteResource: sprite definitions (an image file and the area of it to
+// show), their manager, and the reader of the "Sprite" elements of .sprite
+// scripts.
 #include "KiveSpriteResource.h"
 
 #include "KiveRenderTexture.h"

@@ -1,3 +1,4 @@
+// Sprite_Resource_Manager: the registry of sprite definitions.
 #include "KiveSpriteResource.h"
 
 #include <memory>

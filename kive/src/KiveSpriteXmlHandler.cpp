@@ -1,3 +1,5 @@
+// The reader of the "Sprite" elements of .sprite scripts: image file, area and
+// the folder the script names it from.
 #include "KiveSpriteResource.h"
 
 #include <locale>

@@ -1,3 +1,4 @@
+// KiveTimer: three clocks.
 #include "KiveTimer.h"
 
 #include <chrono>

@@ -1,3 +1,6 @@
+// KiveTypes: the small value types every part of the engine passes around:
+// points, sizes and rectangles in floating point, colours and four-corner
+// colour sets, 2D and 3D vectors.
 #include "KiveTypes.h"
 
 #include <cmath>

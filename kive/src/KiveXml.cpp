@@ -1,3 +1,4 @@
+// KiveXml: the engine's XML reading layer.
 #include "KiveXml.h"
 
 namespace kive {

@@ -1,3 +1,5 @@
+// Xml_Attributes: an element's attributes in the engine's name order, and their
+// values read as numbers, flags and colours.
 #include "KiveXml.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// KiveXmlSerializer: a small streaming XML writer.
 #include "KiveXmlSerializer.h"
 
 namespace kive {

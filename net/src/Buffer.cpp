@@ -1,3 +1,4 @@
+// KivnBuffer: a growable ring buffer of bytes.
 #include "KivnBuffer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// EventSet: one direction's registrations of a Poll_Select.
 #include "EventSet.h"
 
 namespace kivn {

@@ -1,3 +1,4 @@
+// KivnLogger: the process-wide log file.
 #include "KivnLogger.h"
 
 #include <cstdarg>

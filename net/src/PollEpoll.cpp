@@ -1,3 +1,4 @@
+// KivnPollEpoll: the epoll() loop, for servers with thousands of sockets.
 #include "KivnPollEpoll.h"
 
 #ifdef __linux__

@@ -1,3 +1,4 @@
+// KivnPollSelect: the select() loop.
 #include "KivnPollSelect.h"
 
 #include "EventSet.h"

@@ -1,3 +1,6 @@
+// KivnSocketAddress: an IPv4 address and port, stored exactly as the 16-byte
+// sockaddr_in the socket calls take (family, port and address in network byte
+// order, eight zero bytes).
 #include "KivnSocketAddress.h"
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// KivnSocketBase: events that own a socket.
 #include "KivnSocketBase.h"
 
 #include "SocketLibrary.h"

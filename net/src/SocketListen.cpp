@@ -1,3 +1,4 @@
+// KivnSocketListen: a non-blocking listening TCP socket.
 #include "KivnSocketListen.h"
 
 #include "KivnLogger.h"

@@ -1,3 +1,4 @@
+// KivnSocketStreamBuffer: a ring buffer bound to a stream socket.
 #include "KivnSocketStreamBuffer.h"
 
 namespace kivn {

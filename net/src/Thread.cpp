@@ -1,3 +1,5 @@
+// KivnThread: a base class that runs enter, run and exit once on a thread of
+// its own.
 #include "KivnThread.h"
 
 #ifdef _WIN32

@@ -121,6 +121,9 @@ TEST(Root_Config, ValuesThatDoNotParseKeepDefaults)
         {"[Render]\nHeight=99999999999", &Config_Option::height, 768},
         {"[Render]\nGeometryWidth=1e3", &Config_Option::geometry_width, 1024},
         {"[Render]\nGeometryHeight= 600 # comment", &Config_Option::geometry_height, 600},
+        {"[Render]\nTextureBudget=64", &Config_Option::texture_budget_mib, 64},
+        {"[Render]\nTextureBudget=8", &Config_Option::texture_budget_mib, 512},
+        {"[Render]\nTextureBudget=100000", &Config_Option::texture_budget_mib, 512},
     };
     for (const Case& c : ints) {
         SCOPED_TRACE(c.line);

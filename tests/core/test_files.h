@@ -1,61 +1,29 @@
-// Scratch files for the core tests: one private directory per test program,
-// removed at exit.
+// Scratch files for the core tests: one private folder per test program (the
+// shared test support's), removed at exit.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include <unistd.h>
+#include "scratch_dir.h"
 
 namespace core_test {
 
-// Removed with everything in it when the test program ends.
-class Scratch_Dir {
-public:
-    Scratch_Dir()
-    {
-        char pattern[] = "/tmp/kive-core-XXXXXX";
-        if (!mkdtemp(pattern))
-            std::abort();
-        path_ = pattern;
-    }
-    ~Scratch_Dir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 inline const std::string& scratch_dir()
 {
-    static const Scratch_Dir dir;
+    static const test_support::Scratch_Dir dir("kive-core");
     return dir.path();
 }
 
-inline std::string scratch_file(const std::string& name)
-{
-    return scratch_dir() + "/" + name;
-}
+inline std::string scratch_file(const std::string& name) { return scratch_dir() + "/" + name; }
 
 inline std::string write_file(const std::string& name, const std::string& text)
 {
     const std::string path = scratch_file(name);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    test_support::write_file(path, text);
     return path;
 }
 
-inline std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string read_file(const std::string& path) { return test_support::read_file(path); }
 
 // How many entries of the path's folder start with the path's last part.
 inline int files_starting(const std::string& path_prefix)

@@ -4,8 +4,10 @@
 // Ctrl-C at the hall, by --exit-after, and by its own close button. Every
 // ending must leave Kive.cfg written, a log without error records, and no
 // shared block or window socket behind. Screenshots go to the artefacts.
-#include "E2e_Harness.h"
+#include "e2e_harness.h"
 
+#include <iterator>
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -378,10 +380,82 @@ TEST(Game_Start, AWrongFolderIsToldAndEndsWithAnError)
     EXPECT_NE(out.find("./thumpit/resload/Common.res"), std::string::npos) << out;
 }
 
+// A table without what it needs is no game: started on a copy of the data
+// with one file broken, the game names the file on standard error and in
+// its log and ends with status 2 instead of opening a table without moles.
+// A pipe in place of the settings file holds nothing up on the way.
+TEST(Game_Start, ABrokenFileTheTableNeedsIsNamedAndEndsWithStatusTwo)
+{
+    const struct {
+        const char* name;
+        const char* damage;  // shell commands run in the copy's thumpit/ folder
+        const char* named;
+    } cases[] = {
+        {"missing picture", "rm gfx/Moles.png", "gfx/Moles.png does not exist"},
+        {"a link to /dev/zero for a picture", "ln -sf /dev/zero gfx/Moles.png", "gfx/Moles.png is not a regular file"},
+        {"a pipe for the settings and a folder for a picture",
+         "rm Config/ConfigInfo.ini && mkfifo Config/ConfigInfo.ini && rm gfx/Moles.png && mkdir gfx/Moles.png",
+         "gfx/Moles.png is not a regular file"},
+        {"empty scene map", ": > Scene/scenemap0.ini.new && mv Scene/scenemap0.ini.new Scene/scenemap0.ini",
+         "scenemap0.ini names no scenery act"},
+        {"cut scene map", "head -c 600 Scene/scenemap0.ini > s && mv s Scene/scenemap0.ini",
+         "the act cannot place its nine holes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char dir[] = "/tmp/thumpit-broken-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        const std::string d = dir;
+        int code = 0;
+        // Links to the staged files, real folders: each case breaks its own copy.
+        const std::string out = e2e::run_command(
+            {"sh", "-c", "cp -rs " + std::string(STAGE_DIR) + "/thumpit " + d + "/thumpit && cd " + d +
+                             "/thumpit && rm -f client.log Config/Kive.cfg && cp " + STAGE_DIR +
+                             "/thumpit/Config/Kive.cfg Config/ && " + c.damage + " && cd " + d +
+                             " && env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 " +
+                             STAGE_DIR + "/bin/thumpit 2>&1 >/dev/null"},
+            &code);
+        std::string log;
+        {
+            std::ifstream in(d + "/thumpit/client.log");
+            log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        e2e::run_command({"rm", "-rf", d}, nullptr);
+        EXPECT_EQ(code, 2) << out;
+        EXPECT_NE(out.find(std::string("thumpit: ")), std::string::npos) << out;
+        EXPECT_NE(out.find(c.named), std::string::npos) << out;
+        EXPECT_NE(log.find(c.named), std::string::npos) << log;
+    }
+}
+
+// --exit-after counts from the game's start: a game that never gets as far
+// as its window is ended too, and the hall with it.
+TEST(Game_Start, ExitAfterEndsAGameThatHangsBeforeItsWindow)
+{
+    char dir[] = "/tmp/thumpit-hang-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string hang = std::string(dir) + "/hang";
+    {
+        std::ofstream out(hang);
+        out << "#!/bin/sh\nexec sleep 120\n";
+    }
+    ::chmod(hang.c_str(), 0700);
+    int code = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const std::string out = e2e::run_command(
+        {"sh", "-c", std::string("cd ") + STAGE_DIR + " && timeout 60 bin/thumpit-hall --game " + hang +
+                         " --exit-after 1 --act-seconds 0 2>&1"},
+        &code);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    e2e::run_command({"rm", "-rf", dir}, nullptr);
+    EXPECT_NE(code, 124) << "the hall waited for the hung game: " << out;
+    EXPECT_LT(seconds, 30.0) << out;
+}
+
 TEST_F(Whole_Game, ExitAfterSendsHallControlFourTwo)
 {
     Hall_Run run("exit-after");
-    ASSERT_TRUE(run.start({"--exit-after", "8", "--autoplay-ms", "5000", "--seed", "7"}));
+    ASSERT_TRUE(run.start({"--exit-after", "15", "--autoplay-ms", "5000", "--seed", "7"}));
     ASSERT_GE(run.wait_line("note game ready", 0, 90), 0);
     ASSERT_TRUE(run.find_window());
     EXPECT_EQ(run.window_title(), Caption);

@@ -2,6 +2,9 @@
 // blank letters, the cache's upload paths and its full-cache refusal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -162,6 +165,29 @@ TEST_F(TtfFontTest, ALetterAskedForBeforeLoadIsDrawnAfterIt)
     Font_Letter* late = f->get_letter(0x4E2D);
     EXPECT_GT(late->size.x, 10);
     EXPECT_GT(ink_of(f, late), 20);
+}
+
+// FreeType opens a face by its name: a pipe or a device in its place is
+// refused by name first, never waited on or read without end.
+TEST_F(TtfFontTest, APipeOrADeviceForTheFaceIsRefusedByName)
+{
+    const std::string fifo = ::testing::TempDir() + "/face-" + std::to_string(::getpid()) + ".ttf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int n = 0;
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        auto* f = static_cast<Ttf_Font*>(
+            Font_Manager::singleton()->create_resource("Odd" + std::to_string(n++), Font_Manager::ttf_font));
+        f->set_font_file(path);
+        f->set_pixel_size(Point(16, 16));
+        try {
+            f->load();
+            ADD_FAILURE() << path << ": no error";
+        } catch (const font_error& e) {
+            EXPECT_EQ(std::string(e.what()), path + " is not a regular file (a folder, a pipe or a device)");
+        }
+        EXPECT_FALSE(f->is_loaded());
+    }
+    ::unlink(fifo.c_str());
 }
 
 // Every cell lies inside the 1024-pixel cache width, whatever the order of

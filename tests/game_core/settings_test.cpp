@@ -2,6 +2,7 @@
 // scene map of hole positions. Missing or damaged files give defaults.
 #include "core/Game_Settings.h"
 #include "scene/Scene_Map.h"
+#include "app/Game_Data_Check.h"
 #include "test_dir.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +125,34 @@ TEST(SceneMap, OutOfRangeLookupsGiveZero)
     EXPECT_FLOAT_EQ(map.mole_position(0, 9).x, 0.0f);
     EXPECT_FLOAT_EQ(map.hole_down_position(0, -1).y, 0.0f);
     EXPECT_EQ(map.back_sound(16), "");
+}
+
+// The start-up check of the scene map: a map that cannot place the nine
+// holes of every act it announces stops the game before its window, with
+// the file's name and what is wrong.
+TEST(SceneMap, TheStartCheckRefusesAMapThatCannotPlaceNineHolesPerAct)
+{
+    EXPECT_EQ(scene_map_problem(SCENE_MAP_FILE), "") << "the game's own map";
+    EXPECT_EQ(scene_map_problem(fixture("scenemap_two_acts.ini")), "");
+    Scratch_Dir dir;
+    write_whole(dir.file("empty.ini"), "");
+    write_whole(dir.file("zero.ini"), "[System]\ncount=0\n");
+    write_whole(dir.file("cut.ini"), "[System]\ncount=1\n[act0]\nMolePosX0=1\nMolePosY0=2\nMolePosX1=");
+    const struct {
+        std::string file;
+        const char* reason;
+    } refused[] = {
+        {fixture("no_such_map.ini"), "names no scenery act"},
+        {dir.file("empty.ini"), "names no scenery act"},
+        {dir.file("zero.ini"), "names no scenery act ([System] count=\"0\")"},
+        {fixture("scenemap_negative.ini"), "names no scenery act"},
+        {fixture("scenemap_binary.ini"), "cannot place its nine holes"},
+        {dir.file("cut.ini"), "[act0] MolePosX1 is missing or not a number"},
+        {fixture("scenemap_count_40.ini"), "is missing or not a number"},
+    };
+    for (const auto& c : refused) {
+        const std::string problem = scene_map_problem(c.file);
+        EXPECT_EQ(problem.rfind(c.file, 0), 0u) << problem;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+    }
 }

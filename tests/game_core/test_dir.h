@@ -1,61 +1,14 @@
-// Scratch directories for tests that write files: made fresh under the system
-// temp folder, removed with everything in them afterwards.
+// Scratch folders and whole-file helpers for the game's tests: the shared
+// test support under the names these tests use.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
-class Scratch_Dir {
-public:
-    Scratch_Dir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "game_core_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~Scratch_Dir()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    Scratch_Dir(const Scratch_Dir&) = delete;
-    Scratch_Dir& operator=(const Scratch_Dir&) = delete;
+#include "scratch_dir.h"
 
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
+using test_support::Scratch_Dir;
 // Runs a test body with the working directory switched, and switches back.
-class Cwd_Guard {
-public:
-    explicit Cwd_Guard(const std::string& dir) : old_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(dir);
-    }
-    ~Cwd_Guard()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(old_, ec);
-    }
+using Cwd_Guard = test_support::Working_Dir_Guard;
 
-private:
-    std::filesystem::path old_;
-};
-
-inline std::string read_whole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_whole(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+inline std::string read_whole(const std::string& path) { return test_support::read_file(path); }
+inline void write_whole(const std::string& path, const std::string& text) { test_support::write_file(path, text); }

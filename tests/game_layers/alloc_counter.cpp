@@ -1,3 +1,5 @@
+// Counts every allocation through operator new in the test program, so a test
+// can tell that a stretch of frames allocated nothing.
 #include "alloc_counter.h"
 
 #include <atomic>

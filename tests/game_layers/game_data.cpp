@@ -1,3 +1,6 @@
+// The game's real data tree loaded into a real engine on the offscreen driver,
+// a hall channel whose sends and local chair the tests control, and a few
+// helpers to step layers through time.
 #include "game_data.h"
 
 #include "KiveNode.h"

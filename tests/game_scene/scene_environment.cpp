@@ -2,7 +2,7 @@
 // helpers the tests drive it with.
 #include "scene_fixture.h"
 
-#include "../hall_link/fake_hall.h"
+#include "../game_channel/fake_hall.h"
 #include "../platform/private_runtime_dir.h"
 
 #include "channel/ClientKernel.h"

@@ -3,7 +3,7 @@
 #include "scene_fixture.h"
 
 #include "layers/Info_Layer.h"
-#include "../hall_link/fake_hall.h"
+#include "../game_channel/fake_hall.h"
 
 #include "KiveLabel.h"
 #include "KiveSprite.h"

@@ -1,3 +1,6 @@
+// The game's user interface on a real offscreen window with the game's data:
+// the engine root on the staged Kive.cfg with the common and game resources
+// loaded, the event manager, and the UI handler built from the staged Main.ui.
 #include "ui_fixture.h"
 
 #include "app/Game_App.h"

@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -634,4 +636,55 @@ TEST(Accounts_Kill, EveryBalanceAPlayerWasToldSurvivesAKillNine)
             ++at;
         ASSERT_LT(at, kept.size()) << "told " << gold << " but it is not in the file";
     }
+}
+
+// The hall program at a full server: no game before a chair (today's
+// fifth player got a window with four blank seats and no word), the
+// refusal printed with each retry, and the game started once seated.
+TEST_F(Accounts_Test, TheHallProgramStartsNoGameUntilItHasAChair)
+{
+    make(0);
+    std::vector<std::unique_ptr<Raw_Client>> full;
+    for (int i = 0; i < 4; ++i) {
+        full.push_back(connect());
+        full.back()->join("p");
+    }
+    run(100);
+    ASSERT_EQ(server->humans(), 4);
+    const std::string out = scratch.file("hall.out");
+    const std::string address = "127.0.0.1:" + std::to_string(server->port());
+    const pid_t hall = ::fork();
+    ASSERT_GE(hall, 0);
+    if (hall == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.c_str(), "a", stderr);
+        // Not the test's sockets: the players' closes must reach the server.
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+        const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
+        ::execl(program.c_str(), program.c_str(), "--server", address.c_str(), "--no-game", "--token",
+                ("full-" + std::to_string(::getpid())).c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto said = [&] {
+        std::ifstream in(out);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // The server asks for 5 s, more than the back-off's first steps.
+    ASSERT_TRUE(run_until(7000, [&] { return said().find("trying again in 5 s") != std::string::npos; })) << said();
+    EXPECT_NE(said().find("every table is full"), std::string::npos) << said();
+    EXPECT_EQ(said().find("waiting for a game"), std::string::npos) << "a game before a chair: " << said();
+    full[0].reset();
+    clients.erase(clients.begin());
+    run(200);
+    EXPECT_EQ(server->humans(), 3);
+    EXPECT_TRUE(run_until(12000, [&] { return said().find("waiting for a game") != std::string::npos; })) << said();
+    EXPECT_EQ(server->humans(), 4);
+    ::kill(hall, SIGINT);
+    run_until(2000, [&] {
+        int status;
+        return ::waitpid(hall, &status, WNOHANG) == hall;
+    });
+    ::kill(hall, SIGKILL);
+    ::waitpid(hall, nullptr, WNOHANG);
 }

@@ -118,6 +118,7 @@ TEST(Replay, AReRunSaysEveryMessageTheLiveTableSaid)
     const hall::Replay_Check c = hall::check_replay(replay);
     ASSERT_TRUE(c.ok) << c.error;
     EXPECT_EQ(c.mismatches, 0u);
+    EXPECT_GE(c.acts, 6u * 60 / 40 - 1); // a state kept at every new act, each compared
     EXPECT_GE(c.checkpoints, 6u * 60 / 5);
     EXPECT_GT(c.messages, 1000u);
     EXPECT_NEAR(static_cast<double>(c.table_ms), 6 * 60000.0, 10);
@@ -127,6 +128,50 @@ TEST(Replay, AReRunSaysEveryMessageTheLiveTableSaid)
     const auto size = std::filesystem::file_size(dir.file("game.replay"));
     std::printf("replay of 6 table-minutes, four bots: %llu bytes (%.0f bytes a table-minute)\n",
                 static_cast<unsigned long long>(size), size / 6.0);
+}
+
+// A viewer that jumps to an act sees from there what the whole re-run saw.
+TEST(Replay, AJumpToAnActGoesOnAsTheWholeReRun)
+{
+    Scratch dir;
+    Bot_Table live(9);
+    live.seat_all();
+    const hall::Replay replay = record(live, dir.file("game.replay"), 3);
+    struct Sink : hall::Table_Output, hall::Table_Recorder
+    {
+        void table_send(int, WORD, WORD, const void*, WORD) override {}
+        void table_input(const hall::Table_Input&) override {}
+        void table_output(int chair, WORD main, WORD sub, const void* data, WORD size) override
+        {
+            digest.add(chair, main, sub, data, size);
+        }
+        hall::Message_Digest digest;
+    };
+    const auto run_from = [&](const std::string& state, std::size_t first) {
+        Sink sink;
+        hall::Game_Table t(hall::Table_Rules(), sink);
+        EXPECT_TRUE(t.load_state(state));
+        t.set_recorder(&sink);
+        for (std::size_t i = first; i < replay.events.size(); ++i)
+            if (replay.events[i].kind == hall::Replay_Event::input)
+                hall::apply_input(t, replay.events[i].in);
+        return sink.digest.value();
+    };
+    std::string state;
+    std::size_t next = 0;
+    ASSERT_TRUE(hall::replay_act(replay, 3, state, next));
+    // The whole re-run, digesting only what comes after the jump.
+    Sink whole;
+    hall::Game_Table t(hall::Table_Rules(), whole);
+    ASSERT_TRUE(t.load_state(replay.state));
+    for (std::size_t i = 0; i < replay.events.size(); ++i) {
+        if (i == next)
+            t.set_recorder(&whole);
+        if (replay.events[i].kind == hall::Replay_Event::input)
+            hall::apply_input(t, replay.events[i].in);
+    }
+    EXPECT_EQ(run_from(state, next), whole.digest.value());
+    EXPECT_FALSE(hall::replay_act(replay, 1000, state, next));
 }
 
 // What accounts add to a table: a player who brings his own gold, drops

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "scratch_dir.h"
 
 class Private_Runtime_Dir
 {
@@ -13,23 +14,12 @@ public:
     static const std::string& path()
     {
         static Private_Runtime_Dir dir;
-        return dir.path_;
+        return dir.scratch_.path();
     }
 
 private:
-    Private_Runtime_Dir()
-    {
-        char name[] = "/tmp/kive-test-XXXXXX";
-        if (::mkdtemp(name))
-            path_ = name;
-        ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-    }
-    ~Private_Runtime_Dir()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
+    // The scratch folder is the owner's alone, as the window layer demands.
+    Private_Runtime_Dir() : scratch_("kive-test") { ::setenv("XDG_RUNTIME_DIR", scratch_.path().c_str(), 1); }
 
-    std::string path_;
+    test_support::Scratch_Dir scratch_;
 };

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "scratch_dir.h"
+
 namespace kp = kive::platform;
 
 TEST(Shell_Open, OnlyWebAddressesAreAllowed)
@@ -50,9 +52,8 @@ TEST(Shell_Open, TheAddressReachesXdgOpenAsOneArgument)
     GTEST_SKIP() << "xdg-open is the Linux desktop's opener; on Windows the address goes to ShellExecuteA";
 #endif
     // A stand-in xdg-open first on the PATH writes down what it was given.
-    char dir_name[] = "/tmp/kive-shell-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_name), nullptr);
-    std::string dir = dir_name;
+    test_support::Scratch_Dir scratch("kive-shell");
+    const std::string dir = scratch.path();
     std::string out = dir + "/args";
     {
         std::ofstream script(dir + "/xdg-open");
@@ -80,5 +81,4 @@ TEST(Shell_Open, TheAddressReachesXdgOpenAsOneArgument)
         }
     }
     EXPECT_EQ(got, std::string("1|") + url);
-    std::filesystem::remove_all(dir);
 }

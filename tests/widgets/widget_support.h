@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_texture.h"
 #include "KiveFont.h"
 #include "KiveFontManager.h"
-#include "KiveRenderTexture.h"
 #include "KiveRoot.h"
 #include "KiveSpriteResource.h"
 #include "KiveWidget.h"
@@ -20,24 +20,7 @@
 
 namespace widget_test {
 
-class Fake_Texture : public kive::Render_Texture {
-public:
-    Fake_Texture(float w, float h) : size_(w, h) {}
-    const kive::Size& get_size() const override { return size_; }
-    const kive::Size& get_original_data_size() const override { return size_; }
-    unsigned* lock(bool, int, int, int, int) override { return nullptr; }
-    void unlock() override {}
-    void ckeck_loaded() override {}
-    void create(int, int) override {}
-    void load_from_file(const std::string&) override {}
-    void load_from_memory(const void*, unsigned) override {}
-    void save_to_memory(void*) override {}
-    void save_to_file(std::string) override {}
-    unsigned get_pitch() const override { return 0; }
-
-private:
-    kive::Size size_;
-};
+using test_support::Fake_Texture;
 
 struct Recorder : kive::Widget_Listener {
     struct Entry {

@@ -1,3 +1,6 @@
+// A sprite sheet: named pictures drawn with cairo, packed into one power-of-two
+// PNG, and the ".sprite" script that names every rectangle (and any key-frame
+// animations over them).
 #include "Atlas.h"
 
 #include <algorithm>

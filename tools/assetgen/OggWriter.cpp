@@ -1,3 +1,4 @@
+// Encodes a stereo buffer as Ogg Vorbis with libvorbisenc.
 #include "OggWriter.h"
 
 #include <vorbis/vorbisenc.h>

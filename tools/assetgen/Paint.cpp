@@ -1,3 +1,5 @@
+// Drawing helpers shared by every picture of the generator: colours, shapes,
+// outlined cartoon text and a small deterministic random generator.
 #include "Paint.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reads the hole layout of every act from the scene map, so that the scenery
+// pictures put their holes exactly where the game stands its moles.
 #include "SceneMap.h"
 
 #include <fstream>

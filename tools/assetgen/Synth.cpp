@@ -1,3 +1,5 @@
+// Small synthesiser toolkit for the generated sounds and music: note voices,
+// envelopes, filters and a loop-aware reverb, all deterministic.
 #include "Synth.h"
 
 #include "Paint.h"

@@ -1,3 +1,4 @@
+// 16-bit PCM RIFF/WAVE writer for the sound effects.
 #include "Wav.h"
 
 #include <algorithm>

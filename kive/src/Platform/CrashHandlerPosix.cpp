@@ -1,3 +1,5 @@
+// The crash handler on POSIX: fatal signals on an alternate stack write the
+// dump file (signal, address, backtrace, maps), then the default action runs.
 #include "Platform/KiveCrashHandler.h"
 
 #include <cerrno>

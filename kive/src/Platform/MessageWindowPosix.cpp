@@ -1,3 +1,5 @@
+// Message windows on POSIX: each window a datagram socket bound in the
+// user's private window folder; copy-data and posted messages are datagrams.
 #include "Platform/KiveMessageWindow.h"
 
 #include <atomic>
@@ -5,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,6 +16,8 @@
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "Platform/MessageWindowRegistry.h"
 
 namespace kive {
 namespace platform {
@@ -47,35 +49,20 @@ std::uint32_t get_u32(const unsigned char* at)
 // One live local window. The socket closes when the last reference goes, so
 // a pump that is reading a window while its procedure destroys it keeps a
 // valid descriptor until it notices.
-struct Window_Entry
-{
-    Window_Handle handle = 0;
+struct Socket_Window : Window_Entry {
     int fd = -1;
     std::string path;
-    Window_Procedure procedure = nullptr;
-    void* user_data = nullptr;
     std::atomic<bool> alive{true};
 
-    ~Window_Entry()
+    ~Socket_Window() override
     {
         if (fd >= 0)
             ::close(fd);
     }
 };
 
-// The process's window registry: the one piece of global state of this layer.
-struct Registry
-{
-    std::mutex lock;
-    std::map<Window_Handle, std::shared_ptr<Window_Entry>> windows;
-    unsigned next_slot = 1;
-};
-
-Registry& registry()
-{
-    static Registry instance;
-    return instance;
-}
+// Slots are handed out round-robin (under the registry's lock).
+unsigned next_slot = 1;
 
 // An unbound socket every send goes out through; blocking, with a send
 // timeout so that a full peer queue holds the sender at most Send_Timeout_Ms.
@@ -121,16 +108,6 @@ bool make_address(Window_Handle window, sockaddr_un& address, socklen_t& length)
     return true;
 }
 
-std::shared_ptr<Window_Entry> find_entry(Window_Handle window)
-{
-    Registry& reg = registry();
-    std::lock_guard<std::mutex> guard(reg.lock);
-    auto found = reg.windows.find(window);
-    if (found == reg.windows.end())
-        return nullptr;
-    return found->second;
-}
-
 Send_Status send_datagram_status(Window_Handle target, const void* head, std::size_t head_size,
                                  const void* body, std::size_t body_size, bool wait)
 {
@@ -173,7 +150,7 @@ bool send_datagram(Window_Handle target, const void* head, std::size_t head_size
 }
 
 // Hands one datagram to its window's procedure; malformed ones are dropped.
-bool dispatch_datagram(const Window_Entry& entry, const unsigned char* bytes, std::size_t size)
+bool dispatch_datagram(const Socket_Window& entry, const unsigned char* bytes, std::size_t size)
 {
     if (size < 4)
         return false;
@@ -232,72 +209,59 @@ Window_Handle create_message_window(Window_Procedure procedure, void* user_data,
     if (!procedure || !message_window_directory_ok(true))
         return 0;
 
-    Registry& reg = registry();
-    std::lock_guard<std::mutex> guard(reg.lock);
-
-    // Slots are handed out round-robin so a handle that was just destroyed is
-    // not at once given to a new window that a peer might mistake for the old.
-    std::uint32_t prefix = (static_cast<std::uint32_t>(::getpid()) & 0xFFFFFFu) << 8;
-    Window_Handle handle = 0;
-    for (unsigned tries = 0; tries < 255; ++tries) {
-        unsigned slot = reg.next_slot;
-        reg.next_slot = slot >= 255 ? 1 : slot + 1;
-        if (reg.windows.find(prefix | slot) == reg.windows.end()) {
-            handle = prefix | slot;
-            break;
+    return window_registry().locked([&](Window_Registry::Map& windows) -> Window_Handle {
+        // Slots are handed out round-robin so a handle that was just destroyed
+        // is not at once given to a new window that a peer might mistake for
+        // the old.
+        std::uint32_t prefix = (static_cast<std::uint32_t>(::getpid()) & 0xFFFFFFu) << 8;
+        Window_Handle handle = 0;
+        for (unsigned tries = 0; tries < 255; ++tries) {
+            unsigned slot = next_slot;
+            next_slot = slot >= 255 ? 1 : slot + 1;
+            if (windows.find(prefix | slot) == windows.end()) {
+                handle = prefix | slot;
+                break;
+            }
         }
-    }
-    if (handle == 0)
-        return 0;
+        if (handle == 0)
+            return 0;
 
-    sockaddr_un address;
-    socklen_t address_length = 0;
-    if (!make_address(handle, address, address_length))
-        return 0;
+        sockaddr_un address;
+        socklen_t address_length = 0;
+        if (!make_address(handle, address, address_length))
+            return 0;
 
-    auto entry = std::make_shared<Window_Entry>();
-    entry->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (entry->fd < 0)
-        return 0;
-    entry->path = address.sun_path;
-    // A file of this name is left over from an earlier process with our pid.
-    ::unlink(entry->path.c_str());
-    if (::bind(entry->fd, reinterpret_cast<sockaddr*>(&address), address_length) != 0)
-        return 0;
-    entry->handle = handle;
-    entry->procedure = procedure;
-    entry->user_data = user_data;
-    reg.windows.emplace(handle, std::move(entry));
-    return handle;
+        auto entry = std::make_shared<Socket_Window>();
+        entry->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (entry->fd < 0)
+            return 0;
+        entry->path = address.sun_path;
+        // A file of this name is left over from an earlier process with our pid.
+        ::unlink(entry->path.c_str());
+        if (::bind(entry->fd, reinterpret_cast<sockaddr*>(&address), address_length) != 0)
+            return 0;
+        entry->handle = handle;
+        entry->procedure = procedure;
+        entry->user_data = user_data;
+        windows.emplace(handle, std::move(entry));
+        return handle;
+    });
 }
 
 bool destroy_message_window(Window_Handle window)
 {
-    std::shared_ptr<Window_Entry> entry;
-    {
-        Registry& reg = registry();
-        std::lock_guard<std::mutex> guard(reg.lock);
-        auto found = reg.windows.find(window);
-        if (found == reg.windows.end())
-            return false;
-        entry = std::move(found->second);
-        reg.windows.erase(found);
-        entry->alive = false;
-    }
+    const auto entry = std::static_pointer_cast<Socket_Window>(window_registry().take(window));
+    if (!entry)
+        return false;
+    entry->alive = false;
     ::unlink(entry->path.c_str());
     return true;
-}
-
-void* message_window_user_data(Window_Handle window)
-{
-    auto entry = find_entry(window);
-    return entry ? entry->user_data : nullptr;
 }
 
 bool send_copy_data(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
                     const void* data, std::uint32_t size)
 {
-    if (size > Max_Copy_Data || (size > 0 && !data))
+    if (!copy_data_fits(data, size))
         return false;
     unsigned char head[Copy_Header_Size];
     put_u32(head, Msg_Copy_Data);
@@ -310,7 +274,7 @@ bool send_copy_data(Window_Handle target, Window_Handle sender, std::uint32_t dw
 Send_Status send_copy_data_now(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
                                const void* data, std::uint32_t size)
 {
-    if (size > Max_Copy_Data || (size > 0 && !data))
+    if (!copy_data_fits(data, size))
         return Send_Status::failed;
     unsigned char head[Copy_Header_Size];
     put_u32(head, Msg_Copy_Data);
@@ -337,7 +301,7 @@ bool is_window(Window_Handle window)
 {
     if (window == 0)
         return false;
-    if (find_entry(window))
+    if (window_registry().find(window))
         return true;
     if (!message_window_directory_ok(false))
         return false;
@@ -355,16 +319,9 @@ bool is_window(Window_Handle window)
 
 bool pump_message_windows()
 {
-    std::vector<std::shared_ptr<Window_Entry>> windows;
-    {
-        Registry& reg = registry();
-        std::lock_guard<std::mutex> guard(reg.lock);
-        if (reg.windows.empty())
-            return false;
-        windows.reserve(reg.windows.size());
-        for (auto& item : reg.windows)
-            windows.push_back(item.second);
-    }
+    const std::vector<std::shared_ptr<Window_Entry>> windows = window_registry().snapshot();
+    if (windows.empty())
+        return false;
 
     // One receive buffer per thread; a procedure that pumps again gets its
     // own, because the outer call's copy-data still points into this one.
@@ -377,9 +334,10 @@ bool pump_message_windows()
     ++depth;
 
     bool dispatched = false;
-    for (auto& entry : windows) {
-        for (int count = 0; count < Max_Datagrams_Per_Pump && entry->alive; ++count) {
-            ssize_t got = ::recv(entry->fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+    for (const auto& window : windows) {
+        auto& entry = static_cast<Socket_Window&>(*window);
+        for (int count = 0; count < Max_Datagrams_Per_Pump && entry.alive; ++count) {
+            ssize_t got = ::recv(entry.fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -388,7 +346,7 @@ bool pump_message_windows()
             std::size_t size = static_cast<std::size_t>(got);
             if (size > buffer.size())
                 continue; // larger than any copy-data we accept: dropped
-            if (dispatch_datagram(*entry, buffer.data(), size))
+            if (dispatch_datagram(entry, buffer.data(), size))
                 dispatched = true;
         }
     }

@@ -11,7 +11,6 @@
 // dispatches the same queue).
 #include "Platform/KiveMessageWindow.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,8 @@
 
 #include <windows.h>
 
+#include "Platform/MessageWindowRegistry.h"
+
 namespace kive {
 namespace platform {
 
@@ -27,28 +28,11 @@ namespace {
 
 constexpr const char* Default_Class = "ClientKernelWND";
 
-struct Window_Entry
-{
-    Window_Handle handle = 0;
-    Window_Procedure procedure = nullptr;
-    void* user_data = nullptr;
-};
-
-// The process's windows: the one piece of global state of this layer. The
-// entry pointer also sits in the window's user data, where the window
-// procedure finds it without taking the lock.
-struct Registry
-{
-    std::mutex lock;
-    std::map<Window_Handle, std::unique_ptr<Window_Entry>> windows;
-    std::map<std::string, bool> classes;
-};
-
-Registry& registry()
-{
-    static Registry instance;
-    return instance;
-}
+// The window classes registered so far. A window's registry entry also
+// sits in the window's user data, where the window procedure finds it
+// without taking the registry's lock.
+std::mutex classes_lock;
+std::map<std::string, bool> classes;
 
 // Counts procedure calls, so that a pump can tell whether it dispatched
 // anything (sent messages are delivered inside PeekMessage itself).
@@ -94,9 +78,10 @@ LRESULT CALLBACK message_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
     return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
-bool register_class(Registry& reg, const std::string& name)
+bool register_class(const std::string& name)
 {
-    if (reg.classes.count(name))
+    std::lock_guard<std::mutex> guard(classes_lock);
+    if (classes.count(name))
         return true;
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -108,16 +93,8 @@ bool register_class(Registry& reg, const std::string& name)
     wc.lpszClassName = name.c_str();
     if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
-    reg.classes[name] = true;
+    classes[name] = true;
     return true;
-}
-
-Window_Entry* find_entry(Window_Handle window)
-{
-    Registry& reg = registry();
-    std::lock_guard<std::mutex> guard(reg.lock);
-    auto found = reg.windows.find(window);
-    return found == reg.windows.end() ? nullptr : found->second.get();
 }
 
 } // namespace
@@ -127,39 +104,26 @@ Window_Handle create_message_window(Window_Procedure procedure, void* user_data,
     if (!procedure)
         return 0;
     const std::string name = class_name && *class_name ? class_name : Default_Class;
-    auto entry = std::make_unique<Window_Entry>();
+    auto entry = std::make_shared<Window_Entry>();
     entry->procedure = procedure;
     entry->user_data = user_data;
-    {
-        Registry& reg = registry();
-        std::lock_guard<std::mutex> guard(reg.lock);
-        if (!register_class(reg, name))
-            return 0;
-    }
+    if (!register_class(name))
+        return 0;
     HWND hwnd = CreateWindowExA(0, name.c_str(), name.c_str(), WS_CHILD, 0, 0, 0, 0, GetDesktopWindow(),
                                 nullptr, GetModuleHandleA(nullptr), entry.get());
     if (!hwnd)
         return 0;
     entry->handle = from_hwnd(hwnd);
     const Window_Handle handle = entry->handle;
-    Registry& reg = registry();
-    std::lock_guard<std::mutex> guard(reg.lock);
-    reg.windows[handle] = std::move(entry);
+    window_registry().locked([&](Window_Registry::Map& windows) { windows[handle] = std::move(entry); });
     return handle;
 }
 
 bool destroy_message_window(Window_Handle window)
 {
-    std::unique_ptr<Window_Entry> entry;
-    {
-        Registry& reg = registry();
-        std::lock_guard<std::mutex> guard(reg.lock);
-        auto found = reg.windows.find(window);
-        if (found == reg.windows.end())
-            return false;
-        entry = std::move(found->second);
-        reg.windows.erase(found);
-    }
+    const std::shared_ptr<Window_Entry> entry = window_registry().take(window);
+    if (!entry)
+        return false;
     HWND hwnd = to_hwnd(window);
     // Nothing reaches the procedure once the window is on its way out, even
     // when it is destroyed from inside its own procedure.
@@ -168,16 +132,10 @@ bool destroy_message_window(Window_Handle window)
     return true;
 }
 
-void* message_window_user_data(Window_Handle window)
-{
-    Window_Entry* entry = find_entry(window);
-    return entry ? entry->user_data : nullptr;
-}
-
 bool send_copy_data(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
                     const void* data, std::uint32_t size)
 {
-    if (size > Max_Copy_Data || (size > 0 && !data) || !is_window(target))
+    if (!copy_data_fits(data, size) || !is_window(target))
         return false;
     COPYDATASTRUCT cds{};
     cds.dwData = dwData;
@@ -192,7 +150,7 @@ bool send_copy_data(Window_Handle target, Window_Handle sender, std::uint32_t dw
 Send_Status send_copy_data_now(Window_Handle target, Window_Handle sender, std::uint32_t dwData,
                                const void* data, std::uint32_t size)
 {
-    if (size > Max_Copy_Data || (size > 0 && !data) || !is_window(target))
+    if (!copy_data_fits(data, size) || !is_window(target))
         return Send_Status::failed;
     COPYDATASTRUCT cds{};
     cds.dwData = dwData;
@@ -221,12 +179,8 @@ bool is_window(Window_Handle window) { return window != 0 && IsWindow(to_hwnd(wi
 bool pump_message_windows()
 {
     std::vector<HWND> windows;
-    {
-        Registry& reg = registry();
-        std::lock_guard<std::mutex> guard(reg.lock);
-        for (auto& item : reg.windows)
-            windows.push_back(to_hwnd(item.first));
-    }
+    for (const auto& entry : window_registry().snapshot())
+        windows.push_back(to_hwnd(entry->handle));
     const unsigned long before = dispatch_count;
     // Only our own windows' queued messages: the render window's belong to
     // SDL's pump. Messages sent from other processes are delivered by any

@@ -1,3 +1,5 @@
+// The private-profile integer reader on POSIX, with the Windows rules (names
+// compared case-insensitively).
 #include "Platform/KiveProfile.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Quit signals on POSIX: the first SIGINT or SIGTERM sets a flag the loop
+// reads; a second one ends the program at once.
 #include "Platform/KiveQuitSignals.h"
 
 #include <csignal>

@@ -1,3 +1,5 @@
+// Opening web pages on POSIX: posix_spawnp("xdg-open", url), no shell, never
+// waited for.
 #include "Platform/KiveShell.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// KiveGlProgram: the shader programs of the GL render system, one per colour
+// operation of the blend modes (so the fragment stage has no branches).
 #include "RenderModules/KiveGlProgram.h"
 
 #include <SDL.h>

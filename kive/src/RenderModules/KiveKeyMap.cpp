@@ -1,3 +1,5 @@
+// KiveKeyMap: SDL key codes to the Windows virtual-key values the engine's key
+// events carry, and the control characters a key press types.
 #include "RenderModules/KiveKeyMap.h"
 
 #include "KiveInput.h"

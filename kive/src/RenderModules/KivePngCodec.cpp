@@ -1,3 +1,5 @@
+// KivePngCodec: PNG decoding from memory and encoding to a file with libpng, in
+// the engine's pixel form (32-bit 0xAARRGGBB).
 #include "RenderModules/KivePngCodec.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// KiveRenderSystemGl: the render system on OpenGL 3.3 core.
 #include "RenderModules/KiveRenderSystemGl.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// KiveRenderTextureGl: a texture on OpenGL.
 #include "RenderModules/KiveRenderTextureGl.h"
 
 #include <algorithm>

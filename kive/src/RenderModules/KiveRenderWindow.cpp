@@ -1,3 +1,5 @@
+// KiveRenderWindow: the one top-level window the engine draws into: its flags,
+// size and the caption rectangle by which a borderless window is dragged.
 #include "KiveRenderWindow.h"
 
 namespace kive {

@@ -1,3 +1,6 @@
+// KiveRenderWindowSdl: the engine's window on SDL2: borderless, centred,
+// created hidden, with an OpenGL 3.3 core context (the device) that it hands to
+// the render system that asked for it.
 #include "RenderModules/KiveRenderWindowSdl.h"
 
 #include <SDL.h>

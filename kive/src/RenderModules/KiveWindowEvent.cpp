@@ -1,3 +1,4 @@
+// KiveWindowEvent: the window's message handling.
 #include "KiveWindowEvent.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// Default_Resource_Provider: file bytes read as they are.
 #include "KiveResourceProvider.h"
 
 #include "KiveError.h"

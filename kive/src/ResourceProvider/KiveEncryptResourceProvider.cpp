@@ -1,3 +1,4 @@
+// Encrypt_Resource_Provider: file bytes unscrambled as they are read.
 #include "KiveResourceProvider.h"
 
 #include <cstdint>

@@ -1,12 +1,13 @@
+// KivePcmSource: decoders that turn a sound file held in memory into raw PCM in
+// the file's own format, and the converter that brings that PCM to the mixer's
+// format.
 #include "SoundModules/KivePcmSource.h"
 
-#include "KiveCheck.h"
 #include "KiveSoundMixer.h"
 
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -329,13 +330,6 @@ void Pcm_Converter::reset()
     pending_.clear();
     ready_.clear();
     ready_offset_ = 0;
-}
-
-void report_undecodable(const std::string& file_name, const char* source)
-{
-    const std::string text = file_name + ": not a sound the mixer can decode; it stays silent";
-    std::fprintf(stderr, "kive: %s\n", text.c_str());
-    report_check(text.c_str(), source);
 }
 
 } // namespace kive

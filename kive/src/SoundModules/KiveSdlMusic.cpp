@@ -1,3 +1,4 @@
+// Sdl_Music: one music track streamed from its bytes through the mixer.
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"

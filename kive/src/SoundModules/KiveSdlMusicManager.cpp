@@ -1,3 +1,4 @@
+// Sdl_Music_Manager: the music tracks and their mixer, with the master volume.
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"

@@ -1,3 +1,4 @@
+// Sdl_Sound: one playing effect on a mixer channel.
 #include "KiveSoundSdl.h"
 
 namespace kive {

@@ -1,3 +1,4 @@
+// Sdl_Sound_Manager: the sound effects, their channels and the master volume.
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"

@@ -1,3 +1,4 @@
+// Sdl_Sound_Resource: one sound effect decoded to PCM at load.
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"

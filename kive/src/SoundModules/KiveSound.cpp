@@ -1,4 +1,10 @@
+// KiveSound: the engine's sound interfaces.
 #include "KiveSound.h"
+
+#include "KiveCheck.h"
+#include "SoundModules/KivePcmSource.h"
+
+#include <cstdio>
 
 namespace kive {
 
@@ -16,5 +22,12 @@ Sound_Manager::~Sound_Manager() = default;
 
 Music_Manager::Music_Manager(const std::string& type, const std::string& pattern) : Resource_Manager(type, pattern) {}
 Music_Manager::~Music_Manager() = default;
+
+void report_undecodable(const std::string& file_name, const char* source)
+{
+    const std::string text = file_name + ": not a sound the mixer can decode; it stays silent";
+    std::fprintf(stderr, "kive: %s\n", text.c_str());
+    report_check(text.c_str(), source);
+}
 
 } // namespace kive

@@ -1,3 +1,4 @@
+// KiveSoundMixer: the engine's own software mixer.
 #include "KiveSoundMixer.h"
 
 #include "SoundModules/KivePcmSource.h"

@@ -1,3 +1,4 @@
+// The reader of the "Sound" and "Music" elements of the sound scripts.
 #include "KiveSoundSdl.h"
 
 #include "KiveError.h"

@@ -1,3 +1,7 @@
+// KiveFocusHandler: the keyboard focus, the modal widget and the mouse
+// bookkeeping of the widget manager (dragged widget, last widget under the
+// mouse, last widget pressed), plus the list of widgets that may take the
+// focus.
 #include "KiveFocusHandler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// KiveUIBuilder: builds widget trees from ".ui" files.
 #include "KiveUIBuilder.h"
 
 #include "KiveError.h"

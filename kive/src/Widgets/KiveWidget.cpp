@@ -1,3 +1,4 @@
+// KiveWidget: the base of every user-interface element.
 #include "KiveWidget.h"
 
 #include <cmath>
@@ -8,24 +9,13 @@
 #include "KiveFont.h"
 #include "KiveFontManager.h"
 #include "KiveWidgetManager.h"
+#include "Widgets/KiveWidgetValue.h"
 
 namespace kive {
 
 namespace {
 
 const char* const no_focus_handler = "No focushandler set (did you add the widget to the gui?).";
-
-// Truncation toward zero that stays defined for any float.
-std::int32_t truncate_to_int(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
 
 Widget* as_widget(Node* node) { return dynamic_cast<Widget*>(node); }
 
@@ -285,8 +275,8 @@ void Widget::on_mouse_drag(const Point& pt)
 void Widget::notify(const std::string& event, const Point& pt)
 {
     if (Widget_Manager* manager = Widget_Manager::singleton())
-        manager->send_notify(this, event, static_cast<std::uint32_t>(truncate_to_int(pt.x)),
-                             truncate_to_int(pt.y), false);
+        manager->send_notify(this, event, static_cast<std::uint32_t>(kive_utility::truncate_to_int(pt.x)),
+                             kive_utility::truncate_to_int(pt.y), false);
 }
 
 } // namespace kive

@@ -1,3 +1,4 @@
+// KiveWidgetButton: a push button with normal, over, push and disabled images.
 #include "KiveWidgetButton.h"
 
 #include "KiveSprite.h"

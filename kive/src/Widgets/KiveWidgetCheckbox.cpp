@@ -1,3 +1,4 @@
+// KiveWidgetCheckbox: a two-state box.
 #include "KiveWidgetCheckbox.h"
 
 #include "KiveSprite.h"

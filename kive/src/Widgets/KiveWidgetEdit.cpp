@@ -1,3 +1,5 @@
+// KiveWidgetEdit: a one-line text entry with a caret mark, an optional mask and
+// a byte limit.
 #include "KiveWidgetEdit.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// KiveWidgetManager: the root of the user interface.
 #include "KiveWidgetManager.h"
 
 #include <algorithm>
@@ -8,33 +9,11 @@
 #include "KiveRenderWindow.h"
 #include "KiveRoot.h"
 #include "KiveWindowEvent.h"
+#include "Widgets/KiveWidgetValue.h"
 
 namespace kive {
 
 namespace {
-
-unsigned button_bit(Mouse_ButtonID button)
-{
-    switch (button) {
-    case MOUSE_LEFT: return 1u;
-    case MOUSE_RIGHT: return 2u;
-    case MOUSE_MIDDLE: return 4u;
-    default: return 0u;
-    }
-}
-
-// Hit tests take whole units; a point far outside any sensible area must
-// still convert without overflow.
-int to_int(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 // A zero-sized window or area maps one to one instead of dividing by zero.
 float ratio(float to, float from) { return (to > 0.0f && from > 0.0f) ? to / from : 1.0f; }
@@ -150,8 +129,8 @@ Widget* Widget_Manager::get_widget_at(int x, int y)
     while (current) {
         Point at;
         current->get_absolute_position(at);
-        Widget* child = current->get_widget_at(to_int(static_cast<float>(x) - at.x),
-                                                to_int(static_cast<float>(y) - at.y));
+        Widget* child = current->get_widget_at(kive_utility::truncate_to_int(static_cast<float>(x) - at.x),
+                                               kive_utility::truncate_to_int(static_cast<float>(y) - at.y));
         if (!child)
             break;
         current = child;
@@ -249,7 +228,7 @@ void Widget_Manager::process_input()
                        : event.type == EVENT_RIGHT_UP ? MOUSE_RIGHT
                                                       : MOUSE_MIDDLE;
             // The capture taken at the press ends with the last button.
-            if (buttons_ == button_bit(released))
+            if (buttons_ == mouse_button_bit(released))
                 Window_Event_Utilities::release_mouse_capture();
             handle_mouse_up(pt.x, pt.y, released, 1);
             break;
@@ -331,7 +310,7 @@ void Widget_Manager::on_mouse_move(const Point& pt)
 {
     if (!root_ || !focus_handler_)
         return;
-    Widget* widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
+    Widget* widget = get_mouse_event_source(kive_utility::truncate_to_int(pt.x), kive_utility::truncate_to_int(pt.y));
     Widget* last = focus_handler_->get_last_widget_with_mouse();
     if (widget != last) {
         if (last)
@@ -352,12 +331,12 @@ void Widget_Manager::on_mouse_move(const Point& pt)
 
 void Widget_Manager::on_mouse_down(const Point& pt, Mouse_ButtonID button, int count)
 {
-    buttons_ |= button_bit(button);
+    buttons_ |= mouse_button_bit(button);
     if (!root_ || !focus_handler_)
         return;
     Widget* widget = focus_handler_->get_dragged_widget();
     if (!widget)
-        widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
+        widget = get_mouse_event_source(kive_utility::truncate_to_int(pt.x), kive_utility::truncate_to_int(pt.y));
     if (!widget)
         return;
     // A widget outside every focus list (taken out of the tree while modal)
@@ -373,10 +352,10 @@ void Widget_Manager::on_mouse_down(const Point& pt, Mouse_ButtonID button, int c
 
 void Widget_Manager::on_mouse_up(const Point& pt, Mouse_ButtonID button, int count)
 {
-    buttons_ &= ~button_bit(button);
+    buttons_ &= ~mouse_button_bit(button);
     if (!root_ || !focus_handler_)
         return;
-    Widget* widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
+    Widget* widget = get_mouse_event_source(kive_utility::truncate_to_int(pt.x), kive_utility::truncate_to_int(pt.y));
     if (Widget* dragged = focus_handler_->get_dragged_widget()) {
         if (widget != focus_handler_->get_last_widget_pressed())
             focus_handler_->set_last_widget_pressed(nullptr);
@@ -394,7 +373,7 @@ void Widget_Manager::on_mouse_wheel(const Point& pt, int steps)
         return;
     Widget* widget = focus_handler_->get_dragged_widget();
     if (!widget)
-        widget = get_mouse_event_source(to_int(pt.x), to_int(pt.y));
+        widget = get_mouse_event_source(kive_utility::truncate_to_int(pt.x), kive_utility::truncate_to_int(pt.y));
     if (widget)
         widget->on_mouse_wheel(pt, steps);
 }

@@ -1,3 +1,5 @@
+// KiveWidgetProgress: a bar showing a value in 0..1: a track image and a step
+// image that grows from the widget's left edge.
 #include "KiveWidgetProgress.h"
 
 #include "KiveSprite.h"

@@ -1,24 +1,10 @@
+// KiveWidgetSlider: a horizontal slider over a value in 0..1.
 #include "KiveWidgetSlider.h"
 
 #include "KiveSprite.h"
 #include "Widgets/KiveWidgetValue.h"
 
 namespace kive {
-
-namespace {
-
-int trunc_int(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
-} // namespace
 
 Slider::Slider(const std::string& name) : Widget(name), track_(new Sprite), thumb_(new Sprite)
 {
@@ -38,7 +24,7 @@ void Slider::draw()
         return;
     const float w = size_.width;
     track_->set_size(size_);
-    thumb_->set_position(Point(static_cast<float>(trunc_int(value_ * w)) - w / 2.0f, 0.0f));
+    thumb_->set_position(Point(static_cast<float>(kive_utility::truncate_to_int(value_ * w)) - w / 2.0f, 0.0f));
     Node::draw();
 }
 
@@ -64,10 +50,10 @@ void Slider::on_mouse_down(const Point& pt, Mouse_ButtonID, int)
     const float x = pt.x - at.x;
     const float w = size_.width;
     const float tw = thumb_->get_texture_size().width;
-    const int centre = trunc_int(value_ * w - w / 2.0f);
+    const int centre = kive_utility::truncate_to_int(value_ * w - w / 2.0f);
     pressed_ = true;
     if (static_cast<float>(centre) - tw / 2.0f <= x && x < static_cast<float>(centre) + tw / 2.0f)
-        grab_offset_ = trunc_int(x - static_cast<float>(centre));
+        grab_offset_ = kive_utility::truncate_to_int(x - static_cast<float>(centre));
     else if (w > 0.0f)
         value_ = kive_utility::clamp_unit((w / 2.0f + x) / w);
 }

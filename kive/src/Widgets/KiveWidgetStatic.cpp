@@ -1,3 +1,4 @@
+// KiveWidgetStatic: a text label whose size always follows its text.
 #include "KiveWidgetStatic.h"
 
 #include "KiveLabel.h"

@@ -1,3 +1,4 @@
+// KiveWidgetWindow: a movable panel with a background image.
 #include "KiveWidgetWindow.h"
 
 #include "KiveSprite.h"

@@ -1,3 +1,5 @@
+// The XML parser on tinyxml2: a document read from a provider's bytes and
+// walked in document order for a handler.
 #include "KiveXml.h"
 
 #include <cstring>

@@ -1,0 +1,295 @@
+// Streams on every poll back end: an echo server (a listener and one
+// Socket_Stream_Buffer per connection, filled and flushed straight back)
+// run by perform against plain blocking clients on their own thread. The
+// io_uring back end moves a stream's bytes itself (provided buffers, a send
+// queue of its own), so these cases check that a stream's owner sees the
+// same on all three: every byte back in order at any size and with many
+// connections at once, a peer's close seen as a closed stream, and a last
+// reply written just before the stream leaves the poll still delivered.
+#ifndef _WIN32
+#include "KivnPollEpoll.h"
+#include "KivnPollUring.h"
+#endif
+#include "KivnPollSelect.h"
+#include "KivnSocketListen.h"
+#include "KivnSocketStreamBuffer.h"
+
+#include "net_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using kivn::Socket;
+using kivn::Socket_Address;
+using net_test::Fd;
+
+namespace {
+
+template <class P>
+class Echo_Server;
+
+template <class P>
+class Echo_Connection : public kivn::Socket_Stream {
+public:
+    Echo_Connection(Echo_Server<P>& server, Socket socket, unsigned id)
+        : server_(server), buffer_(this, 4096, 4096, 1u << 23)
+    {
+        set_socket(socket);
+        set_event_id(id);
+    }
+    bool event_read() override
+    {
+        const int got = static_cast<int>(buffer_.fill());
+        if (got < 0) {
+            closed = true;
+            return false;
+        }
+        if (on_read && on_read(*this))
+            return true;
+        return echo();
+    }
+    bool event_write() override { return echo(); }
+    bool event_error() override { return true; }
+
+    // Sends what is held; the rest waits for room.
+    bool echo()
+    {
+        if (static_cast<int>(buffer_.flush()) < 0) {
+            closed = true;
+            return false;
+        }
+        if (buffer_.is_empty())
+            server_.poll.remove_write(this);
+        else
+            server_.poll.insert_write(this);
+        return true;
+    }
+    kivn::Socket_Stream_Buffer& buffer() { return buffer_; }
+
+    bool closed = false;
+    // Replaces the echo when it answers true.
+    std::function<bool(Echo_Connection&)> on_read;
+
+private:
+    Echo_Server<P>& server_;
+    kivn::Socket_Stream_Buffer buffer_;
+};
+
+template <class P>
+class Echo_Server : public kive::function_base2<void, Socket, Socket_Address&> {
+public:
+    typedef Echo_Connection<P> Connection;
+
+    Echo_Server() : poll(512)
+    {
+        ok = net_test::open_loopback_listener(listener);
+        listener.slot_incoming(this);
+        listener.set_event_id(0);
+        ok = ok && poll.insert_read(&listener);
+    }
+    ~Echo_Server() override
+    {
+        for (auto& c : connections)
+            if (c)
+                leave(*c);
+        poll.remove_read(&listener);
+    }
+
+    void operator()(Socket socket, Socket_Address&) override
+    {
+        socket.set_nonblock();
+        const unsigned id = static_cast<unsigned>(connections.size()) + 1;
+        connections.emplace_back(new Connection(*this, socket, id));
+        if (on_connection)
+            on_connection(*connections.back());
+        poll.insert_read(connections.back().get());
+    }
+
+    void leave(Connection& c)
+    {
+        poll.remove_read(&c);
+        poll.remove_write(&c);
+    }
+
+    // Runs rounds until done() or ten seconds have gone; closed streams are
+    // taken out after each round, as a server does.
+    bool run_until(const std::function<bool()>& done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            poll.perform(false, 0, 10000);
+            for (auto& c : connections)
+                if (c && c->closed) {
+                    leave(*c);
+                    c.reset();
+                    ++closed_streams;
+                }
+        }
+        return true;
+    }
+
+    P poll;
+    kivn::Socket_Listen listener;
+    bool ok = false;
+    std::vector<std::unique_ptr<Connection>> connections;
+    int closed_streams = 0;
+    std::function<void(Connection&)> on_connection;
+};
+
+std::string pattern(std::size_t n, unsigned seed)
+{
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + (i * 7 + seed) % 26);
+    return s;
+}
+
+template <class P>
+bool usable(std::string*)
+{
+    return true;
+}
+#ifndef _WIN32
+template <>
+bool usable<kivn::Poll_Uring>(std::string* why)
+{
+    kivn::Poll_Uring probe(1);
+    *why = probe.refusal();
+    return probe.is_ready();
+}
+#endif
+
+template <class P>
+class PollStream : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!usable<P>(&why))
+            GTEST_SKIP() << "no io_uring here: " << why;
+        ASSERT_TRUE(server.ok);
+    }
+    Echo_Server<P> server;
+};
+
+#ifdef _WIN32
+using Back_Ends = testing::Types<kivn::Poll_Select>;
+#else
+using Back_Ends = testing::Types<kivn::Poll_Select, kivn::Poll_Epoll, kivn::Poll_Uring>;
+#endif
+struct Names {
+    template <class P>
+    static std::string GetName(int)
+    {
+        P poll(1);
+        return poll.name();
+    }
+};
+TYPED_TEST_SUITE(PollStream, Back_Ends, Names);
+
+TYPED_TEST(PollStream, EchoesEveryByteInOrderAtAnySize)
+{
+    // One byte, a message, past one receive buffer, past the socket's
+    // usual window, past the poll's own send queue.
+    const std::size_t sizes[] = {1, 128, 2049, 70000, 600000};
+    Fd client(net_test::connect_loopback(this->server.listener.get_port()));
+    ASSERT_GE(client.get(), 0);
+    std::atomic<int> matched(0), done(0);
+    std::thread peer([&] {
+        unsigned seed = 0;
+        for (const std::size_t n : sizes) {
+            const std::string sent = pattern(n, seed++);
+            if (!net_test::send_all(client.get(), sent))
+                break;
+            if (net_test::recv_exactly(client.get(), n) == sent)
+                ++matched;
+        }
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
+    peer.join();
+    EXPECT_EQ(5, matched.load());
+}
+
+TYPED_TEST(PollStream, ManyConnectionsAtOnceEachGetTheirOwnBytes)
+{
+    // Fewer than the listen queue holds (50), so that no connect waits for
+    // a SYN to be sent again.
+    const int count = 40;
+    std::vector<Fd> clients;
+    std::atomic<int> matched(0), done(0);
+    std::thread peers([&] {
+        for (int i = 0; i < count; ++i)
+            clients.emplace_back(net_test::connect_loopback(this->server.listener.get_port()));
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < count; ++i)
+                net_test::send_all(clients[i].get(), pattern(300, static_cast<unsigned>(i + round)));
+            for (int i = 0; i < count; ++i)
+                if (net_test::recv_exactly(clients[i].get(), 300) == pattern(300, static_cast<unsigned>(i + round)))
+                    ++matched;
+        }
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
+    peers.join();
+    EXPECT_EQ(3 * count, matched.load());
+}
+
+TYPED_TEST(PollStream, APeersCloseIsSeenAsAClosedStream)
+{
+    Fd client(net_test::connect_loopback(this->server.listener.get_port()));
+    ASSERT_GE(client.get(), 0);
+    ASSERT_TRUE(net_test::send_all(client.get(), "bye"));
+    ASSERT_TRUE(this->server.run_until([&] { return this->server.connections.size() == 1; }));
+    client.reset();
+    EXPECT_TRUE(this->server.run_until([&] { return this->server.closed_streams == 1; }));
+}
+
+TYPED_TEST(PollStream, ALastReplyWrittenJustBeforeLeavingStillArrives)
+{
+    // On "go" the stream writes its reply, leaves the poll and closes its
+    // socket at once, as a server hanging up after a goodbye does.
+    const std::string reply = pattern(100000, 3);
+    bool routed_while_registered = false, routed_after = true;
+    this->server.on_connection = [&](Echo_Connection<TypeParam>& c) {
+        c.on_read = [&](Echo_Connection<TypeParam>& self) {
+            routed_while_registered = self.get_route() != nullptr;
+            self.buffer().cleanup();
+            self.buffer().write(reply.data(), static_cast<unsigned>(reply.size()));
+            self.buffer().flush();
+            this->server.leave(self);
+            routed_after = self.get_route() != nullptr;
+            self.close();
+            return true;
+        };
+    };
+    Fd client(net_test::connect_loopback(this->server.listener.get_port()));
+    ASSERT_GE(client.get(), 0);
+    ASSERT_TRUE(net_test::send_all(client.get(), "go"));
+    std::atomic<int> done(0);
+    std::string got;
+    std::thread peer([&] {
+        got = net_test::recv_exactly(client.get(), reply.size());
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
+    peer.join();
+    EXPECT_TRUE(got == reply) << got.size() << " of " << reply.size() << " bytes arrived";
+    EXPECT_FALSE(routed_after); // out of the poll, the stream is on its socket again
+#ifndef _WIN32
+    if (kivn::Poll_Uring* uring = dynamic_cast<kivn::Poll_Uring*>(&this->server.poll)) {
+        EXPECT_EQ(uring->moves_stream_bytes(), routed_while_registered);
+    }
+#endif
+}
+
+} // namespace
