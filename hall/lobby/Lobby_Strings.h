@@ -21,6 +21,7 @@ public:
     // The text of a key; the key itself when the file has none, so a
     // missing text shows as what it is instead of nothing.
     const std::string& text(const std::string& key) const;
+    bool has(const std::string& key) const { return texts_.count(key) != 0; }
     // The text with each "{}" replaced by the next argument.
     std::string format(const std::string& key, std::initializer_list<std::string> args) const;
 

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -112,6 +115,21 @@ void expect_clean_end(Hall_Run& run, int code)
     EXPECT_NE(::access((socket_dir() + "/wnd-" + window).c_str(), F_OK), 0) << "the window socket is left behind";
 }
 
+// A loopback port nobody listens on (the machine is shared: a guessed one
+// may be another test's server).
+int free_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    ::close(fd);
+    return ok ? ntohs(a.sin_port) : 1;
+}
+
 // A shared server with three bots a table and its accounts in `db`; its
 // pid once it listens, or -1.
 pid_t start_server(const std::string& address, const std::string& db, const std::string& name)
@@ -130,7 +148,7 @@ pid_t start_server(const std::string& address, const std::string& db, const std:
     }
     for (int i = 0; i < 100 && e2e::read_file(out).find("game server on") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (e2e::read_file(out).find("game server on") == std::string::npos) {
+    if (e2e::read_file(out).find("game server on ") == std::string::npos) {
         ::kill(server, SIGKILL);
         ::waitpid(server, nullptr, 0);
         return -1;
@@ -535,8 +553,7 @@ TEST_F(Whole_Game, AKilledPlayerComesBackToHisChairWithHisGold)
     const std::string scratch = ::mkdtemp(tmpl);
     ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
     ::setenv("THUMPIT_PASSWORD", "correct horse", 1);
-    const int port = 20000 + static_cast<int>(::getpid() % 20000);
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    std::string address = "127.0.0.1:" + std::to_string(free_port());
     const pid_t server = start_server(address, scratch + "/server.db", "account-server");
     ASSERT_GT(server, 0);
 
@@ -673,9 +690,10 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
     const std::string scratch = ::mkdtemp(tmpl);
     ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
     ::setenv("LANGUAGE", "zh_CN", 1);
-    const int port = 20000 + static_cast<int>((::getpid() + 7) % 20000);
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string closed = "127.0.0.1:" + std::to_string(port + 1);
+    std::string address = "127.0.0.1:" + std::to_string(free_port());
+    std::string closed = "127.0.0.1:" + std::to_string(free_port());
+    while (closed == address)
+        closed = "127.0.0.1:" + std::to_string(free_port());
     const std::string db = scratch + "/server.db";
     pid_t server = start_server(address, db, "lobby-server");
     ASSERT_GT(server, 0);
