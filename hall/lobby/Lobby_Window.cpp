@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 namespace hall {
 
@@ -286,6 +287,7 @@ void Lobby_Window::next_field(bool back)
 
 void Lobby_Window::window_event(kive::Input_Event event)
 {
+    last_input_ms_ = clock_ms();
     if (event.type != kive::EVENT_KEY_DOWN)
         return;
     if (page_ == Page::start && event.key == kive::KEY_TAB)
@@ -426,6 +428,16 @@ void Lobby_Window::end_game(int code)
     say(code == 0 ? std::string() : strings_.format("game_failed", {std::to_string(code)}));
 }
 
+// The engine's loop looks for input every millisecond between frames; an
+// idle lobby naps through most of the gap instead (the first input after a
+// nap waits for its end, at most a frame, and brings the full pace back).
+bool Lobby_Window::frame_ended(float, float)
+{
+    if (fps_ > 0 && fps_ < 30)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 / fps_ - 20));
+    return running_;
+}
+
 bool Lobby_Window::frame_started(float, float)
 {
     if (stop_requests() > 0)
@@ -473,6 +485,16 @@ bool Lobby_Window::frame_started(float, float)
         shown_changes_ = client_.changes();
         refresh_lobby();
         refresh_board();
+    }
+    // An idle lobby draws a few frames a second: the network is looked at
+    // at the start of each, so a change is on the screen within a quarter
+    // of a second. The player's hand (the pointer is drawn by the engine),
+    // a countdown or a game's seat (whose relay rides on this loop) get
+    // the full pace.
+    const int fps = session_ || retry_at_ || clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
+    if (fps != fps_) {
+        fps_ = fps;
+        root_->set_fps(fps);
     }
     // The ranking moves with everyone's gold: asked again now and then.
     if (page_ != Page::start && clock_ms() >= rank_asked_at_ + 5000) {

@@ -55,7 +55,7 @@ public:
 
     bool frame_started(float time, float delta) override;
     bool frame_rendering(float, float) override { return running_; }
-    bool frame_ended(float, float) override { return running_; }
+    bool frame_ended(float, float) override;
     void window_moved(kive::Render_Window*) override {}
     void window_focus_change(kive::Render_Window*) override {}
     void window_resized(kive::Render_Window*) override {}
@@ -107,6 +107,8 @@ private:
     bool retry_register_ = false;
     std::uint64_t rank_asked_at_ = 0;
     int exit_code_ = 0;
+    std::uint64_t last_input_ms_ = 0;
+    int fps_ = 0;
 };
 
 } // namespace hall
