@@ -15,7 +15,15 @@
 #include <KiveSound.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#define chdir _chdir
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0 // the token's bytes as they are, never a text file's line ends
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -226,7 +234,7 @@ void Lobby_Window::keep_token(const std::string& token)
         return;
     }
     const std::string part = path + ".new";
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
     if (fd < 0)
         return;
     const std::string line = host_ + ":" + std::to_string(port_) + "\n";
