@@ -62,12 +62,13 @@ if(NOT WIN32)
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT Game)
 
   # The data tree as the build staged it, minus what a run from build/stage
-  # writes there: its log, crash dumps and the settings the game saved. The
-  # settings file comes from the source instead.
+  # writes there: its log, crash dumps, the settings the game saved and the
+  # lock it saved them under. The settings file comes from the source instead.
   install(DIRECTORY ${STAGE_DIR}/thumpit/ DESTINATION ${THUMPIT_DATA_DIR} COMPONENT Data
     PATTERN "*.log" EXCLUDE
     PATTERN "*.dmp" EXCLUDE
-    PATTERN "Kive.cfg" EXCLUDE)
+    PATTERN "Kive.cfg" EXCLUDE
+    PATTERN "Kive.cfg.lock" EXCLUDE)
   install(FILES ${CMAKE_SOURCE_DIR}/data/Config/Kive.cfg
           DESTINATION ${THUMPIT_DATA_DIR}/Config COMPONENT Data)
 

@@ -82,6 +82,25 @@ double cpu_seconds(int pid)
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// How often a process has gone to sleep (voluntary context switches).
+long long sleeps(int pid)
+{
+    if (pid <= 0)
+        return 0;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+    std::FILE* in = std::fopen(path, "r");
+    if (!in)
+        return 0;
+    char line[256];
+    long long count = 0;
+    while (std::fgets(line, sizeof line, in))
+        if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &count) == 1)
+            break;
+    std::fclose(in);
+    return count;
+}
+
 // One client thread's share: its connections and its epoll.
 struct Worker {
     int epoll_fd = -1;
@@ -141,7 +160,7 @@ bool run_rounds(Worker& worker, std::size_t first, std::size_t last, int rounds,
 
 Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
 {
-    Echo_Result result = {false, 0, 0, 0};
+    Echo_Result result = {false, 0, 0, 0, 0};
     const std::string message(static_cast<std::size_t>(load.message_size), 'm');
     const int threads = std::max(1, std::min(load.threads, load.connections));
     std::vector<Worker> workers(static_cast<std::size_t>(threads));
@@ -178,6 +197,7 @@ Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
         std::vector<char> done(workers.size(), 0);
         std::vector<std::thread> running;
         const double cpu_before = cpu_seconds(load.server_pid);
+        const long long sleeps_before = sleeps(load.server_pid);
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t w = 0; w < workers.size(); ++w)
             running.emplace_back([&, w] {
@@ -188,6 +208,7 @@ Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
             t.join();
         const auto end = std::chrono::steady_clock::now();
         result.server_cpu_seconds = cpu_seconds(load.server_pid) - cpu_before;
+        result.server_sleeps = sleeps(load.server_pid) - sleeps_before;
         ok = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
         result.seconds = std::chrono::duration<double>(end - start).count();
         result.messages = static_cast<long long>(load.connections) * load.messages_per_connection;

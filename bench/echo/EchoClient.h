@@ -20,6 +20,7 @@ struct Echo_Result {
     long long messages;
     double seconds;
     double server_cpu_seconds; // user and system, over the timed part
+    long long server_sleeps;   // the server's waits that slept, over the timed part
     double messages_per_second() const { return seconds > 0 ? messages / seconds : 0; }
 };
 

@@ -17,7 +17,8 @@
 // sizes (e.g. "bench_echo --trials 7 10000"). --plot FILE writes the
 // figures as FILE.dat and, through gnuplot, a plot of messages per second
 // against connections for every server (FILE.svg, or FILE when it ends
-// in .svg or .png).
+// in .svg or .png). --only NAMES runs only the servers named in it (for
+// example "--only kivn-epoll" under a profiler).
 #include "EchoClient.h"
 #include "EchoServers.h"
 
@@ -45,6 +46,7 @@ const long long messages_per_run = 64000; // at least; 10 per connection when th
 int trials = 3;
 int client_threads = 2;
 const char* plot_path = nullptr;
+const char* only = nullptr; // --only: the servers whose names it holds (for profiling one)
 // Later trials of a size are skipped once this much time has gone, so that
 // a busy machine cannot stretch the run past two minutes (more when more
 // trials are asked for).
@@ -102,6 +104,7 @@ void stop_server(pid_t child)
 struct Run {
     double rate;           // messages per second, 0 on failure
     double cpu_us_per_msg; // the server's CPU per message
+    double sleeps_per_msg; // how often the server slept, per message
 };
 
 // One run: a fresh server, the load, the server stopped.
@@ -118,10 +121,11 @@ Run measure(Server server, int connections)
         const Echo_Result result = run_echo_client(port, load);
         stop_server(child);
         if (!result.ok || result.messages == 0)
-            return Run{0, 0};
-        return Run{result.messages_per_second(), 1e6 * result.server_cpu_seconds / static_cast<double>(result.messages)};
+            return Run{0, 0, 0};
+        return Run{result.messages_per_second(), 1e6 * result.server_cpu_seconds / static_cast<double>(result.messages),
+                   static_cast<double>(result.server_sleeps) / static_cast<double>(result.messages)};
     }
-    return Run{0, 0};
+    return Run{0, 0, 0};
 }
 
 
@@ -140,6 +144,7 @@ struct Peer {
     Server server;
     std::vector<double> rates;
     std::vector<double> cpu_us_per_msg;
+    std::vector<double> sleeps_per_msg;
 };
 
 // The median (the mean of the middle two of an even count); 0 when empty.
@@ -225,6 +230,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client-threads") && i + 1 < argc)
             client_threads = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = argv[++i];
         else if (!std::strcmp(argv[i], "--plot") && i + 1 < argc)
             plot_path = argv[++i];
         else if (!std::strcmp(argv[i], "--trials") && i + 1 < argc)
@@ -248,22 +255,26 @@ int main(int argc, char** argv)
     std::vector<Size_Figures> figures;
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         const int connections = sizes[s];
-        Peer peers[peer_count] = {{"kivn-select", run_kivn_select_echo_server, {}, {}},
-                                  {"kivn-epoll", run_kivn_epoll_echo_server, {}, {}},
-                                  {"kivn-uring", run_kivn_uring_echo_server, {}, {}},
-                                  {"libevent-bufferevent", run_libevent_echo_server, {}, {}},
-                                  {"libevent-plain", run_libevent_plain_echo_server, {}, {}}};
+        Peer peers[peer_count] = {{"kivn-select", run_kivn_select_echo_server, {}, {}, {}},
+                                  {"kivn-epoll", run_kivn_epoll_echo_server, {}, {}, {}},
+                                  {"kivn-uring", run_kivn_uring_echo_server, {}, {}, {}},
+                                  {"libevent-bufferevent", run_libevent_echo_server, {}, {}, {}},
+                                  {"libevent-plain", run_libevent_plain_echo_server, {}, {}, {}}};
         for (int trial = 0; trial < trials; ++trial) {
             if (trial > 0 && elapsed() > time_budget_seconds * static_cast<double>(s + 1) / static_cast<double>(sizes.size()))
                 break;
             for (Peer& p : peers) {
+                if (only && !std::strstr(only, p.name))
+                    continue;
                 // Past its limit select refuses connections: one run shows it.
                 if (p.server == run_kivn_select_echo_server && connections > 1000 && trial > 0)
                     continue;
                 const Run run = measure(p.server, connections);
                 p.rates.push_back(run.rate); // a failed run counts as 0
-                if (run.rate > 0)
+                if (run.rate > 0) {
                     p.cpu_us_per_msg.push_back(run.cpu_us_per_msg);
+                    p.sleeps_per_msg.push_back(run.sleeps_per_msg);
+                }
             }
         }
         Size_Figures f;
@@ -273,8 +284,9 @@ int main(int argc, char** argv)
             f.rate[i] = median(p.rates);
             f.cpu[i] = median(p.cpu_us_per_msg);
             if (f.rate[i] > 0)
-                std::printf("echo %-20s %5d connections: %10.0f msgs/s (median of %zu)  server CPU %5.2f us/msg\n",
-                            p.name, connections, f.rate[i], p.rates.size(), f.cpu[i]);
+                std::printf("echo %-20s %5d connections: %10.0f msgs/s (median of %zu)  server CPU %5.2f us/msg, "
+                            "%.3f sleeps/msg\n",
+                            p.name, connections, f.rate[i], p.rates.size(), f.cpu[i], median(p.sleeps_per_msg));
             else
                 std::printf("echo %-20s %5d connections: failed (connections refused)\n", p.name, connections);
         }

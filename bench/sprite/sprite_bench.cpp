@@ -8,7 +8,9 @@
 // every frame and wait for the drawing to finish (glFinish) before the clock
 // reads it, and both draw the same picture (checked by reading it back).
 // Besides frames per second it prints the process CPU per sprite (all
-// threads, the rasteriser's included) and the engine's own share.
+// threads, the rasteriser's included) and the engine's own share; the last
+// line gives both frame rates and their ratio at every count. README.md
+// beside it says what makes kive's batch the faster one.
 //
 //   bench_sprite [rounds, default 5] [seconds per round, default 0.3]
 #include <SDL.h>
@@ -316,7 +318,9 @@ int main(int argc, char** argv)
     const std::vector<int> counts = {1000, 10000, 50000};
     std::printf("sprite batch: %d x %d sprites, %d x %d window, best of %d rounds of %.1f s\n",
                 sprite_side, sprite_side, window_width, window_height, rounds, budget);
-    double ratio_10000 = 0.0;
+    // The figures people compare: kive's frames per second beside SDL's and
+    // the ratio at every count, on one last line.
+    std::string last_line = "sprite batch fps kive/sdl";
     try {
         Kive_Path kive_path;
         Sdl_Path sdl_path;
@@ -348,9 +352,9 @@ int main(int argc, char** argv)
             for (int r = 1; r < rounds; ++r)
                 walk = std::min(walk, kive_path.walk_ms());
             std::printf("%6d sprites: kive %8.1f fps (%.2f ms submitting, %.2f ms cpu, %u draw "
-                        "calls), sdl %8.1f fps (%.2f ms queueing, %.2f ms cpu), ratio %.2f\n",
+                        "calls, %u unblended), sdl %8.1f fps (%.2f ms queueing, %.2f ms cpu), ratio %.2f\n",
                         count, best_kive.fps, best_kive.submit_ms, best_kive.cpu_ms,
-                        kive_path.stats().draw_calls, best_sdl.fps, best_sdl.submit_ms,
+                        kive_path.stats().draw_calls, kive_path.stats().cutout_quads, best_sdl.fps, best_sdl.submit_ms,
                         best_sdl.cpu_ms, ratio);
             std::printf("%6d sprites: cpu submission alone: kive %.2f ms (sprite walk and quads),"
                         " sdl %.2f ms (queueing copies)\n",
@@ -360,13 +364,16 @@ int main(int argc, char** argv)
                         count, 1000.0 * best_kive.cpu_ms / count, 1000.0 * best_sdl.cpu_ms / count,
                         1000.0 * walk / count,
                         differ ? (std::to_string(differ) + " pixels differ").c_str() : "identical");
-            if (count == 10000)
-                ratio_10000 = ratio;
+            char figures[96];
+            std::snprintf(figures, sizeof figures, "%s %d: %.1f/%.1f = %.2f",
+                          count == counts.front() ? "" : ",", count, best_kive.fps, best_sdl.fps,
+                          ratio);
+            last_line += figures;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kive: %s\n", e.what());
         return 1;
     }
-    std::printf("sprite batch ratio kive/sdl at 10000: %.2f\n", ratio_10000);
+    std::printf("%s\n", last_line.c_str());
     return 0;
 }

@@ -6,19 +6,21 @@
 // server's CPU time per player, and how often the server and the players
 // were preempted meanwhile (with the machine's load). Last line:
 //   table load p99 ms at 1000 players: X
-// It runs twice, side by side: the players as guests, then the same
-// players with accounts in an SQLite file (each round's gold committed
-// before the players hear it), printing both, the commits per second and
-// the file's growth per player-hour.
 // Options: --players N (default 1000), --seconds S (default 15).
-#include "accounts/Account_Service.h"
-#include "accounts/Secrets.h"
-#include "accounts/Store_Sqlite.h"
+//
+// --attack NAME (lockout, waiting, swarm, churn; see Attack_Clients.h) runs
+// twice in one run, the same honest crowd (100 players by default, from
+// 127.0.0.1, which the server treats as a trusted gateway) first alone and
+// then beside the attacker from 127.0.0.2 under the server's limits, and
+// prints the honest players' seat time and round trips side by side. Last
+// line:
+//   table load attack NAME p99 ms: control X attack Y
+// --open lifts the per-address limits for everyone (the server as it was
+// before them), --unbatched writes each frame as it is sent.
+#include "Attack_Clients.h"
+
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
-
-#include <sqlite3.h>
-#include <sys/mman.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -97,206 +99,236 @@ double percentile(std::vector<double> v, double q)
     return v[at];
 }
 
-
-struct Run
+struct Bench_Options
 {
-    hall::Load_Figures figures;
-    double wall = 0, cpu = 0;
-    unsigned long long server_preemptions = 0, client_preemptions = 0;
-    std::uint64_t commits = 0;
-    bool ok = false;
+    int players = 1000;
+    bool players_given = false;
+    double seconds = 15;
+    std::string attack;
+    bool open = false;      // no per-address limits
+    bool unbatched = false; // one write per frame
 };
 
-// Pages of the database as a reader sees it (the WAL included).
-std::int64_t database_bytes(const std::string& path)
+struct Phase
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return 0;
-    std::int64_t pages = 0, size = 0;
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &s, nullptr);
-    if (sqlite3_step(s) == SQLITE_ROW)
-        pages = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
-    if (sqlite3_step(s) == SQLITE_ROW)
-        size = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return pages * size;
-}
+    std::string name;
+    int players = 0;
+    int seated = 0;
+    int refused = 0;
+    int lost = 0;
+    double seat_seconds = 0; // from the first connect until all were seated
+    double wall = 0;
+    double cpu = 0;
+    unsigned long long server_preemptions = 0, client_preemptions = 0;
+    hall::Load_Figures figures;
+    bench::Attack_Figures attack;
+};
 
-// One server child and the players; db empty: guests, no accounts.
-Run run(int players, double seconds, const std::string& db, std::int64_t* grown)
+volatile int stop_attack = 0;
+void on_attack_term(int) { stop_attack = 1; }
+
+Phase run_phase(const Bench_Options& o, const std::string& attack)
 {
-    Run out;
-    const int tables = (players + 3) / 4;
+    Phase phase;
+    phase.name = attack.empty() ? "control" : attack;
+    phase.players = o.players;
+    // With an attacker: one table more, the attacker's address's share,
+    // and for the swarm room for all of it, so that without the limits
+    // (--open) every one of its connections sits.
+    const int tables = (o.players + 3) / 4 + (o.attack.empty() ? 0 : 1) + (o.attack == "swarm" ? 400 : 0);
+
     hall::Table_Rules rules;
     rules.seed = 2024;
     rules.act_period_ms = 0; // steady play; act changes only pause the moles
-
-    // Accounts made beforehand, each with a resume token, so that seating a
-    // thousand players costs no thousand password checks.
-    std::vector<std::array<std::uint8_t, 32>> tokens;
-    if (!db.empty()) {
-        std::string error;
-        auto store = hall::Store_Sqlite::open(db, error);
-        if (!store) {
-            std::fprintf(stderr, "bench_table_load: %s\n", error.c_str());
-            return out;
-        }
-        const std::string hash = hall::hash_password("load player");
-        for (int i = 0; i < players; ++i) {
-            hall::Account a;
-            store->create("load" + std::to_string(i), "load" + std::to_string(i), hash, rules.start_gold, a);
-            const hall::Resume_Token t = hall::new_resume_token();
-            store->save_token(a.id, hall::token_digest(t), 4102444800);
-            tokens.push_back(t);
-        }
+    hall::Server_Limits limits;
+    limits.batch_output = !o.unbatched;
+    if (o.open) {
+        limits.address.waiting = limits.address.seats = 1000000;
+        limits.address.connects_per_second = limits.address.connect_burst = 1000000;
+        limits.address.join_burst = limits.address.joins_per_minute = 1000000;
+        limits.address.frames_per_second = limits.address.frame_burst = 100000000;
+        limits.round_budget = 100000000;
     }
-    auto* commits = static_cast<std::uint64_t*>(
-        ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    *commits = 0;
     int ready[2];
     if (::pipe(ready) != 0)
-        return out;
+        return phase;
     std::fflush(stdout);
-    stop_server = 0;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
         signal(SIGTERM, on_term);
-        hall::Table_Server server(rules, 0, tables);
-        server.set_log(nullptr);
-        // The whole crowd comes from loopback: one address, not one vandal.
+        hall::Table_Server server(rules, 0, tables, limits);
+        server.set_log(std::getenv("BENCH_SERVER_LOG") ? stderr : nullptr);
+        // The honest crowd comes through one address, as from a gateway.
         server.exempt_address("127.0.0.1");
-        std::unique_ptr<hall::Player_Directory> directory;
-        if (!db.empty()) {
-            hall::Directory_Options d;
-            d.where = db;
-            d.server = "bench";
-            std::string error;
-            directory = hall::open_player_directory(d, error);
-            if (!directory)
-                ::_exit(1);
-            server.set_directory(directory.get());
-        }
         if (!server.listen("127.0.0.1", 0))
             ::_exit(1);
         const WORD port = server.port();
         if (::write(ready[1], &port, sizeof port) != sizeof port)
             ::_exit(1);
         const std::uint64_t start = hall::steady_us();
-        auto* service = dynamic_cast<hall::Account_Service*>(directory.get());
-        while (!stop_server) {
+        while (!stop_server)
             server.run_once(2000, (hall::steady_us() - start) / 1000);
-            if (service)
-                *commits = service->commits();
-        }
+        const auto& c = server.counters();
+        std::fprintf(stderr, "  server (%s): frames in %llu, out %llu in %llu writes, held %llu, flood drops %llu\n",
+                     attack.empty() ? "control" : attack.c_str(), static_cast<unsigned long long>(c.frames_in),
+                     static_cast<unsigned long long>(c.frames_out), static_cast<unsigned long long>(c.writes),
+                     static_cast<unsigned long long>(c.held), static_cast<unsigned long long>(server.flood_drops()));
         ::_exit(0);
     }
     ::close(ready[1]);
     WORD port = 0;
     if (child < 0 || ::read(ready[0], &port, sizeof port) != sizeof port) {
         std::fprintf(stderr, "bench_table_load: the server did not start\n");
-        return out;
+        return phase;
     }
     ::close(ready[0]);
 
+    pid_t attacker = -1;
+    int figures_pipe[2] = {-1, -1};
+    if (!attack.empty()) {
+        if (::pipe(figures_pipe) != 0)
+            return phase;
+        attacker = ::fork();
+        if (attacker == 0) {
+            ::close(figures_pipe[0]);
+            signal(SIGTERM, on_attack_term);
+            raise_descriptor_limit();
+            const bench::Attack_Figures f = bench::run_attack(attack, port, tables, 3600, &stop_attack);
+            if (::write(figures_pipe[1], &f, sizeof f) != sizeof f)
+                ::_exit(1);
+            ::_exit(0);
+        }
+        ::close(figures_pipe[1]);
+        // The attack is under way before the honest players come.
+        const std::uint64_t settle = hall::steady_us() + 2000000;
+        while (hall::steady_us() < settle)
+            ::usleep(10000);
+    }
+
     hall::Load_Options options;
     options.port = port;
-    options.seats = players;
-    options.tokens = tokens;
+    options.seats = o.players;
     hall::Load_Client client(options);
-    if (!client.open()) {
-        std::fprintf(stderr, "bench_table_load: no connection\n");
-        ::kill(child, SIGTERM);
-        return out;
-    }
-    const std::uint64_t seat_deadline = hall::steady_us() + 20000000;
-    while (client.figures().seated + client.figures().refused < players && hall::steady_us() < seat_deadline)
-        client.run_once(1000);
-    // Warm up: the first moles come 1.5 s after the seat.
-    const std::uint64_t warm = hall::steady_us() + 3000000;
-    while (hall::steady_us() < warm)
-        client.run_once(1000);
-    client.reset_figures();
+    const std::uint64_t seat_start = hall::steady_us();
+    if (client.open()) {
+        const std::uint64_t seat_deadline = hall::steady_us() + 20000000;
+        while (client.figures().seated + client.figures().refused < o.players && hall::steady_us() < seat_deadline)
+            client.run_once(1000);
+        phase.seat_seconds = static_cast<double>(hall::steady_us() - seat_start) / 1e6;
+        // Warm up: the first moles come 1.5 s after the seat.
+        const std::uint64_t warm = hall::steady_us() + 3000000;
+        while (hall::steady_us() < warm)
+            client.run_once(1000);
+        client.reset_figures();
 
-    const double cpu_before = cpu_seconds(child);
-    const unsigned long long server_preempted = preemptions(child), client_preempted = preemptions(::getpid());
-    const std::uint64_t commits_before = *commits;
-    const std::int64_t bytes_before = db.empty() ? 0 : database_bytes(db);
-    const std::uint64_t start = hall::steady_us();
-    const std::uint64_t end = start + static_cast<std::uint64_t>(seconds * 1e6);
-    while (hall::steady_us() < end)
-        client.run_once(1000);
-    out.wall = static_cast<double>(hall::steady_us() - start) / 1e6;
-    out.cpu = cpu_seconds(child) - cpu_before;
-    out.server_preemptions = preemptions(child) - server_preempted;
-    out.client_preemptions = preemptions(::getpid()) - client_preempted;
-    out.commits = *commits - commits_before;
-    if (!db.empty())
-        *grown = database_bytes(db) - bytes_before;
+        const double cpu_before = cpu_seconds(child);
+        const unsigned long long server_preempted = preemptions(child), client_preempted = preemptions(::getpid());
+        const std::uint64_t start = hall::steady_us();
+        const std::uint64_t end = start + static_cast<std::uint64_t>(o.seconds * 1e6);
+        while (hall::steady_us() < end)
+            client.run_once(1000);
+        phase.wall = static_cast<double>(hall::steady_us() - start) / 1e6;
+        phase.cpu = cpu_seconds(child) - cpu_before;
+        phase.server_preemptions = preemptions(child) - server_preempted;
+        phase.client_preemptions = preemptions(::getpid()) - client_preempted;
+    } else {
+        std::fprintf(stderr, "bench_table_load: no connection\n");
+    }
+    if (attacker > 0) {
+        ::kill(attacker, SIGTERM);
+        bench::Attack_Figures got;
+        if (::read(figures_pipe[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got))
+            phase.attack = got;
+        ::close(figures_pipe[0]);
+        ::waitpid(attacker, nullptr, 0);
+    }
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
-    ::munmap(commits, sizeof(std::uint64_t));
-    out.figures = client.figures();
-    out.ok = out.figures.seated == players;
-    return out;
+    const hall::Load_Figures& f = client.figures();
+    phase.seated = f.seated;
+    phase.refused = f.refused;
+    phase.lost = f.lost;
+    phase.figures = f;
+    return phase;
 }
 
-void print(const char* what, const Run& r, int players, int tables)
+void print_phase(const Phase& p)
 {
-    const hall::Load_Figures& f = r.figures;
-    std::printf("%s: players seated %d of %d (%d refused, %d lost), %d tables, %.1f s measured\n", what, f.seated,
-                players, f.refused, f.lost, tables, r.wall);
-    std::printf("  mole-ups %llu, strikes %llu, results %llu, errors %llu (%.0f strikes/s)\n",
+    const hall::Load_Figures& f = p.figures;
+    const double wall = std::max(p.wall, 1e-9);
+    std::printf("[%s] players seated %d of %d in %.2f s (%d refused, %d lost), %.1f s measured\n", p.name.c_str(),
+                p.seated, p.players, p.seat_seconds, p.refused, p.lost, p.wall);
+    std::printf("[%s] mole-ups %llu, strikes %llu, results %llu, errors %llu (%.0f strikes/s)\n", p.name.c_str(),
                 static_cast<unsigned long long>(f.mole_ups), static_cast<unsigned long long>(f.strikes),
                 static_cast<unsigned long long>(f.results), static_cast<unsigned long long>(f.errors),
-                static_cast<double>(f.strikes) / r.wall);
-    std::printf("  strike round trip ms: p50 %.3f  p99 %.3f  max %.3f\n", percentile(f.round_trip_ms, 0.50),
-                percentile(f.round_trip_ms, 0.99), percentile(f.round_trip_ms, 1.0));
-    std::printf("  server CPU: %.1f%% of one core, %.2f us per player per second\n", 100.0 * r.cpu / r.wall,
-                1e6 * r.cpu / r.wall / std::max(1, f.seated));
-    std::printf("  preempted while measuring: server %llu, players %llu times; load average %.1f on %ld cores\n",
-                r.server_preemptions, r.client_preemptions, load_average(), ::sysconf(_SC_NPROCESSORS_ONLN));
+                static_cast<double>(f.strikes) / wall);
+    std::printf("[%s] strike round trip ms: p50 %.3f  p99 %.3f  max %.3f\n", p.name.c_str(),
+                percentile(f.round_trip_ms, 0.50), percentile(f.round_trip_ms, 0.99), percentile(f.round_trip_ms, 1.0));
+    std::printf("[%s] server CPU: %.1f%% of one core, %.2f us per player per second\n", p.name.c_str(),
+                100.0 * p.cpu / wall, 1e6 * p.cpu / wall / std::max(1, p.seated));
+    std::printf("[%s] preempted while measuring: server %llu, players %llu times; load average %.1f on %ld cores\n",
+                p.name.c_str(), p.server_preemptions, p.client_preemptions, load_average(),
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+    if (p.attack.opened > 0)
+        std::printf("[%s] attacker: %llu connections opened, %llu closed by the server, %llu frames sent\n",
+                    p.name.c_str(), static_cast<unsigned long long>(p.attack.opened),
+                    static_cast<unsigned long long>(p.attack.closed), static_cast<unsigned long long>(p.attack.frames));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int players = 1000;
-    double seconds = 15;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--players"))
-            players = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::max(1.0, std::atof(argv[i + 1]));
+    Bench_Options o;
+    for (int i = 1; i < argc; ++i) {
+        const char* value = i + 1 < argc ? argv[i + 1] : "";
+        if (!std::strcmp(argv[i], "--players")) {
+            o.players = std::max(1, std::atoi(value));
+            o.players_given = true;
+            ++i;
+        } else if (!std::strcmp(argv[i], "--seconds")) {
+            o.seconds = std::max(1.0, std::atof(value));
+            ++i;
+        } else if (!std::strcmp(argv[i], "--attack")) {
+            o.attack = value;
+            ++i;
+        } else if (!std::strcmp(argv[i], "--open")) {
+            o.open = true;
+        } else if (!std::strcmp(argv[i], "--unbatched")) {
+            o.unbatched = true;
+        } else {
+            std::fprintf(stderr, "bench_table_load: unknown option %s\n", argv[i]);
+            return 2;
+        }
     }
+    if (!o.attack.empty() && !bench::known_attack(o.attack)) {
+        std::fprintf(stderr, "bench_table_load: unknown attack %s (lockout, waiting, swarm, churn)\n",
+                     o.attack.c_str());
+        return 2;
+    }
+    if (!o.attack.empty() && !o.players_given)
+        o.players = 100;
     raise_descriptor_limit();
-    const int tables = (players + 3) / 4;
-    char tmpl[] = "/tmp/bench-table-load-XXXXXX";
-    const std::string dir = ::mkdtemp(tmpl);
-    const std::string db = dir + "/thumpit.db";
+    std::printf("bench_table_load: %d honest players%s%s%s\n", o.players,
+                o.attack.empty() ? "" : (", attack " + o.attack).c_str(), o.open ? ", no per-address limits" : "",
+                o.unbatched ? ", one write per frame" : "");
 
-    const Run guests = run(players, seconds, "", nullptr);
-    std::int64_t grown = 0;
-    const Run accounts = run(players, seconds, db, &grown);
-    std::system(("rm -rf '" + dir + "'").c_str());
-
-    print("guests (no accounts)", guests, players, tables);
-    print("accounts on SQLite", accounts, players, tables);
-    const double hours = accounts.wall / 3600.0;
-    std::printf("  commits %.1f per second (one per server round with gold moved); database growth %.1f KiB per "
-                "player-hour\n",
-                static_cast<double>(accounts.commits) / accounts.wall,
-                static_cast<double>(grown) / 1024.0 / std::max(1, accounts.figures.seated) / hours);
-    const double p99_guests = percentile(guests.figures.round_trip_ms, 0.99);
-    const double p99_accounts = percentile(accounts.figures.round_trip_ms, 0.99);
-    std::printf("table load p99 ms at %d players: %.3f\n", players, p99_guests);
-    std::printf("table load p99 ms at %d players with accounts: %.3f (%+.3f ms, x%.2f)\n", players, p99_accounts,
-                p99_accounts - p99_guests, p99_guests > 0 ? p99_accounts / p99_guests : 0.0);
-    return guests.ok && accounts.ok ? 0 : 1;
+    const Phase control = run_phase(o, "");
+    print_phase(control);
+    if (o.attack.empty()) {
+        std::printf("table load p99 ms at %d players: %.3f\n", o.players, percentile(control.figures.round_trip_ms, 0.99));
+        return control.seated == o.players ? 0 : 1;
+    }
+    const Phase attacked = run_phase(o, o.attack);
+    print_phase(attacked);
+    const double p99c = percentile(control.figures.round_trip_ms, 0.99);
+    const double p99a = percentile(attacked.figures.round_trip_ms, 0.99);
+    std::printf("side by side: seated %d / %d of %d in %.2f / %.2f s; strikes/s %.0f / %.0f; p99 ms %.3f / %.3f "
+                "(+%.3f)\n",
+                control.seated, attacked.seated, o.players, control.seat_seconds, attacked.seat_seconds,
+                static_cast<double>(control.figures.strikes) / std::max(control.wall, 1e-9),
+                static_cast<double>(attacked.figures.strikes) / std::max(attacked.wall, 1e-9), p99c, p99a, p99a - p99c);
+    std::printf("table load attack %s p99 ms: control %.3f attack %.3f\n", o.attack.c_str(), p99c, p99a);
+    return control.seated == o.players && attacked.seated == o.players ? 0 : 1;
 }

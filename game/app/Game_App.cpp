@@ -20,6 +20,7 @@
 #include "Platform/KiveQuitSignals.h"
 
 #include <cmath>
+#include <cstdio>
 
 Game_App::Game_App(const std::string& title, const std::string& config_path, const std::string& command_line)
     : title_(title), config_path_(config_path), command_line_(command_line), loader_(GAME_PACK_LIST, GAME_LOG_FILE),
@@ -63,9 +64,13 @@ void Game_App::initialise()
     root_ = new kive::Root(config_path_);
     root_->set_encrypt_resource(false);
     root_->restore_config();
+    sound_as_read_ = sound_settings_of(*root_->config_options());
 
     window_ = root_->initialise(title_);
     window_->center_window();
+    // Most of the table stays as it was from one frame to the next: only
+    // what changed is drawn again.
+    root_->render_system()->set_keep_frame(true);
 
     load_common_resources();
     if (!load_failure_.empty())
@@ -215,14 +220,34 @@ void Game_App::shut_down()
         return;
     // Before the user interface started, the handler holds no settings of
     // the user's: the configuration keeps what it read.
+    kive::Config_Option* options = root_->config_options();
     if (ui_started_) {
-        kive::Config_Option* options = root_->config_options();
         options->sound_enable = ui_handler_.sound_on();
         options->music_enable = ui_handler_.music_on();
         options->sound_value = ui_handler_.sound_volume();
         options->music_value = ui_handler_.music_volume();
     }
-    root_->save_config();
+    // Another game may share the file: only what the player changed in this
+    // one is written, over what the file holds by now.
+    std::string error;
+    const bool saved =
+        Game_Settings::save_sound_settings(config_path_, sound_as_read_, sound_settings_of(*options), &error);
+    if (!error.empty()) {
+        const std::string message = (saved ? "settings: " : "settings not saved: ") + error;
+        std::fprintf(stderr, "thumpit: %s\n", message.c_str());
+        if (Game_Logger* log = Game_Logger::singleton())
+            log->WriteErrorLogger("%s", message.c_str());
+    }
+}
+
+Sound_Settings Game_App::sound_settings_of(const kive::Config_Option& options)
+{
+    Sound_Settings s;
+    s.sound_on = options.sound_enable;
+    s.music_on = options.music_enable;
+    s.sound_volume = options.sound_value;
+    s.music_volume = options.music_value;
+    return s;
 }
 
 void Game_App::window_moved(kive::Render_Window*) {}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/Game_Files.h"
+#include "core/Game_Settings.h"
 #include "app/Game_Hosts.h"
 #include "app/Game_Loader.h"
 #include "KiveFrameListener.h"
@@ -21,6 +22,7 @@
 class CClientKernel;
 
 namespace kive {
+struct Config_Option;
 class Music;
 class Render_Window;
 class Resource;
@@ -45,9 +47,9 @@ public:
     // initialise, the engine loop until it ends, then shut_down.
     void run();
     void initialise();
-    // Closes the hall channel and stores the user's sound settings in the
-    // engine configuration file (as they were read when the user interface
-    // never started).
+    // Closes the hall channel and stores in the engine configuration file
+    // the sound settings the user changed in this game (none when the user
+    // interface never started).
     void shut_down();
 
     bool frame_started(float time, float delta) override;
@@ -108,6 +110,7 @@ private:
     void load_common_resources();
     void enter_main_scene();
     void fail_loading(const std::string& text);
+    static Sound_Settings sound_settings_of(const kive::Config_Option& options);
 
     bool running_ = true;
     bool maximised_ = false;
@@ -132,5 +135,6 @@ private:
     bool ui_enabled_ = true;
     bool ui_started_ = false;                // the handler holds the user's settings
     std::string load_failure_;
+    Sound_Settings sound_as_read_;           // as the configuration file held them at start
 };
 

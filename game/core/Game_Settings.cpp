@@ -4,7 +4,10 @@
 #include "core/Game_Settings.h"
 
 #include "core/Game_Logger.h"
+#include "core/Settings_Lock.h"
+
 #include "KiveFileRead.h"
+#include "KiveIni.h"
 #include "Platform/KiveProfile.h"
 
 #include <cstdio>
@@ -62,4 +65,38 @@ std::int32_t Game_Settings::hammer_cost(int level) const
 std::int32_t Game_Settings::grade_value(int number) const
 {
     return number >= 0 && number < grade_values ? table_[hammer_levels + number] : 0;
+}
+
+bool Game_Settings::save_sound_settings(const std::string& config_file, const Sound_Settings& as_read,
+                                        const Sound_Settings& now, std::string* error)
+{
+    const bool sound_on = now.sound_on != as_read.sound_on;
+    const bool music_on = now.music_on != as_read.music_on;
+    const bool sound_volume = now.sound_volume != as_read.sound_volume;
+    const bool music_volume = now.music_volume != as_read.music_volume;
+    if (!sound_on && !music_on && !sound_volume && !music_volume)
+        return true;
+
+    // Without the lock (a folder that refuses the lock file, a game that
+    // holds it far too long) the settings are still saved: losing this
+    // game's change for certain is worse than a rare race.
+    const Settings_Lock lock(config_file);
+    kive::Ini ini(config_file);
+    if (sound_volume)
+        ini.write_float("Sound", "Value", now.sound_volume);
+    if (music_volume)
+        ini.write_float("Music", "Value", now.music_volume);
+    if (sound_on)
+        ini.write_bool("Sound", "Enable", now.sound_on);
+    if (music_on)
+        ini.write_bool("Music", "Enable", now.music_on);
+    std::string reason;
+    if (ini.save_file(config_file, &reason)) {
+        if (!lock.locked() && error)
+            *error = "saved without the lock: " + lock.error();
+        return true;
+    }
+    if (error)
+        *error = reason;
+    return false;
 }

@@ -231,6 +231,9 @@ void Main_Scene::roll_weather()
     int r = std::rand() % 100;
     int weather = r < 30 ? WEATHER_SNOW : (r < 60 ? WEATHER_RAIN : WEATHER_CLEAR);
     stop_weathers();
+    // On a winter act's snow field the rain of a rain roll falls as snow.
+    if (weather == WEATHER_RAIN && scene_map_.snow_roll(act_) == Scene_Map::Snow_Roll::snow)
+        weather = WEATHER_SNOW;
     if (weather == WEATHER_RAIN) {
         start_rain(std::rand() % 10 + 10);
     } else if (weather == WEATHER_SNOW) {

@@ -66,8 +66,10 @@ bool Main_Scene::on_mole_gone(const void* data, WORD size)
     CMD_S_MoleGone gone;
     if (!decoded(data, size, gone))
         return false;
+    // The mole sinks out of sight rather than vanish; a finished one ends
+    // its knock-out.
     if (gone.wChairID == own_chair())
-        holes_[gone.nHole].remove();
+        holes_[gone.nHole].lower();
     return true;
 }
 

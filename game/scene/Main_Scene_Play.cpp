@@ -192,7 +192,7 @@ void Main_Scene::strike(const kive::Point& pos)
             events->fire(GAMEMAIN_HITMOLER_ERROR);
         return;
     }
-    const std::int32_t left = struck->hit_points() - 1;
+    const std::int32_t left = struck->hit_points() - HAMMER_DAMAGE;
     if (left > 0)
         struck->hit();
     struck->set_hit_points(left);

@@ -16,12 +16,15 @@
 
 namespace {
 
+// A rise or a sink over the mole's whole height.
+constexpr float RISE_SECONDS = 0.33f;
+
 // One rise of a mole: rise, play the idle animation, wait, sink.
 kive::Action* rise_and_sink(float pause, float height, const std::string& animation)
 {
-    return new kive::Action_Sequence(new kive::Action_Delay(pause), new Action_Move_Src(0.33f, height),
+    return new kive::Action_Sequence(new kive::Action_Delay(pause), new Action_Move_Src(RISE_SECONDS, height),
                                      new kive::Action_Animation(animation, false), new kive::Action_Delay(1.0f),
-                                     new Action_Move_Src(0.33f, 0.0f), nullptr);
+                                     new Action_Move_Src(RISE_SECONDS, 0.0f), nullptr);
 }
 
 bool sprite_exists(const std::string& name)
@@ -62,7 +65,8 @@ float Obj_Monster::current_height() const
 
 bool Obj_Monster::raise()
 {
-    hit_points_ = kind_ < MOLE_TWO_POINT_KIND ? 1 : 2;
+    hit_points_ = mole_hit_points(kind_);
+    leaving_ = false;
     const int act = stage_ ? stage_->act : 0;
     const Scene_Map* map = stage_ ? stage_->map : nullptr;
 
@@ -105,6 +109,25 @@ bool Obj_Monster::raise()
     return true;
 }
 
+void Obj_Monster::lower()
+{
+    if (!mole_)
+        return;
+    active_ = false;
+    if (leaving_)
+        return;
+    leaving_ = true;
+    const float height = current_height();
+    const float full = texture_height();
+    if (height <= 0.0f || full <= 0.0f) {
+        // Still waiting in its hole: nothing of it was ever seen.
+        remove();
+        return;
+    }
+    mole_->remove_all_action();
+    mole_->run_action(new Action_Move_Src(RISE_SECONDS * height / full, 0.0f));
+}
+
 void Obj_Monster::remove()
 {
     // Deleting a node takes it out of its parent's children.
@@ -135,6 +158,7 @@ void Obj_Monster::knock_out()
 {
     if (!mole_)
         return;
+    leaving_ = true;
     mole_->remove_all_action();
     mole_->set_resource(mole_name("Mole%u_10"));
     const float height = texture_height();

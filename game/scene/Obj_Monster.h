@@ -7,6 +7,8 @@
 // for which act, and how it plays its sound.
 #pragma once
 
+#include "core/Game_Settings.h"
+
 #include "KiveFunction.h"
 
 #include <cstdint>
@@ -52,6 +54,13 @@ public:
     void hit();
     // The strike animation of a finished mole; it ends inactive.
     void knock_out();
+    // The server took the mole away: it cannot be struck any more and sinks
+    // from where it stands into its hole (a full height in the time of a
+    // rise), where its sprites stay until the next remove. A finished mole
+    // goes on with its own knock-out; one that never came up is removed.
+    void lower();
+    // The mole is going down for good (lowered or knocked out).
+    bool leaving() const { return leaving_; }
 
     int index() const { return index_; }
     std::uint32_t kind() const { return kind_; }
@@ -80,12 +89,10 @@ private:
     std::uint32_t kind_ = 0;
     std::int32_t hit_points_ = 0;
     bool active_ = false;
+    bool leaving_ = false;
     kive::Sprite* mole_ = nullptr;    // owned, a child of the mole layer
     kive::Sprite* effect_ = nullptr;  // owned, a child of the star layer
     kive::Sprite* front_ = nullptr;   // owned, a child of the mole layer
     const Hole_Stage* stage_ = nullptr;
     kive::mem_fn2_t<Obj_Monster, bool, kive::Node*, unsigned> knocked_out_fn_{this, &Obj_Monster::on_knocked_out};
 };
-
-// Kinds below this take one strike, the others two.
-inline constexpr std::uint32_t MOLE_TWO_POINT_KIND = 3;

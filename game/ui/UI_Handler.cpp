@@ -41,6 +41,10 @@ constexpr const char* MAP_NAMES[] = {"潘帕斯", "喜马拉雅", "毛里求斯"
 
 // The banner runs along this line, entering at the right edge of the screen.
 constexpr int BANNER_Y = 200;
+// The shaded band under the banner and how far it reaches past the text.
+constexpr const char* BANNER_BAND = "BonusBand";
+constexpr float BANNER_BAND_PAD_X = 18.0f;
+constexpr float BANNER_BAND_PAD_Y = 5.0f;
 constexpr int BANNER_ENTRY_X = 1024;
 // Seconds the banner takes per unit of its way.
 constexpr float BANNER_SECONDS_PER_UNIT = 0.005859375f;
@@ -115,6 +119,16 @@ std::string short_name(const std::string& gbk_name)
     while (keep < 8)
         keep += static_cast<unsigned char>(gbk_name[keep]) >= 0x81 ? 2 : 1;
     return gbk_to_utf8(gbk_name.c_str(), keep) + "...";
+}
+
+// The level of a tool-bar hammer button by its name, -1 for any other name.
+int hammer_button_level(const std::string& name)
+{
+    const std::size_t prefix = std::strlen(HAMMER_BUTTON_PREFIX);
+    if (name.size() != prefix + 1 || name.compare(0, prefix, HAMMER_BUTTON_PREFIX) != 0)
+        return -1;
+    const int level = name.back() - '0';
+    return level >= 0 && level < HAMMER_BUTTONS ? level : -1;
 }
 
 bool sprite_defined(const std::string& name)
@@ -231,7 +245,107 @@ UI_Handler::UI_Handler() : banner_end_(this, &UI_Handler::on_banner_end) {}
 
 UI_Handler::~UI_Handler() = default;
 
-void UI_Handler::update(float) {}
+void UI_Handler::update(float)
+{
+    place_banner_band();
+    update_hammer_tip();
+}
+
+namespace {
+
+// The hammers' names, by level.
+constexpr const char* HAMMER_NAMES[HAMMER_BUTTONS] = {"木槌", "红锤", "铁锤", "金锤", "冰晶锤", "星光锤"};
+constexpr const char* HAMMER_TIP = "HammerTip";
+constexpr const char* HAMMER_TIP_TEXT = "HammerTip/Text";
+// The tip stands above the tool bar, over the button it tells of.
+constexpr float HAMMER_TIP_Y = 124.0f;
+
+} // namespace
+
+// What a hammer costs: its name and key, the gold of one strike, and for
+// the moles of one strike and of two what finishing one takes.
+std::string UI_Handler::hammer_tip_text(int level)
+{
+    if (level < 0 || level >= HAMMER_BUTTONS)
+        return std::string();
+    const Game_Settings* settings = Game_Settings::singleton();
+    const std::int64_t cost = settings ? settings->hammer_cost(level) : 0;
+    std::string text = std::string(HAMMER_NAMES[level]) + " (键 " + std::to_string(level + 1) + ")  每击 " +
+                       std::to_string(cost) + " 金币";
+    // One line per strike count, the kinds that need it named as the player
+    // sees them: the plain moles and the strong ones.
+    const struct {
+        const char* name;
+        std::uint32_t kind;
+    } groups[] = {{"普通地鼠", 0}, {"强壮地鼠", MOLE_TWO_POINT_KIND}};
+    for (const auto& g : groups) {
+        const std::int32_t strikes = strikes_for(g.kind);
+        text += "\n" + std::string(g.name) + ": " + std::to_string(strikes) + " 击, 共 " +
+                std::to_string(cost * strikes) + " 金币";
+    }
+    return text;
+}
+
+void UI_Handler::update_hammer_tip()
+{
+    if (!initialised_)
+        return;
+    kive::Widget* tip = widgets().find_widget(HAMMER_TIP);
+    if (!tip)
+        return;
+    kive::Widget* under = widgets().get_mouse_widget();
+    const int level = under && under->is_visible() ? hammer_button_level(under->get_name()) : -1;
+    if (level < 0) {
+        tip->set_visible(false);
+        tip_level_ = -1;
+        return;
+    }
+    if (level == tip_level_ && tip->is_visible())
+        return;
+    tip_level_ = level;
+    kive::Point at;
+    under->get_absolute_position(at);
+    tip->set_position(kive::Point(at.x, HAMMER_TIP_Y));
+    if (kive::Widget* text = widgets().find_widget(HAMMER_TIP_TEXT))
+        text->set_text(hammer_tip_text(level));
+    show_on_top(HAMMER_TIP);
+}
+
+// The banner's pale text is hard to read on a light act (snow, sand): a
+// shaded band runs under it, a little larger than the text. While the text
+// scrolls the band makes the same move in the same steps; otherwise it is
+// placed under the text once a frame. It is optional in the window file;
+// without one the text runs bare.
+kive::Point UI_Handler::banner_band_offset() const
+{
+    const kive::Widget* text = widgets().find_widget("BonusText");
+    if (!text)
+        return kive::Point();
+    const kive::Point& hot = text->get_hot();
+    const kive::Size& size = text->get_size();
+    return kive::Point((0.5f - hot.x) * size.width, (0.5f - hot.y) * size.height);
+}
+
+void UI_Handler::place_banner_band()
+{
+    if (!initialised_)
+        return;
+    kive::Widget* band = widgets().find_widget(BANNER_BAND);
+    kive::Widget* text = widgets().find_widget("BonusText");
+    if (!band || !text)
+        return;
+    band->set_visible(text->is_visible());
+    if (!text->is_visible()) {
+        band->remove_all_action();
+        return;
+    }
+    if (band->get_action_count() > 0)
+        return;
+    const kive::Size& size = text->get_size();
+    band->set_hot(kive::Point(0.5f, 0.5f));
+    band->set_size(kive::Size(size.width + 2.0f * BANNER_BAND_PAD_X, size.height + 2.0f * BANNER_BAND_PAD_Y));
+    band->set_position(text->get_position() + banner_band_offset());
+}
 
 bool UI_Handler::initialise()
 {
@@ -352,10 +466,8 @@ void UI_Handler::on_click(kive::Widget* sender, const std::string& name)
         host_->toggle_maximise();
     } else if (name == "MinBtn") {
         host_->minimise();
-    } else if (name.size() == std::strlen(HAMMER_BUTTON_PREFIX) + 1 &&
-               name.compare(0, name.size() - 1, HAMMER_BUTTON_PREFIX) == 0 && name.back() >= '0' &&
-               name.back() <= '5') {
-        request_hammer(name.back() - '0');
+    } else if (hammer_button_level(name) >= 0) {
+        request_hammer(hammer_button_level(name));
     } else if (name == "SettingBtn") {
         set_visible("SettingWin", true);
     } else if (name == "SettingWin/OkBtn" || name == "SettingWin/CloseBtn") {
@@ -587,11 +699,18 @@ void UI_Handler::start_banner(const std::string& text)
     banner->run_action(new kive::Action_Sequence(
         new kive::Action_Move_To(seconds, kive::Point(static_cast<float>(-2 * width), BANNER_Y)),
         new kive::Action_Func(&banner_end_, 0), nullptr));
+    if (kive::Widget* band = widgets().find_widget(BANNER_BAND)) {
+        band->remove_all_action();
+        place_banner_band();
+        band->run_action(new kive::Action_Move_To(
+            seconds, kive::Point(static_cast<float>(-2 * width), BANNER_Y) + banner_band_offset()));
+    }
 }
 
 bool UI_Handler::on_banner_end(kive::Node*, unsigned)
 {
     widget("BonusText")->set_visible(false);
+    place_banner_band();
     if (!banner_queue_.empty()) {
         const std::string next = banner_queue_.front();
         banner_queue_.pop_front();

@@ -57,7 +57,9 @@ public:
     UI_Handler& operator=(const UI_Handler&) = delete;
 
     void on_widget_message(kive::Widget_Massage& message) override;
-    // Called once a frame with the elapsed seconds; nothing to do.
+    // Called once a frame with the elapsed seconds: keeps the banner's
+    // shaded band under its text, and shows the tip of the hammer button
+    // under the mouse.
     virtual void update(float elapsed);
 
     // Builds the main window's tree and makes "MainFrame" the root, takes the
@@ -95,6 +97,9 @@ public:
     // pictures when it stops.
     void show_auto_play(bool on);
     bool auto_play_shown() const { return auto_play_shown_; }
+    // The tip of a hammer button: its name and key, the gold one strike
+    // costs, and the strikes and gold a plain and a strong mole take.
+    static std::string hammer_tip_text(int level);
 
     // Bonus texts waiting for the banner.
     std::size_t banner_queue_size() const { return banner_queue_.size(); }
@@ -126,6 +131,9 @@ private:
     // when it has left the screen (hides it, starts the next queued text).
     void start_banner(const std::string& text);
     bool on_banner_end(kive::Node* node, unsigned data);
+    void place_banner_band();
+    void update_hammer_tip();
+    kive::Point banner_band_offset() const;
 
     // Shows the widget and brings it above its siblings.
     void show_on_top(const std::string& name);
@@ -148,6 +156,7 @@ private:
     bool initialised_ = false;
     int chosen_hammer_ = -1;
     bool auto_play_shown_ = false;
+    int tip_level_ = -1;                  // the hammer whose tip shows
     std::string home_page_;
     std::string recharge_page_;
     Host default_host_;

@@ -76,6 +76,9 @@ std::string hall_usage()
     u += "  --load HOST:PORT      headless load players on a shared server (with --seats N\n";
     u += "                        and --exit-after SECONDS); prints round trips\n";
     u += "  --seats N             players of --load (default " + n(d.seats) + ")\n";
+    u += "  --poll KIND           the game server's and load players' loop: select, epoll,\n";
+    u += "                        uring or best (default " + std::string(kivn::poll_kind_name(d.config.poll)) +
+         ": io_uring, else epoll)\n";
     u += "  --name NAME           your nickname, UTF-8, where the server keeps no accounts\n";
     u += "                        (default " + d.config.nick + ")\n";
     u += "  --login NAME          log in to the shared server's account NAME; the password is\n";
@@ -93,8 +96,8 @@ std::string hall_usage()
     u += "  --act-seconds N       seconds between act changes, 0: never (default " + n(r.act_period_ms / 1000.0) +
          ")\n";
     u += "  --seed N              seed of the table's dice (default: a new one each run)\n";
-    u += "  --exit-after SECONDS  end the game this long after starting it (hall control 4/2\n";
-    u += "                        once it is up, a signal while it is not) (default: never)\n";
+    u += "  --exit-after SECONDS  end the game this long after starting it: hall control 4/2\n";
+    u += "                        once it is up, a signal while it is not (default: never)\n";
     u += "  --script FILE         play a fixed sequence of server moves (default: none)\n";
     u += "  --log FILE            log every packet in both directions (default: none)\n";
     u += "  --token NAME          the room token (default: made from the process id)\n";
@@ -170,6 +173,9 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(to_number(value, 1, 10000, n)))
                 return false;
             o.seats = static_cast<int>(n);
+        } else if (arg == "--poll") {
+            if (!need(kivn::parse_poll_kind(value, &o.config.poll)))
+                return false;
         } else if (arg == "--tables") {
             if (!need(to_number(value, 1, 1000, n)))
                 return false;

@@ -54,7 +54,7 @@ void raise_descriptor_limit()
 int serve(const hall::Hall_Options& o)
 {
     raise_descriptor_limit();
-    hall::Table_Server server(o.config.rules, o.config.bots, o.tables, o.limits);
+    hall::Table_Server server(o.config.rules, o.config.bots, o.tables, o.limits, o.config.poll);
     for (const std::string& address : o.limit_exempt)
         if (!server.exempt_address(address)) {
             std::fprintf(stderr, "thumpit-hall: --limit-exempt %s is not an address\n", address.c_str());
@@ -103,8 +103,10 @@ int serve(const hall::Hall_Options& o)
         });
         std::printf("thumpit-hall: every game is recorded in %s\n", folder.c_str());
     }
-    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, %s; Ctrl-C ends it\n",
-                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots, accounts.c_str());
+    std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, %s, polling with %s; "
+                "Ctrl-C ends it\n",
+                o.serve_host.c_str(), server.port(), server.tables(), o.config.bots, accounts.c_str(),
+                server.poll_name());
     std::fflush(stdout);
     hall::install_report_requests();
     const std::uint64_t start = wall_ms();
@@ -168,6 +170,7 @@ int load(const hall::Hall_Options& o)
     options.port = o.load_port;
     options.seats = o.seats;
     options.seed = o.config.rules.seed;
+    options.poll = o.config.poll;
     hall::Load_Client client(options);
     if (!client.open()) {
         std::fprintf(stderr, "thumpit-hall: cannot connect to %s:%u\n", o.load_host.c_str(), o.load_port);

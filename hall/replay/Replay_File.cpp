@@ -107,6 +107,15 @@ void write_check(Byte_Writer& w, std::uint8_t kind, std::uint64_t now, std::uint
     w.var(digest.value());
 }
 
+void close_fd(int fd)
+{
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+}
+
 std::string at(const char* what, std::size_t offset)
 {
     return std::string(what) + " at byte " + std::to_string(offset);
@@ -303,11 +312,7 @@ bool read_replay(const std::string& path, Replay& out, std::string& error)
             }
         }
     }
-#ifdef _WIN32
-    ::_close(fd);
-#else
-    ::close(fd);
-#endif
+    close_fd(fd);
     return ok && parse_replay(bytes, out, error);
 }
 
@@ -339,9 +344,13 @@ Replay_Writer::Replay_Writer(const std::string& path, int table, const std::stri
     // The stream is small and repetitive: a middle level is near the
     // smallest files and keeps a server round cheap.
     ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_compressionLevel, 12);
-    // A server records hundreds of tables at once: a 64 KiB window keeps
-    // each compressor near 1 MiB, and the records repeat within seconds.
+    // A server records hundreds of tables at once: a 64 KiB window and
+    // match tables to fit keep each compressor under 1 MiB (the level's own
+    // tables would take 50 MiB a table), and the records repeat within
+    // seconds, so the files hardly grow for it.
     ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_windowLog, 16);
+    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_hashLog, 15);
+    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_chainLog, 16);
     ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_checksumFlag, 1);
     std::string head(magic, sizeof magic);
     head.push_back(static_cast<char>(format_version));
@@ -372,13 +381,8 @@ void Replay_Writer::fail(const char* what)
                      what, std::strerror(errno));
         std::fflush(log_);
     }
-    if (fd_ >= 0) {
-#ifdef _WIN32
-        ::_close(fd_);
-#else
-        ::close(fd_);
-#endif
-    }
+    if (fd_ >= 0)
+        close_fd(fd_);
     fd_ = -1;
 }
 
@@ -439,6 +443,8 @@ void Replay_Writer::table_output(int chair, WORD main, WORD sub, const void* dat
     digest_.add(chair, main, sub, data, size);
 }
 
+std::size_t Replay_Writer::memory() const { return zstd_ && zstd_->cctx ? ZSTD_sizeof_CCtx(zstd_->cctx) : 0; }
+
 void Replay_Writer::table_state(const std::string& state)
 {
     if (fd_ < 0)
@@ -454,11 +460,7 @@ void Replay_Writer::finish(std::uint64_t now)
         return;
     checkpoint(now < last_now_ ? last_now_ : now, true);
     if (fd_ >= 0) {
-#ifdef _WIN32
-        ::_close(fd_);
-#else
-        ::close(fd_);
-#endif
+        close_fd(fd_);
         fd_ = -1;
     }
 }

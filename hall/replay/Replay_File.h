@@ -67,6 +67,8 @@ public:
     // Writes the closing checkpoint and closes the file.
     void finish(std::uint64_t now) override;
     std::uint64_t bytes_written() const { return written_; }
+    // What the writer's compressor holds, in bytes.
+    std::size_t memory() const;
 
     void table_input(const Table_Input& input) override;
     void table_output(int chair, WORD main, WORD sub, const void* data, WORD size) override;

@@ -79,7 +79,7 @@ bool Hall_Session::start(std::string& error)
         return false;
     }
     if (port == 0) {
-        server_ = std::make_unique<Table_Server>(config_.rules, config_.bots);
+        server_ = std::make_unique<Table_Server>(config_.rules, config_.bots, 1, Server_Limits(), config_.poll);
         if (scripted_)
             server_->set_bots_active(false);
         if (!server_->listen("127.0.0.1", 0)) {

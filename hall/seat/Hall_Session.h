@@ -22,6 +22,7 @@
 #include "tools/Hall_Script.h"
 #include "KivnPollSelect.h"
 #include "tools/Packet_Log.h"
+#include "KivnPollFactory.h"
 #include "server/Table_Server.h"
 
 namespace hall {
@@ -40,6 +41,7 @@ struct Hall_Config
     std::string script_path; // scripted server moves (in-process server only)
     double exit_after_s = 0; // > 0: end the game this long after the hall started it
     std::string build;       // the packet log's first note (the program's version); empty: none
+    kivn::Poll_Kind poll = kivn::Poll_Kind::best; // --poll: the game server's and load players' loop
     // An account on a shared server (empty: a guest). The password comes
     // from a file or the environment, never from the command line.
     std::string login;

@@ -15,6 +15,7 @@ Address_Limits::Entry& Address_Limits::at(Key key, std::uint64_t now)
     }
     Entry& e = entries_[key];
     e.join_tokens = settings_.join_burst;
+    e.connect_tokens = settings_.connect_burst;
     e.frame_tokens = settings_.frame_burst;
     e.refilled_at = now;
     e.exempt = exempt_.count(key) != 0;
@@ -29,6 +30,8 @@ void Address_Limits::refill(Entry& e, std::uint64_t now)
     e.join_tokens = std::min<double>(settings_.join_burst, e.join_tokens + ms * settings_.joins_per_minute / 60000.0);
     e.frame_tokens =
         std::min<double>(settings_.frame_burst, e.frame_tokens + ms * settings_.frames_per_second / 1000.0);
+    e.connect_tokens =
+        std::min<double>(settings_.connect_burst, e.connect_tokens + ms * settings_.connects_per_second / 1000.0);
     e.refilled_at = now;
 }
 
@@ -38,10 +41,15 @@ const Address_Limits::Entry* Address_Limits::find(Key key) const
     return found == entries_.end() ? nullptr : &found->second;
 }
 
-bool Address_Limits::may_connect(Key key, std::uint64_t now)
+int Address_Limits::may_connect(Key key, std::uint64_t now)
 {
-    const Entry& e = at(key, now);
-    return e.exempt || e.waiting < settings_.waiting;
+    Entry& e = at(key, now);
+    if (e.exempt)
+        return 0;
+    if (e.connect_tokens < 1.0)
+        return REFUSE_ADDRESS_CONNECTS;
+    e.connect_tokens -= 1.0;
+    return e.waiting < settings_.waiting ? 0 : REFUSE_ADDRESS_WAITING;
 }
 
 void Address_Limits::connected(Key key, std::uint64_t now)
@@ -138,7 +146,8 @@ void Address_Limits::sweep(std::uint64_t now)
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry& e = it->second;
         refill(e, now);
-        const bool rested = e.join_tokens >= settings_.join_burst && e.frame_tokens >= settings_.frame_burst;
+        const bool rested = e.join_tokens >= settings_.join_burst && e.frame_tokens >= settings_.frame_burst &&
+                            e.connect_tokens >= settings_.connect_burst;
         it = e.connections == 0 && rested ? entries_.erase(it) : std::next(it);
     }
 }

@@ -15,6 +15,8 @@ namespace hall {
 struct Address_Settings
 {
     std::uint32_t waiting = 8;            // halls not yet seated
+    std::uint32_t connects_per_second = 10; // new connections, refilled steadily
+    std::uint32_t connect_burst = 20;
     std::uint32_t seats = 4;              // chairs held (one table)
     std::uint32_t joins_per_minute = 20;  // seats taken, refilled steadily
     std::uint32_t join_burst = 8;         // ... of which this many at once
@@ -34,6 +36,7 @@ public:
         std::uint32_t waiting = 0;
         std::uint32_t seated = 0;
         double join_tokens = 0;
+        double connect_tokens = 0;
         double frame_tokens = 0;
         std::uint64_t refilled_at = 0;
         std::uint64_t round = 0;        // the round round_frames counts
@@ -48,9 +51,10 @@ public:
     // a trusted gateway).
     void exempt(Key key) { exempt_[key] = true; }
 
-    // A new connection: false when the address has as many halls waiting
-    // as it may (nothing is counted then).
-    bool may_connect(Key key, std::uint64_t now);
+    // A new connection: 0 when it may stay, else the refusal reason (the
+    // address opens connections too often, or has as many halls waiting as
+    // it may). Every attempt counts against the connection rate.
+    int may_connect(Key key, std::uint64_t now);
     void connected(Key key, std::uint64_t now);
     // A waiting hall asks for a seat: 0 when it may sit, else the refusal
     // reason, with how long until it may try again.

@@ -25,7 +25,7 @@ std::uint64_t steady_us()
 }
 
 Load_Client::Load_Client(const Load_Options& options)
-    : options_(options), poll_(options.seats + 1), seats_(static_cast<std::size_t>(options.seats > 0 ? options.seats : 0)),
+    : options_(options), poll_(kivn::create_poll(options.poll, options.seats + 1)), seats_(static_cast<std::size_t>(options.seats > 0 ? options.seats : 0)),
       rng_(options.seed)
 {
 }
@@ -58,7 +58,7 @@ bool Load_Client::connect_seat(Seat& seat, unsigned id)
         socket.close();
         return false;
     }
-    seat.stream = std::make_unique<Frame_Stream>(*this, poll_);
+    seat.stream = std::make_unique<Frame_Stream>(*this, *poll_);
     if (!seat.stream->attach(socket, id))
         return false;
     if (id <= options_.tokens.size()) {
@@ -175,7 +175,7 @@ bool Load_Client::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fram
 
 void Load_Client::run_once(long wait_us)
 {
-    poll_.perform(false, wait_us / 1000000, wait_us % 1000000);
+    poll_->perform(false, wait_us / 1000000, wait_us % 1000000);
     const std::uint64_t now = steady_us();
     if (now < next_due_us_)
         return;

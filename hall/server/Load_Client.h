@@ -1,6 +1,6 @@
 // Load_Client: many headless players from one process, for load runs
 // against a shared game server. Each seat is one TCP connection on a kivn
-// Poll_Epoll that speaks the table protocol as the game and its hall do: it
+// poll (chosen at run time, like the server's) that speaks the table protocol as the game and its hall do: it
 // joins, answers act changes with 202 once the transition would have
 // played, answers heartbeats, and strikes the moles of its own holes a
 // human-like reaction after the game would have shown them (the game's own
@@ -17,7 +17,7 @@
 #include "CMD_Game.h"
 #include "Mole_Pause.h"
 #include "wire/Frame_Stream.h"
-#include "wire/Server_Poll.h"
+#include "KivnPollFactory.h"
 #include "server/Table_Random.h"
 
 namespace hall {
@@ -30,6 +30,7 @@ struct Load_Options
     std::uint32_t seed = 1;
     std::uint32_t reaction_min_ms = 250; // the pause before a strike
     std::uint32_t reaction_max_ms = 700;
+    kivn::Poll_Kind poll = kivn::Poll_Kind::best;
     // Players with accounts: seat i resumes with tokens[i] (a login that
     // costs the server no password check) and then asks for a quick seat.
     // Empty: every seat joins as a guest.
@@ -62,6 +63,7 @@ public:
     // One round: network (waiting at most wait_us) and the strikes due.
     void run_once(long wait_us);
     const Load_Figures& figures() const { return figures_; }
+    const char* poll_name() const { return poll_->name(); }
     // Forgets the measurements so far (after a warm-up).
     void reset_figures();
 
@@ -84,7 +86,7 @@ private:
     Seat* seat_of(Frame_Stream& stream);
 
     Load_Options options_;
-    Server_Poll poll_;
+    std::unique_ptr<kivn::Poll> poll_;
     std::vector<Seat> seats_;
     Table_Random rng_;
     Load_Figures figures_;

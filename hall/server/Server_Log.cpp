@@ -22,26 +22,27 @@ void Server_Log::line(std::uint64_t now, const char* format, ...)
         return;
     }
     ++used_;
-    ++written_;
-    std::fputs("thumpit-hall: ", file_);
     va_list args;
     va_start(args, format);
-    std::vfprintf(file_, format, args);
+    write(format, args);
     va_end(args);
-    std::fputc('\n', file_);
-    std::fflush(file_);
 }
 
 void Server_Log::always(const char* format, ...)
 {
     if (!file_)
         return;
-    ++written_;
-    std::fputs("thumpit-hall: ", file_);
     va_list args;
     va_start(args, format);
-    std::vfprintf(file_, format, args);
+    write(format, args);
     va_end(args);
+}
+
+void Server_Log::write(const char* format, va_list args)
+{
+    ++written_;
+    std::fputs("thumpit-hall: ", file_);
+    std::vfprintf(file_, format, args);
     std::fputc('\n', file_);
     std::fflush(file_);
 }

@@ -5,10 +5,15 @@
 // counted, and the first line after the minute says how many were left out.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
-#if defined(__GNUC__) || defined(__clang__)
+// Checked as the C99 printf on every desktop (MinGW's on Windows, as the
+// packet log's notes are).
+#if defined(__MINGW32__)
+#define SERVER_LOG_PRINTF(a, b) __attribute__((format(gnu_printf, a, b)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define SERVER_LOG_PRINTF(a, b) __attribute__((format(printf, a, b)))
 #else
 #define SERVER_LOG_PRINTF(a, b)
@@ -35,6 +40,8 @@ public:
     std::uint64_t dropped() const { return dropped_total_; }
 
 private:
+    void write(const char* format, va_list args);
+
     std::FILE* file_ = stderr;
     std::uint32_t budget_;
     std::uint64_t minute_start_ = 0;

@@ -27,6 +27,41 @@ std::uint64_t steady_now_us()
     return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A connection refused as it comes gets its refusal in one send and is
+// closed at once: it costs the server no stream, no poll entry and no
+// round, however fast an address opens them.
+struct Parting_Word : kivn::Socket_Stream
+{
+    bool event_read() override { return false; }
+    bool event_write() override { return false; }
+    bool event_error() override { return false; }
+};
+
+void refuse_at_once(kivn::Socket socket, const std::vector<std::uint8_t>& frame)
+{
+    Parting_Word word;
+    word.set_socket(socket);
+    word.write_stream(reinterpret_cast<const char*>(frame.data()), static_cast<unsigned>(frame.size()));
+    word.close();
+}
+
+// The refusals given as connections come, framed once: an address that
+// opens thousands a second costs no text conversion per connection.
+const std::vector<std::uint8_t>& refusal_frame(int reason)
+{
+    static const auto build = [](int r, std::uint32_t retry_ms, const char* text) {
+        const Tbl_Refuse rec = make_refuse(r, retry_ms, text);
+        std::vector<std::uint8_t> frame;
+        append_frame(frame, MDM_TABLE, SUB_T_REFUSE, &rec, sizeof rec);
+        return frame;
+    };
+    static const std::vector<std::uint8_t> connects =
+        build(REFUSE_ADDRESS_CONNECTS, 1000, "this address opens connections too often");
+    static const std::vector<std::uint8_t> waiting =
+        build(REFUSE_ADDRESS_WAITING, 5000, "too many halls of this address wait for a seat");
+    return reason == REFUSE_ADDRESS_CONNECTS ? connects : waiting;
+}
+
 std::string dotted(unsigned address_network_order)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&address_network_order);
@@ -60,10 +95,11 @@ void Table_Server::Table::table_gold(int chair, std::int64_t delta, Gold_Kind ki
     server.gold_moved(*this, chair, delta, kind);
 }
 
-Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits)
+Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits,
+                           kivn::Poll_Kind poll)
     : limits_(limits), max_connections_(connection_slots(tables)),
       // Ids 1 .. max_connections for the halls, 0 for the listener.
-      poll_(static_cast<int>(max_connections_ + 1)), bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots),
+      poll_(kivn::create_poll(poll, static_cast<int>(max_connections_ + 1))), bots_wanted_(std::clamp(bots, 0, 4)),
       addresses_(limits.address), bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute),
       lobby_(*this, nullptr, max_connections_)
 {
@@ -87,7 +123,7 @@ Table_Server::~Table_Server()
     for (auto& c : connections_)
         c->stream->shut();
     if (listener_.is_open())
-        poll_.remove_read(&listener_);
+        poll_->remove_read(&listener_);
 }
 
 bool Table_Server::listen(const std::string& host, WORD port)
@@ -112,7 +148,7 @@ bool Table_Server::listen(const std::string& host, WORD port)
         return false;
     listener_.slot_incoming(this);
     listener_.set_event_id(0);
-    return poll_.insert_read(&listener_);
+    return poll_->insert_read(&listener_);
 }
 
 bool Table_Server::exempt_address(const std::string& address)
@@ -138,15 +174,27 @@ void Table_Server::set_directory(Player_Directory* directory) { lobby_.set_direc
 void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
 {
     const Address_Limits::Key key = peer.get_addr_in_addr();
+    const int limit = addresses_.may_connect(key, now_);
+    if (limit != 0) {
+        const char* why = limit == REFUSE_ADDRESS_CONNECTS ? "this address opens connections too often"
+                                                           : "too many halls of this address wait for a seat";
+        refuse_at_once(socket, refusal_frame(limit));
+        ++dropped_;
+        ++counters_.refused[why];
+        if (log_.file())
+            log_.line(now_, "connection from %s refused: %s", dotted(key).c_str(), why);
+        return;
+    }
     if (free_ids_.empty() || waiting_ >= waiting_room(tables())) {
         socket.close();
         ++dropped_;
         ++counters_.refused["server full"];
-        log_.line(now_, "connection from %s refused: no room", dotted(key).c_str());
+        if (log_.file())
+            log_.line(now_, "connection from %s refused: no room", dotted(key).c_str());
         return;
     }
     auto c = std::make_unique<Connection>();
-    c->stream = std::make_unique<Frame_Stream>(*this, poll_);
+    c->stream = std::make_unique<Frame_Stream>(*this, *poll_);
     // With accounts, nothing a round says leaves before the round's gold is
     // kept: every connection's output waits for the round's end.
     c->stream->set_batched(limits_.batch_output || lobby_.directory());
@@ -166,15 +214,11 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
     // A peer that vanishes without a word is found by the system's probes.
     c->stream->get_socket().set_keep_alive(limits_.keep_alive_idle_s, limits_.keep_alive_interval_s,
                                            limits_.keep_alive_probes);
-    const bool room = addresses_.may_connect(key, now_);
     addresses_.connected(key, now_);
     by_id_[id] = c.get();
     lobby_.opened(id, c->address_text);
-    Connection& added = *c;
     connections_.push_back(std::move(c));
     ++waiting_;
-    if (!room)
-        refuse(added, REFUSE_ADDRESS_WAITING, 5000, "too many halls of this address wait for a seat");
 }
 
 Table_Server::Connection* Table_Server::find(Frame_Stream& stream)
@@ -601,7 +645,7 @@ void Table_Server::sweep_idle()
             continue;
         const std::uint64_t backlog = c.stream->backlog_since();
         if (backlog && now_ >= backlog + limits_.slow_reader_ms) {
-            close_connection(c, "peer does not read");
+            close_connection(c, "peer does not read: its output waited too long");
             continue;
         }
         if (c.chair < 0)
@@ -694,10 +738,11 @@ void Table_Server::report(double cpu_seconds)
         refused += r.second;
     for (const auto& r : counters_.closed)
         closed += r.second;
-    log_.always("counters: seated %d, waiting %u, connections %zu, addresses %zu; frames in %llu, out %llu in %llu "
+    log_.always("counters: seated %d, waiting %u, connections %llu, addresses %llu; frames in %llu, out %llu in %llu "
                 "writes; held for the round's share %llu; flood drops %llu; log lines left out %llu; server CPU "
                 "%.2f s",
-                humans(), waiting_, connections_.size(), addresses_.known(),
+                humans(), waiting_, static_cast<unsigned long long>(connections_.size()),
+                static_cast<unsigned long long>(addresses_.known()),
                 static_cast<unsigned long long>(counters_.frames_in),
                 static_cast<unsigned long long>(counters_.frames_out),
                 static_cast<unsigned long long>(counters_.writes), static_cast<unsigned long long>(counters_.held),
@@ -720,7 +765,7 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
     round_started_us_ = steady_now_us();
     addresses_.new_round();
     resume_held();
-    poll_.perform(false, wait_us / 1000000, wait_us % 1000000);
+    poll_->perform(false, wait_us / 1000000, wait_us % 1000000);
     now_ = std::max(now_, arrival_now());
     for (auto& t : tables_) {
         t->game.tick(now_);
@@ -737,6 +782,11 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
         commit_round();
     flush_output();
     reap();
+    // New halls last, and what a refusal or an early close said goes at once.
+    if (listener_.accept_due()) {
+        flush_output();
+        reap();
+    }
     if (record_start_)
         for (auto& t : tables_)
             update_record(*t);

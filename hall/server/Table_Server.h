@@ -1,7 +1,7 @@
 // Table_Server: the game server. It holds any number of tables of four
 // chairs, each played by the Game_Table rules; halls connect over TCP (a
-// kivn Poll_Epoll with a Socket_Listen, so thousands of connections are
-// watched) and speak the Hall_Wire framing, bots sit in-process.
+// kivn poll chosen at run time, io_uring or epoll by default, with a
+// Socket_Listen, so thousands of connections are watched) and speak the Hall_Wire framing, bots sit in-process.
 //
 // A hall sends a join; the server seats it at the first table with a free
 // chair (a bot gives its chair up when every table is full), tells it its
@@ -35,7 +35,7 @@
 #include "server/Game_Table.h"
 #include "server/Lobby_Service.h"
 #include "KivnFunction.h"
-#include "wire/Server_Poll.h"
+#include "KivnPollFactory.h"
 #include "KivnSocketListen.h"
 
 namespace hall {
@@ -87,7 +87,7 @@ struct Server_Limits
     int keep_alive_probes = 4;
     // Connections accepted per round at most; the listen backlog is the
     // connection slots (at least 128).
-    std::uint32_t accepts_per_round = 64;
+    std::uint32_t accepts_per_round = 8;
     // What one round sends a connection leaves in one write (false: each
     // frame is written as it is sent, for measuring the difference).
     bool batch_output = true;
@@ -108,6 +108,31 @@ struct Server_Counters
     std::map<std::string, std::uint64_t> closed;  // by reason
 };
 
+// The listener, its accepts put off to the end of a round: the poll only
+// says that connections wait, and the server takes them after the round's
+// players have been served and their answers written, so a flood of new
+// connections never stands between a strike and its result.
+class Deferred_Listen : public kivn::Socket_Listen
+{
+public:
+    bool event_read() override
+    {
+        due_ = true;
+        return true;
+    }
+    // Accepts what waits (up to the accept limit); false when nothing was due.
+    bool accept_due()
+    {
+        if (!due_)
+            return false;
+        due_ = false;
+        return kivn::Socket_Listen::event_read();
+    }
+
+private:
+    bool due_ = false;
+};
+
 class Table_Server : public Frame_Handler,
                      public kive::function_base2<void, kivn::Socket, kivn::Socket_Address&>,
                      public Lobby_Host
@@ -115,12 +140,16 @@ class Table_Server : public Frame_Handler,
 public:
     // bots: how many chairs of every table bots take at once (0..4), from
     // chair 3 down. tables: how many tables the server holds (at least 1).
-    Table_Server(const Table_Rules& rules, int bots, int tables = 1, const Server_Limits& limits = Server_Limits());
+    // poll: the back end (the best there is unless asked otherwise).
+    Table_Server(const Table_Rules& rules, int bots, int tables = 1, const Server_Limits& limits = Server_Limits(),
+                 kivn::Poll_Kind poll = kivn::Poll_Kind::best);
     ~Table_Server() override;
 
     // Listens on host:port; port 0 picks a free one on loopback.
     bool listen(const std::string& host, WORD port);
     WORD port() const { return listener_.get_port(); }
+    // The poll back end it runs on ("uring", "epoll" or "select").
+    const char* poll_name() const { return poll_->name(); }
 
     // One round: network (waiting at most wait_us), then the tables' clock,
     // the bots, the join deadlines and the removal of dead connections.
@@ -274,8 +303,8 @@ private:
     Server_Limits limits_;
     std::vector<std::unique_ptr<Table>> tables_;
     unsigned max_connections_;
-    Server_Poll poll_;
-    kivn::Socket_Listen listener_;
+    std::unique_ptr<kivn::Poll> poll_;
+    Deferred_Listen listener_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<Connection*> by_id_; // by event id
     std::vector<unsigned> free_ids_;
@@ -294,8 +323,9 @@ private:
     std::vector<unsigned> dirty_;
     std::vector<unsigned> held_;
     std::uint64_t now_ = 0;
+    // The round's time as given, and when (steady clock) it began.
+    std::uint64_t round_now_ = 0;
     std::uint64_t round_started_us_ = 0;
-    std::uint64_t round_now_ = 0; // the table time the round began at
     std::uint64_t next_sweep_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t refusals_ = 0;

@@ -54,7 +54,7 @@ bool Frame_Stream::send_frame(WORD main, WORD sub, const void* data, std::size_t
     if (!append_frame(bytes, main, sub, data, size))
         return false;
     if (out_.length() + bytes.size() > Out_Limit) {
-        kill("peer does not read");
+        kill("peer does not read: its output passed the limit");
         return false;
     }
     if (out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size())) != bytes.size()) {

@@ -80,6 +80,7 @@ enum Refuse_Reason : int
     REFUSE_IDLE = 6,          // the chair was silent too long and went to a bot
     REFUSE_FLOOD = 7,         // the connection kept sending past its rate
     REFUSE_SERVER_CLOSING = 8, // the server is shutting down
+    REFUSE_ADDRESS_CONNECTS = 9, // this address opens connections too often
 };
 
 // The last record before the server closes a hall: a reason code, how long

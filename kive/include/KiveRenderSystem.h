@@ -58,6 +58,10 @@ struct Render_Quad {
     bool texel_exact = false;
     // With texel_exact: every texel it shows is fully opaque.
     bool opaque_inside = false;
+    // With texel_exact: every texel it shows is fully opaque or fully
+    // clear; with opaque vertex colours blending then changes nothing the
+    // alpha test does not, and the pixel is written without reading it.
+    bool opaque_or_clear = false;
 };
 
 /// The work the render system counted in one frame, from begin_scene to end_scene, for measuring.
@@ -77,6 +81,15 @@ struct Render_Stats {
     // Opaque quads drawn one texel to a pixel into a target without depth
     // (the software rasteriser's straight copy).
     unsigned depthless_quads = 0;
+    // Texel-exact quads of opaque and clear texels only, drawn without
+    // blending under the alpha test.
+    unsigned cutout_quads = 0;
+    // Kept frames: 1 when this frame was drawn over the last one, only
+    // where the two differ; how many pixels (of the frame's target) were
+    // redrawn then, and the rectangles they were redrawn in.
+    unsigned kept_frames = 0;
+    unsigned redrawn_pixels = 0;
+    unsigned redrawn_rects = 0;
 };
 
 /// The engine's drawing interface: owns the graphics device, draws quads in batches over the
@@ -124,6 +137,11 @@ public:
     virtual void remove_all_textures();
     // The native device handle (the GL context here).
     virtual void* get_device() = 0;
+    // Keep each frame and redraw only where it differs from the last one
+    // (the same picture as a full redraw); off by default. A system that
+    // cannot keep its frames ignores it.
+    virtual void set_keep_frame(bool keep);
+    bool keep_frame() const { return keep_frame_; }
 
     // Counters of the frame being drawn and of the last finished frame.
     const Render_Stats& frame_stats() const { return frame_stats_; }
@@ -147,6 +165,7 @@ protected:
     int geometry_width_ = 800;
     int geometry_height_ = 600;
     bool texture_filter_ = false;
+    bool keep_frame_ = false;
     Render_Stats frame_stats_;
     Render_Stats last_frame_stats_;
 

@@ -20,16 +20,20 @@ namespace kive {
 // draws nothing, so a quad cut to them gives the same picture.
 // "opaque" counts the margin a filter can reach; "opaque_inside" only the
 // texels themselves, which is all that one texel to a pixel samples.
+// "opaque_or_clear": every texel of it is fully opaque or fully clear, so
+// drawn one texel to a pixel it needs no blending, only the alpha test.
 struct Texel_Piece {
     int left, top, width, height;
-    bool opaque;        // every texel it can sample is fully opaque
-    bool opaque_inside; // every texel of it is fully opaque
+    bool opaque;          // every texel it can sample is fully opaque
+    bool opaque_inside;   // every texel of it is fully opaque
+    bool opaque_or_clear; // every texel of it is fully opaque or fully clear
 };
 /// What of a texture rectangle can show, as texel pieces, so a quad can be cut down to them.
 struct Texel_Cover {
     std::vector<Texel_Piece> pieces; // none: the rectangle shows nothing
     bool opaque = false;             // the whole rectangle, as one piece
     bool opaque_inside = false;
+    bool opaque_or_clear = false;
 };
 
 /// A texture of the render system, made from an image file or empty; decoded on the drawing thread

@@ -60,8 +60,18 @@ File_Read_Status read_into(const std::string& file_name, const File_Read_Limit& 
     File_Read_Status status;
     Fd_Guard file{::open(file_name.c_str(), Read_Flags)};
     if (file.fd < 0) {
+        const int error = errno;
+#ifdef _WIN32
+        // Windows refuses to open a folder at all; it is still a name with
+        // no file's bytes behind it, as on POSIX.
+        struct stat folder {};
+        if (error == EACCES && ::stat(file_name.c_str(), &folder) == 0 && !S_ISREG(folder.st_mode)) {
+            status.result = File_Read_Result::not_regular;
+            return status;
+        }
+#endif
         status.result = File_Read_Result::cannot_open;
-        status.error_number = errno;
+        status.error_number = error;
         return status;
     }
     struct stat st {};

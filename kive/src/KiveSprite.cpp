@@ -215,8 +215,9 @@ void Sprite::draw()
         quad_.opaque = cover->opaque;
         quad_.texel_exact = texel_exact;
         quad_.opaque_inside = cover->opaque_inside;
+        quad_.opaque_or_clear = cover->opaque_or_clear;
         system->render_quad(quad_);
-        quad_.opaque = quad_.texel_exact = quad_.opaque_inside = false;
+        quad_.opaque = quad_.texel_exact = quad_.opaque_inside = quad_.opaque_or_clear = false;
         return;
     }
     for (const Texel_Piece& piece : cover->pieces)
@@ -231,6 +232,7 @@ void Sprite::draw_piece(Render_System& system, const Texel_Piece& piece, float r
     q.opaque = piece.opaque;
     q.texel_exact = true;
     q.opaque_inside = piece.opaque_inside;
+    q.opaque_or_clear = piece.opaque_or_clear;
     const float x0 = quad_.v[0].x + (static_cast<float>(piece.left) - rx);
     const float x1 = x0 + static_cast<float>(piece.width);
     const float y_top = quad_.v[2].y - (static_cast<float>(piece.top) - ry);

@@ -13,9 +13,12 @@
 //   its own. The stream's read_stream, write_stream and available go
 //   through the poll (Stream_Route) while it is registered; a stream is
 //   readable while received bytes wait, writable while its send queue has
-//   room. Bytes written and not yet sent when the stream leaves the poll
-//   are still sent (the poll keeps a duplicate of the descriptor until
-//   then); bytes received and not yet read are dropped with it.
+//   room. A stream taken out of every set keeps its route: what it has
+//   received stays readable, and receiving pauses until it is registered
+//   again. Closing or destroying the stream lets go of it: bytes it wrote
+//   and that are not yet sent still go (through a duplicate of the
+//   descriptor the poll keeps until then); bytes received and not read are
+//   dropped with it.
 // - Everything else (listeners, datagrams, plain events) and every stream
 //   on an older kernel: a one-shot poll request per direction, asked again
 //   after each report, which is level-triggered like select().

@@ -5,7 +5,9 @@
 // A poll that moves a stream's bytes itself (io_uring receives into buffers
 // of its own and sends from a queue of its own) gives the stream a route:
 // while one is set, read_stream, write_stream and available go through it
-// instead of the socket calls.
+// instead of the socket calls. The route stays while the stream is out of
+// every set for a while (bytes received stay readable); closing or
+// destroying the stream ends it.
 #pragma once
 
 #include "KivnEvent.h"
@@ -41,6 +43,8 @@ public:
     virtual int receive(char* buffer, unsigned size) = 0;
     virtual int send(const char* data, unsigned size) = 0;
     virtual unsigned pending() = 0; // bytes that a receive would give now
+    // The stream is closing or going away: the poll lets go of it.
+    virtual void leave() = 0;
 
 protected:
     ~Stream_Route() {}
@@ -57,6 +61,7 @@ public:
     // A copy is a fresh stream, on no poll's route.
     Socket_Stream(const Socket_Stream& other) : Socket_Base(other) {}
     Socket_Stream& operator=(const Socket_Stream&) { return *this; }
+    ~Socket_Stream() override;
 
     virtual void close();
     // recv and send with the counts passed through: bytes moved, 0 for a

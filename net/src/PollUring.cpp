@@ -37,8 +37,17 @@ namespace {
 
 const unsigned submission_entries = 4096;
 const unsigned completion_entries = 16384;
-const unsigned buffer_count = 4096; // a power of two, as the ring needs
-const unsigned buffer_size = 2048;
+// Provided buffers: room for one per event id the poll takes (a power of
+// two, as the ring needs, within the kernel's 32768), so that every
+// connection of a full server can have a message in hand; small, so that
+// they stay in the caches (a larger message fills several). The ring hands
+// its buffers out in turn, so it starts with a few and grows only when
+// receives run out: a server of 64 connections then cycles through 256 KiB
+// rather than through 16 MiB of cold memory.
+const unsigned first_buffers = 256;
+const unsigned fewest_buffers = 64;
+const unsigned most_buffers = 16384;
+const unsigned buffer_size = 1024;
 const int buffer_group = 0;
 // What one stream may hold in the poll: bytes received and not yet read
 // (past it, receiving pauses until the stream reads), bytes written and not
@@ -59,6 +68,14 @@ std::uint64_t tag(Kind kind, std::uint32_t index, std::uint32_t serial)
 {
     return (static_cast<std::uint64_t>(kind) << 56) | (static_cast<std::uint64_t>(index & 0xFFFFFF) << 32) | serial;
 }
+unsigned buffers_for(unsigned max)
+{
+    unsigned count = fewest_buffers;
+    while (count < max && count < most_buffers)
+        count *= 2;
+    return count;
+}
+
 Kind kind_of(std::uint64_t t) { return static_cast<Kind>(t >> 56); }
 std::uint32_t index_of(std::uint64_t t) { return static_cast<std::uint32_t>(t >> 32) & 0xFFFFFF; }
 std::uint32_t serial_of(std::uint64_t t) { return static_cast<std::uint32_t>(t); }
@@ -135,6 +152,11 @@ struct Poll_Uring::Ring {
         std::size_t unsent() const { return queued.size() + sending.size() - sent; }
         bool has_news() const { return staged_bytes > 0 || closed || failure != 0; }
         int receive(char* buffer, unsigned size) override { return ring->receive(*this, buffer, size); }
+        void leave() override
+        {
+            if (ring->stream_of(id) == this)
+                ring->detach(id);
+        }
         int send(const char* data, unsigned size) override { return ring->send(*this, data, size); }
         unsigned pending() override { return ring->pending(*this); }
     };
@@ -144,7 +166,9 @@ struct Poll_Uring::Ring {
 
     bool set_up_buffers();
     void give_back(unsigned buffer);
+    void add_buffers(unsigned count);
     char* buffer_at(unsigned buffer) { return buffer_memory + static_cast<std::size_t>(buffer) * buffer_size; }
+    std::size_t buffer_bytes() const { return static_cast<std::size_t>(buffer_count) * buffer_size; }
     io_uring_sqe* next_entry();
 
     bool insert(Direction direction, Event* event);
@@ -160,6 +184,8 @@ struct Poll_Uring::Ring {
     unsigned pending(Stream_State& state);
 
     void prepare();
+    void prepare_cancels();
+    void submit_cancels();
     void complete(const io_uring_cqe& cqe);
     void complete_watch(Direction direction, unsigned id, std::uint32_t serial, int result);
     void complete_receive(Stream_State& state, std::uint32_t serial, int result, unsigned flags);
@@ -182,6 +208,10 @@ struct Poll_Uring::Ring {
     std::size_t buffer_ring_bytes = 0;
     char* buffer_memory = nullptr;
     unsigned max;
+    unsigned buffer_count;    // room in the ring
+    unsigned buffers_made = 0; // buffers 0 .. buffers_made - 1 are in use
+    unsigned buffers_out = 0;  // handed to a receive and not yet given back
+    bool buffers_ran_out = false;
     std::unique_ptr<Event_Set> sets[3];
     std::vector<Watch> watches[3];
     std::vector<int> stream_slot; // per id: its stream state, or -1
@@ -194,6 +224,10 @@ struct Poll_Uring::Ring {
     // Queued until the next round's submission.
     std::vector<std::pair<unsigned, int>> to_watch; // id, direction
     std::vector<unsigned> to_receive, to_send;      // stream slots
+    // Streams whose receive ended for want of buffers: asked again only as
+    // buffers come back, since asking them all at once would only run the
+    // buffers out again, round after round.
+    std::deque<unsigned> starved;
     std::vector<std::uint64_t> to_cancel_watch, to_cancel_receive;
 
     // This round's readiness, per id and per handle, and whose it is.
@@ -206,7 +240,8 @@ struct Poll_Uring::Ring {
     std::vector<int> positions;
 };
 
-Poll_Uring::Ring::Ring(int max_ids) : max(max_ids > 0 ? static_cast<unsigned>(max_ids) : 0u)
+Poll_Uring::Ring::Ring(int max_ids)
+    : max(max_ids > 0 ? static_cast<unsigned>(max_ids) : 0u), buffer_count(buffers_for(max))
 {
     std::memset(&uring, 0, sizeof(uring));
     for (int d = 0; d < 3; ++d) {
@@ -260,20 +295,20 @@ Poll_Uring::Ring::~Ring()
     if (buffer_ring)
         ::munmap(buffer_ring, buffer_ring_bytes);
     if (buffer_memory)
-        ::munmap(buffer_memory, static_cast<std::size_t>(buffer_count) * buffer_size);
+        ::munmap(buffer_memory, buffer_bytes());
 }
 
 bool Poll_Uring::Ring::set_up_buffers()
 {
     buffer_ring_bytes = buffer_count * sizeof(io_uring_buf);
     void* ring_memory = ::mmap(nullptr, buffer_ring_bytes, PROT_READ | PROT_WRITE, MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
-    void* memory = ::mmap(nullptr, static_cast<std::size_t>(buffer_count) * buffer_size, PROT_READ | PROT_WRITE,
+    void* memory = ::mmap(nullptr, buffer_bytes(), PROT_READ | PROT_WRITE,
                           MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
     if (ring_memory == MAP_FAILED || memory == MAP_FAILED) {
         if (ring_memory != MAP_FAILED)
             ::munmap(ring_memory, buffer_ring_bytes);
         if (memory != MAP_FAILED)
-            ::munmap(memory, static_cast<std::size_t>(buffer_count) * buffer_size);
+            ::munmap(memory, buffer_bytes());
         return false;
     }
     io_uring_buf_reg registration;
@@ -283,21 +318,31 @@ bool Poll_Uring::Ring::set_up_buffers()
     registration.bgid = buffer_group;
     if (io_uring_register_buf_ring(&uring, &registration, 0) != 0) {
         ::munmap(ring_memory, buffer_ring_bytes);
-        ::munmap(memory, static_cast<std::size_t>(buffer_count) * buffer_size);
+        ::munmap(memory, buffer_bytes());
         return false;
     }
     buffer_ring = static_cast<io_uring_buf_ring*>(ring_memory);
     buffer_memory = static_cast<char*>(memory);
     io_uring_buf_ring_init(buffer_ring);
-    for (unsigned b = 0; b < buffer_count; ++b)
-        io_uring_buf_ring_add(buffer_ring, buffer_at(b), buffer_size, static_cast<unsigned short>(b),
-                              io_uring_buf_ring_mask(buffer_count), static_cast<int>(b));
-    io_uring_buf_ring_advance(buffer_ring, static_cast<int>(buffer_count));
+    add_buffers(std::min(first_buffers, buffer_count));
     return true;
+}
+
+// Buffers buffers_made .. buffers_made + count - 1 join the ring.
+void Poll_Uring::Ring::add_buffers(unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned b = buffers_made + i;
+        io_uring_buf_ring_add(buffer_ring, buffer_at(b), buffer_size, static_cast<unsigned short>(b),
+                              io_uring_buf_ring_mask(buffer_count), static_cast<int>(i));
+    }
+    io_uring_buf_ring_advance(buffer_ring, static_cast<int>(count));
+    buffers_made += count;
 }
 
 void Poll_Uring::Ring::give_back(unsigned buffer)
 {
+    --buffers_out;
     io_uring_buf_ring_add(buffer_ring, buffer_at(buffer), buffer_size, static_cast<unsigned short>(buffer),
                           io_uring_buf_ring_mask(buffer_count), 0);
     io_uring_buf_ring_advance(buffer_ring, 1);
@@ -366,14 +411,37 @@ void Poll_Uring::Ring::remove(Direction direction, Event* event)
     if (watch.armed)
         to_cancel_watch.push_back(tag(static_cast<Kind>(direction), id, watch.serial));
     watch = Watch();
-    if (!in_any(id) && stream_of(id))
-        detach(id);
+    if (in_any(id))
+        return;
+    // Out of every set, a stream keeps its route and what it has received
+    // (a server holding a stream back reads it later); receiving pauses
+    // until it is registered again. Closing or destroying it lets go.
+    if (Stream_State* state = stream_of(id))
+        if (state->receiving) {
+            to_cancel_receive.push_back(tag(kind_receive, state->slot, state->receive_serial));
+            state->receiving = false;
+        }
+    // A request in the kernel holds the socket open: the owner's close,
+    // which usually comes next, must end the connection now, not at the
+    // next round (which may never come).
+    submit_cancels();
+}
+
+void Poll_Uring::Ring::submit_cancels()
+{
+    if (to_cancel_watch.empty() && to_cancel_receive.empty())
+        return;
+    prepare_cancels();
+    io_uring_submit(&uring);
 }
 
 Poll_Uring::Ring::Stream_State* Poll_Uring::Ring::attach(unsigned id, Socket_Stream* stream, unsigned handle)
 {
-    if (Stream_State* state = stream_of(id))
-        return state;
+    if (Stream_State* state = stream_of(id)) {
+        if (state->stream == stream)
+            return state;
+        detach(id); // the id's earlier stream, kept out of the sets, is another object
+    }
     unsigned slot;
     if (!free_states.empty()) {
         slot = free_states.back();
@@ -405,7 +473,8 @@ Poll_Uring::Ring::Stream_State* Poll_Uring::Ring::attach(unsigned id, Socket_Str
     return &state;
 }
 
-// The stream has left every set: it reads and writes on its socket again.
+// The stream is closing or going away (or its id has gone to another): it
+// reads and writes on its socket again.
 void Poll_Uring::Ring::detach(unsigned id)
 {
     Stream_State& state = *states[stream_slot[id]];
@@ -524,8 +593,7 @@ unsigned Poll_Uring::Ring::pending(Stream_State& state)
     return ::ioctl(state.fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<unsigned>(count) : 0u;
 }
 
-// Turns what was queued since the last round into submission entries.
-void Poll_Uring::Ring::prepare()
+void Poll_Uring::Ring::prepare_cancels()
 {
     for (const std::uint64_t cancelled : to_cancel_watch)
         if (io_uring_sqe* entry = next_entry()) {
@@ -539,7 +607,12 @@ void Poll_Uring::Ring::prepare()
             io_uring_sqe_set_data64(entry, tag(kind_cancel, 0, 0));
         }
     to_cancel_receive.clear();
+}
 
+// Turns what was queued since the last round into submission entries.
+void Poll_Uring::Ring::prepare()
+{
+    prepare_cancels();
     for (const auto& wanted : to_watch) {
         const unsigned id = wanted.first;
         const int direction = wanted.second;
@@ -560,11 +633,21 @@ void Poll_Uring::Ring::prepare()
     }
     to_watch.clear();
 
+    // Receives ran out: twice the buffers, as far as the ring has room.
+    if (buffers_ran_out && buffers_made < buffer_count)
+        add_buffers(std::min(buffers_made, buffer_count - buffers_made));
+    buffers_ran_out = false;
+    // Each receive asked again may take a buffer at once.
+    for (unsigned spare = buffers_made - buffers_out; spare > 0 && !starved.empty(); --spare) {
+        to_receive.push_back(starved.front());
+        starved.pop_front();
+    }
     for (const unsigned slot : to_receive) {
         Stream_State& state = *states[slot];
         if (!state.in_use || !state.stream || state.receiving || state.closed || state.failure
-            || state.staged_bytes > stage_limit / 2 || state.stream->get_handle() != static_cast<unsigned>(state.fd))
-            continue;
+            || state.staged_bytes > stage_limit / 2 || state.stream->get_handle() != static_cast<unsigned>(state.fd)
+            || !watches[direction_read][state.id].registered)
+            continue; // out of the read set, receiving waits until it is back
         io_uring_sqe* entry = next_entry();
         if (!entry)
             break;
@@ -661,6 +744,8 @@ void Poll_Uring::Ring::complete_receive(Stream_State& state, std::uint32_t seria
 {
     const bool has_buffer = (flags & IORING_CQE_F_BUFFER) != 0;
     const unsigned buffer = flags >> IORING_CQE_BUFFER_SHIFT;
+    if (has_buffer)
+        ++buffers_out;
     if (!state.in_use || !state.stream || serial < state.first_serial) {
         if (has_buffer)
             give_back(buffer);
@@ -682,9 +767,10 @@ void Poll_Uring::Ring::complete_receive(Stream_State& state, std::uint32_t seria
         if (result == 0)
             state.closed = true;
         else if (result == -ENOBUFS) {
-            // Every buffer is held: asked again once this round gave some back.
+            // Every buffer is held: asked again as some come back.
             if (current && !state.receiving)
-                to_receive.push_back(state.slot);
+                starved.push_back(state.slot);
+            buffers_ran_out = true;
             return;
         } else if (result == -ECANCELED)
             return;

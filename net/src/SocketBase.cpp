@@ -52,7 +52,20 @@ bool Socket_Base::write_oob(const char* byte)
     return ::send(fd_of(handle_), byte, 1, MSG_OOB | MSG_NOSIGNAL) == 1;
 }
 
-void Socket_Stream::close() { handle_.close(); }
+// A poll that moves the stream's bytes is told before the socket goes,
+// while the handle is still the stream's (it may still have bytes to send).
+Socket_Stream::~Socket_Stream()
+{
+    if (route_)
+        route_->leave();
+}
+
+void Socket_Stream::close()
+{
+    if (route_)
+        route_->leave();
+    handle_.close();
+}
 
 int Socket_Stream::read_stream(char* buffer, unsigned size)
 {

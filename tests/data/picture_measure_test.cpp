@@ -186,4 +186,37 @@ TEST(Scenery_Weather, EveryActsWeatherKeyFollowsItsPicture)
     }
 }
 
+// The scenery fills the whole field: a pixel it leaves clear shows the black
+// behind it (a strip at an edge where a shape stopped short of the side).
+TEST(Scenery_Pictures, EveryActsPictureIsOpaqueToItsEdges)
+{
+    const auto map = read_scene_map();
+    const int count = std::atoi(map.at("System").at("count").c_str());
+    ASSERT_GT(count, 0);
+    for (int act = 0; act < count; ++act) {
+        const std::string back = map.at("act" + std::to_string(act)).at("BackImage");
+        SCOPED_TRACE(back);
+        Cell cell;
+        bool found = false;
+        for (int sheet = 0; sheet < 4 && !found; ++sheet)
+            found = find_cell("thumpit/gfx/SceneBack_" + std::to_string(sheet) + ".sprite", back, cell);
+        ASSERT_TRUE(found);
+        Image img;
+        ASSERT_TRUE(read_png(cell.image, img));
+        ASSERT_LE(cell.x + cell.w, img.w);
+        ASSERT_LE(cell.y + cell.h, img.h);
+        int clear = 0, left = cell.w, right = -1, top = cell.h, bottom = -1;
+        for (int y = 0; y < cell.h; ++y)
+            for (int x = 0; x < cell.w; ++x)
+                if (img.alpha(cell.x + x, cell.y + y) < 255) {
+                    ++clear;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(clear, 0) << "not opaque within x " << left << ".." << right << ", y " << top << ".." << bottom;
+    }
+}
+
 }  // namespace

@@ -83,6 +83,10 @@ bool config_written()
     return ::stat(Config.c_str(), &info) == 0 && info.st_mtime > 946684800 + 60;
 }
 
+// The configuration as a test found it; put back afterwards, so a setting
+// a test changes does not reach the next one.
+std::string Original_Config;
+
 std::string hall_window_of(Hall_Run& run)
 {
     for (const std::string& line : run.lines()) {
@@ -101,12 +105,16 @@ std::string socket_dir()
     return "/tmp/kive-" + std::to_string(::getuid());
 }
 
-// What every ending must leave behind.
-void expect_clean_end(Hall_Run& run, int code)
+// What every ending must leave behind. A game whose player changed no
+// setting leaves the configuration alone (another game may share it).
+void expect_clean_end(Hall_Run& run, int code, bool settings_changed = false)
 {
     EXPECT_EQ(code, 0);
     EXPECT_GE(run.wait_line("note game ended with 0", 0, 1), 0) << "the game did not end by itself";
-    EXPECT_TRUE(config_written()) << "Kive.cfg was not written back";
+    if (settings_changed)
+        EXPECT_TRUE(config_written()) << "Kive.cfg was not written back";
+    else
+        EXPECT_EQ(e2e::read_file(Config), Original_Config) << "Kive.cfg was rewritten though nothing changed";
     const std::string log = e2e::read_file(Client_Log);
     EXPECT_EQ(log.find(" Error: "), std::string::npos) << log;
     EXPECT_NE(::access(("/dev/shm/" + run.token()).c_str(), F_OK), 0) << "the shared block is left behind";
@@ -202,7 +210,16 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        Original_Config = e2e::read_file(Config);
         age_config();
+    }
+
+    void TearDown() override
+    {
+        if (Original_Config.empty())
+            return;
+        std::ofstream out(Config, std::ios::binary | std::ios::trunc);
+        out << Original_Config;
     }
 };
 
@@ -332,6 +349,7 @@ TEST_F(Whole_Game, WidgetsTakeTheirPressesNamesStayReadableAndNoHammerStrikesNot
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(run.click_scene(aim.x, aim.y));
+    ASSERT_TRUE(run.click_scene(512 - 42, 400 + 50)); // the music a step softer
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     run.screenshot("press-on-window");
     EXPECT_LT(run.wait_line("game>hall ipc 1/1 100/200", up, 1), 0) << "a press on the window struck the mole";
@@ -378,7 +396,15 @@ TEST_F(Whole_Game, WidgetsTakeTheirPressesNamesStayReadableAndNoHammerStrikesNot
 
     run.interrupt();
     const int code = run.wait_exit(30);
-    expect_clean_end(run, code);
+    expect_clean_end(run, code, true);
+    // Only the setting the player changed is written; the rest is the file's.
+    std::string expected = Original_Config;
+    const std::size_t music = expected.find("[Music]");
+    ASSERT_NE(music, std::string::npos);
+    const std::size_t value = expected.find("Value=", music);
+    ASSERT_NE(value, std::string::npos);
+    expected.replace(value, expected.find('\n', value) - value, "Value=0.5");
+    EXPECT_EQ(e2e::read_file(Config), expected);
 }
 
 // Started from a folder without the game's data: a clear word on standard

@@ -448,12 +448,18 @@ TEST(App_With_Data, StartUpReachesTheMainScene)
     // What is written back is the user interface's, not what the engine holds.
     app.root()->config_options()->sound_value = 0.9f;
     app.root()->config_options()->music_enable = true;
+    // A second game on the same file saved a change while this one ran.
+    {
+        kive::Ini other(dir.file("Kive.cfg"));
+        other.write_string("Music", "Value", "0.2");
+        other.save_file(dir.file("Kive.cfg"));
+    }
     app.quit();
     app.root()->start_rendering();
     app.shut_down();
     const kive::Ini cfg(dir.file("Kive.cfg"));
     EXPECT_EQ(cfg.read_string("Sound", "Value", ""), "0.3");
     EXPECT_EQ(cfg.read_string("Sound", "Enable", ""), "1");
-    EXPECT_EQ(cfg.read_string("Music", "Value", ""), "0.7");
+    EXPECT_EQ(cfg.read_string("Music", "Value", ""), "0.2") << "the other game's change is kept";
     EXPECT_EQ(cfg.read_string("Music", "Enable", ""), "0");
 }

@@ -3,9 +3,17 @@
 #include "core/Game_Settings.h"
 #include "scene/Scene_Map.h"
 #include "app/Game_Data_Check.h"
+#include "core/Settings_Lock.h"
 #include "test_dir.h"
 
+#include "KiveIni.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -155,4 +163,112 @@ TEST(SceneMap, TheStartCheckRefusesAMapThatCannotPlaceNineHolesPerAct)
         EXPECT_EQ(problem.rfind(c.file, 0), 0u) << problem;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
     }
+}
+
+namespace {
+
+const char* const SHARED_CONFIG = "[Root]\nFps=40\n; the player's own note\n[Sound]\nEnable=1\nValue=0.5\n"
+                                  "[Music]\nEnable=1\nValue=0.5\n";
+
+Sound_Settings as_in_shared_config()
+{
+    Sound_Settings s;
+    s.sound_on = true;
+    s.music_on = true;
+    s.sound_volume = 0.5f;
+    s.music_volume = 0.5f;
+    return s;
+}
+
+} // namespace
+
+// Two games read the same file at start; each saves only what its player
+// changed, over what the file holds by then: neither change is lost, and
+// whatever else the file holds stays as it was.
+TEST(GameSettings, TwoGamesOnOneFileKeepBothChanges)
+{
+    Scratch_Dir dir;
+    const std::string file = dir.file("Kive.cfg");
+    write_whole(file, SHARED_CONFIG);
+    const Sound_Settings read_by_both = as_in_shared_config();
+
+    Sound_Settings first = read_by_both;
+    first.music_volume = 0.2f;
+    first.sound_on = false;
+    Sound_Settings second = read_by_both;
+    second.sound_volume = 0.9f;
+
+    std::string error;
+    ASSERT_TRUE(Game_Settings::save_sound_settings(file, read_by_both, first, &error)) << error;
+    // The second game closes last with its stale copy of the others.
+    ASSERT_TRUE(Game_Settings::save_sound_settings(file, read_by_both, second, &error)) << error;
+    EXPECT_EQ(error, "");
+
+    const kive::Ini cfg(file);
+    EXPECT_EQ(cfg.read_string("Music", "Value", ""), "0.2");
+    EXPECT_EQ(cfg.read_string("Sound", "Enable", ""), "0");
+    EXPECT_EQ(cfg.read_string("Sound", "Value", ""), "0.9");
+    EXPECT_EQ(cfg.read_string("Music", "Enable", ""), "1");
+    EXPECT_EQ(cfg.read_string("Root", "Fps", ""), "40");
+    EXPECT_NE(read_whole(file).find("; the player's own note"), std::string::npos);
+}
+
+TEST(GameSettings, NothingChangedLeavesTheFileAlone)
+{
+    Scratch_Dir dir;
+    const std::string file = dir.file("Kive.cfg");
+    write_whole(file, SHARED_CONFIG);
+    const auto before = std::filesystem::last_write_time(file);
+    ASSERT_TRUE(Game_Settings::save_sound_settings(file, as_in_shared_config(), as_in_shared_config()));
+    EXPECT_EQ(read_whole(file), SHARED_CONFIG);
+    EXPECT_EQ(std::filesystem::last_write_time(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file + ".lock")) << "not even the lock is taken";
+
+    // A file that cannot be written is said so, with its reason.
+    Sound_Settings changed = as_in_shared_config();
+    changed.music_on = false;
+    std::string error;
+    EXPECT_FALSE(Game_Settings::save_sound_settings(dir.file("no/such/folder/Kive.cfg"), as_in_shared_config(),
+                                                    changed, &error));
+    EXPECT_NE(error, "");
+}
+
+// A save waits while another game holds the file's lock, and goes on as
+// soon as it is released.
+TEST(GameSettings, ASaveWaitsForTheOtherGamesLock)
+{
+    Scratch_Dir dir;
+    const std::string file = dir.file("Kive.cfg");
+    write_whole(file, SHARED_CONFIG);
+    Sound_Settings changed = as_in_shared_config();
+    changed.sound_volume = 0.1f;
+
+    std::atomic<bool> saved{false};
+    std::thread saver;
+    {
+        const Settings_Lock other_game(file);
+        ASSERT_TRUE(other_game.locked()) << other_game.error();
+        saver = std::thread([&] {
+            Game_Settings::save_sound_settings(file, as_in_shared_config(), changed);
+            saved = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(saved) << "the save went ahead under another game's lock";
+        EXPECT_EQ(read_whole(file), SHARED_CONFIG);
+    }
+    saver.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(kive::Ini(file).read_string("Sound", "Value", ""), "0.1");
+
+    // A lock never released is waited for a bounded time only; the change
+    // is still saved, and the answer says it went without the lock.
+    const Settings_Lock stuck(file, 0);
+    ASSERT_TRUE(stuck.locked());
+    changed.music_volume = 0.3f;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Game_Settings::save_sound_settings(file, as_in_shared_config(), changed, &error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(error.find("without the lock"), std::string::npos) << error;
+    EXPECT_EQ(kive::Ini(file).read_string("Music", "Value", ""), "0.3");
 }

@@ -161,17 +161,19 @@ TEST_F(Messages, SystemTextBecomesAnEvent)
 }
 
 // Snow falls in every act with a winter picture, the repeated ones too, and
-// a beach gets rain where the dice chose snow: the shares of 300 rolls.
+// there it falls for the rain rolls as well (rain never falls on snow); a
+// beach gets rain where the dice chose snow: the shares of 300 rolls.
 TEST_F(Messages, SnowFallsOnlyInTheWinterActs)
 {
     struct Case {
         std::uint8_t act;
         bool snow_possible;
         int min_rain;  // of 300 rolls
+        int max_rain;
     };
-    for (const Case c : {Case{0, false, 80}, Case{1, true, 60}, Case{2, false, 150}, Case{3, true, 60},
-                         Case{5, true, 60}, Case{6, false, 150}, Case{7, true, 60}, Case{12, false, 80},
-                         Case{15, true, 60}}) {
+    for (const Case c : {Case{0, false, 80, 300}, Case{1, true, 0, 0}, Case{2, false, 150, 300},
+                         Case{3, true, 0, 0}, Case{5, true, 0, 0}, Case{6, false, 150, 300}, Case{7, true, 0, 0},
+                         Case{12, false, 80, 300}, Case{15, true, 0, 0}}) {
         SCOPED_TRACE(static_cast<int>(c.act));
         ASSERT_TRUE(game_scene(c.act));
         std::srand(1234);
@@ -186,6 +188,10 @@ TEST_F(Messages, SnowFallsOnlyInTheWinterActs)
         }
         EXPECT_EQ(seen[Main_Scene::WEATHER_SNOW] > 0, c.snow_possible);
         EXPECT_GE(seen[Main_Scene::WEATHER_RAIN], c.min_rain);
+        EXPECT_LE(seen[Main_Scene::WEATHER_RAIN], c.max_rain);
+        if (c.snow_possible) {
+            EXPECT_GE(seen[Main_Scene::WEATHER_SNOW], 150) << "the rain rolls snow too";
+        }
         EXPECT_GT(seen[Main_Scene::WEATHER_CLEAR], 0);
     }
 }

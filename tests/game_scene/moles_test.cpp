@@ -4,6 +4,7 @@
 #include "scene/Mole_Layer.h"
 #include "layers/Star_Layer.h"
 #include "scene/Obj_Monster.h"
+#include "core/Game_Random.h"
 
 #include "KiveSprite.h"
 
@@ -64,6 +65,75 @@ TEST_F(Moles, MessagesForAnotherChairChangeNothing)
     EXPECT_EQ(scene().hole(3).mole(), nullptr);
     EXPECT_EQ(scene().hole(3).front(), nullptr);
     EXPECT_EQ(scene().hole(3).effect(), nullptr);
+}
+
+// A mole the server takes away while it shows sinks back into its hole in
+// the time of a rise (from where it stands, in its share of that time); it
+// cannot be struck on the way down, and its sprites stay, empty, until the
+// hole's next mole. Lowering draws nothing from the game's generator, so
+// the pauses of later moles stay what the server expects.
+TEST_F(Moles, AMoleTheServerLowersSinksInsteadOfVanishing)
+{
+    const struct {
+        const char* what;
+        float share;  // of the full height when the 101 arrives
+    } cases[] = {{"fully up", 1.0f}, {"half up", 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(mole_up(OWN_CHAIR, 4, 1));
+        Obj_Monster& h = scene().hole(4);
+        const float full = h.texture_height();
+        rise(4, full * c.share);
+        const float from = h.current_height();
+        const std::uint32_t state = random_state();
+        clear_sent();
+
+        ASSERT_TRUE(mole_gone(OWN_CHAIR, 4));
+        EXPECT_EQ(random_state(), state);
+        ASSERT_NE(h.mole(), nullptr) << "it does not vanish";
+        EXPECT_FALSE(h.active());
+        EXPECT_TRUE(h.leaving());
+        EXPECT_FLOAT_EQ(h.current_height(), from);
+
+        const std::uint32_t start = now_ms();
+        frames(3);
+        EXPECT_GT(h.current_height(), 0.0f) << "still going down";
+        EXPECT_LT(h.current_height(), from);
+        click_at(kive::Point(mole_foot(4).x + 20.0f, mole_foot(4).y + 30.0f));
+        EXPECT_TRUE(sent_strikes().empty()) << "a sinking mole is not struck";
+
+        frames_until([&] { return h.current_height() <= 0.0f; }, 2000);
+        // On the frame clock: the sink's time, give or take a few frames.
+        const int took = static_cast<int>(now_ms() - start);
+        const int expected = static_cast<int>(330.0f * from / full);
+        EXPECT_NEAR(took, expected, 90) << "ms down";
+        frames(60);
+        EXPECT_FLOAT_EQ(h.current_height(), 0.0f) << "it stays down";
+        ASSERT_NE(h.mole(), nullptr) << "the sprites wait for the next mole";
+    }
+    // The next mole of the hole replaces it as before.
+    ASSERT_TRUE(mole_up(OWN_CHAIR, 4, 2));
+    EXPECT_TRUE(scene().hole(4).active());
+    EXPECT_FALSE(scene().hole(4).leaving());
+}
+
+// A finished mole goes on with its knock-out when the server lowers it (the
+// stars, its fall): the 101 that follows every strike cuts nothing short.
+TEST_F(Moles, AFinishedMoleEndsItsKnockOutWhenLowered)
+{
+    ASSERT_TRUE(mole_up(OWN_CHAIR, 4, 1));
+    rise(4);
+    click_at(kive::Point(mole_foot(4).x + 20.0f, mole_foot(4).y + 60.0f));
+    ASSERT_EQ(sent_strikes().size(), 1u);
+    Obj_Monster& h = scene().hole(4);
+    ASSERT_TRUE(mole_gone(OWN_CHAIR, 4));
+    ASSERT_NE(h.mole(), nullptr);
+    frames(12);
+    EXPECT_TRUE(shows(h.mole(), "Mole1_9")) << "the knocked-out picture";
+    EXPECT_TRUE(h.effect()->is_visible()) << "the stars play";
+    EXPECT_GT(h.current_height(), 0.0f);
+    frames_until([&] { return h.current_height() <= 0.0f; }, 3000);
+    EXPECT_FLOAT_EQ(h.current_height(), 0.0f);
 }
 
 TEST_F(Moles, ASecondMoleUpReplacesTheMoleInTheHole)

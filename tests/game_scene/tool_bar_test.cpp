@@ -3,6 +3,8 @@
 // runs. The window is drawn for real and read back.
 #include "scene_fixture.h"
 
+#include "core/Game_Settings.h"
+
 #include "KiveRoot.h"
 #include "KiveWidget.h"
 #include "KiveWidgetManager.h"
@@ -91,6 +93,44 @@ TEST_F(Tool_Bar, TheDigitKeysAskForTheHammersTheBadgesShow)
         press_key(key);
     EXPECT_TRUE(requested_levels().empty());
     EXPECT_EQ(scene().hammer_level(), 0) << "a request only; the server's 107 changes the hammer";
+}
+
+// Each hammer button tells, while the mouse is on it, what the hammer
+// costs: a strike, and a plain and a strong mole finished with it.
+TEST_F(Tool_Bar, EachHammerButtonTellsWhatTheHammerCosts)
+{
+    kive::Widget* tip = widget("HammerTip");
+    kive::Widget* text = widget("HammerTip/Text");
+    ASSERT_NE(tip, nullptr);
+    ASSERT_NE(text, nullptr);
+    const Game_Settings* settings = Game_Settings::singleton();
+    ASSERT_NE(settings, nullptr);
+    for (int level = 0; level < 6; ++level) {
+        SCOPED_TRACE(level);
+        kive::Widget* button = widget(("ToolBar/HammerBtn" + std::to_string(level)).c_str());
+        ASSERT_NE(button, nullptr);
+        const SDL_Rect r = screen_rect(button);
+        move_mouse(kive::Point(r.x + r.w / 2.0f, 768.0f - (r.y + r.h / 2.0f)));
+        frames(1);
+        ASSERT_TRUE(tip->is_visible());
+        const std::int64_t cost = settings->hammer_cost(level);
+        const std::string shown = text->get_text();
+        EXPECT_NE(shown.find("(键 " + std::to_string(level + 1) + ")"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("每击 " + std::to_string(cost) + " 金币"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("普通地鼠: 1 击, 共 " + std::to_string(cost) + " 金币"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("强壮地鼠: 2 击, 共 " + std::to_string(2 * cost) + " 金币"), std::string::npos) << shown;
+        // Over its button, above the tool bar, on top of the other windows.
+        kive::Point tip_at;
+        tip->get_absolute_position(tip_at);
+        EXPECT_NEAR(tip_at.x, r.x + r.w / 2.0f, 1.0f);
+        const SDL_Rect t = screen_rect(tip);
+        EXPECT_LE(t.y + t.h, r.y + 4) << "the tip does not cover its button";
+        kive::Widget* root = kive::Widget_Manager::singleton()->get_root_widget();
+        EXPECT_EQ(root->get_child(root->get_child_count() - 1), tip);
+    }
+    move_mouse(kive::Point(150.0f, 300.0f));
+    frames(1);
+    EXPECT_FALSE(tip->is_visible());
 }
 
 // The button's look follows auto play whichever way it ends: the click

@@ -218,8 +218,9 @@ TEST_F(Accounts_Test, TheGameSeesTheAccountsNameAndIdNeverWhatTheHallClaims)
     for (const Sent& s : watcher->frames)
         if (s.main == hall::MDM_TABLE && s.sub == hall::SUB_T_ENTER) {
             const auto u = record<hall::Tbl_User>(s);
-            if (u.dwUserID == own.dwUserID)
+            if (u.dwUserID == own.dwUserID) {
                 EXPECT_EQ(std::string(u.szNickName).rfind("Guest-", 0), 0u) << u.szNickName;
+            }
         }
 }
 
@@ -552,7 +553,10 @@ TEST(Accounts_Kill, EveryBalanceAPlayerWasToldSurvivesAKillNine)
         d.server = "killed";
         std::string error;
         auto directory = hall::open_player_directory(d, error);
-        hall::Table_Server server(quiet_rules(), 3, 1);
+        // A mole a round: on epoll a quiet round waits its 2 ms, which
+        // paces the moles (io_uring's round ends with its own sends' news
+        // and would raise them faster than the player may strike).
+        hall::Table_Server server(quiet_rules(), 3, 1, hall::Server_Limits(), kivn::Poll_Kind::epoll);
         server.set_log(nullptr);
         if (!directory || !server.listen("127.0.0.1", 0))
             ::_exit(1);

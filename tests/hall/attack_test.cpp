@@ -64,6 +64,13 @@ struct Attack_Test : Server_Test
             n += c->refusal() == reason;
         return n;
     }
+    // Refused for a limit of the address: too many waiting, too many
+    // connections a second, too many chairs, too many joins a minute.
+    static int count_address_refusals(const std::vector<std::unique_ptr<Raw_Client>>& v)
+    {
+        return count_refused(v, hall::REFUSE_ADDRESS_WAITING) + count_refused(v, hall::REFUSE_ADDRESS_CONNECTS) +
+               count_refused(v, hall::REFUSE_ADDRESS_SEATS) + count_refused(v, hall::REFUSE_ADDRESS_JOINS);
+    }
     static int count_seated(const std::vector<std::unique_ptr<Raw_Client>>& v)
     {
         int n = 0;
@@ -110,7 +117,9 @@ TEST_F(Attack_Test, AWaitingRoomFullOfOneAddressLeavesRoomForOthers)
             bad.push_back(std::move(c));
     }
     const int waiting = static_cast<int>(hall::Address_Settings().waiting);
-    EXPECT_EQ(count_refused(bad, hall::REFUSE_ADDRESS_WAITING), 3 * 64 - waiting);
+    EXPECT_EQ(count_address_refusals(bad), 3 * 64 - waiting);
+    EXPECT_GT(count_refused(bad, hall::REFUSE_ADDRESS_WAITING), 0);
+    EXPECT_GT(count_refused(bad, hall::REFUSE_ADDRESS_CONNECTS), 0);
     EXPECT_LE(server->waiting(), waiting);
     ASSERT_TRUE(seat_honest(4)) << "honest halls were not all seated within 2 s";
 }
@@ -130,8 +139,9 @@ TEST_F(Attack_Test, ASwarmUnderTheRateIsHeldToItsAddressesShare)
     ASSERT_TRUE(seat_honest(1));
     auto bad = open_attackers(40, true);
     EXPECT_EQ(count_seated(bad), 4);
-    // Refused as they came (a few waiting at once) or as they joined.
-    EXPECT_EQ(count_refused(bad, hall::REFUSE_ADDRESS_WAITING) + count_refused(bad, hall::REFUSE_ADDRESS_SEATS), 36);
+    // Refused as they came (a few waiting at once, a few a second) or as
+    // they joined.
+    EXPECT_EQ(count_address_refusals(bad), 36);
 
     // 29 frames a second from each seated attacker for a second: strikes on
     // empty holes, thunders without rage, hammer requests.
@@ -183,10 +193,8 @@ TEST_F(Attack_Test, JoinAndLeaveChurnIsRefusedPastTheJoinsAMinute)
         c->join("churn");
         run_until(500, [&] { return c->seated() || c->refusal() != 0; });
         seated += c->seated();
-        if (c->refusal() == hall::REFUSE_ADDRESS_JOINS) {
-            ++refused;
-            c->refusal(&retry);
-        }
+        const int why = c->refusal(&retry);
+        refused += why == hall::REFUSE_ADDRESS_JOINS || why == hall::REFUSE_ADDRESS_CONNECTS;
         forget(c.get());
     }
     const int burst = static_cast<int>(hall::Address_Settings().join_burst);
@@ -196,6 +204,44 @@ TEST_F(Attack_Test, JoinAndLeaveChurnIsRefusedPastTheJoinsAMinute)
     run(100);
     EXPECT_LE(honest[0]->count(hall::MDM_TABLE, hall::SUB_T_ENTER), static_cast<std::size_t>(2 + burst + 1));
     EXPECT_FALSE(honest[0]->closed);
+}
+
+// A reader that takes nothing: dropped once its output has waited longer
+// than the setting, long before the byte limit, and logged; the honest hall
+// plays on.
+TEST_F(Attack_Test, AReaderThatTakesNothingIsDroppedByTime)
+{
+    hall::Server_Limits limits;
+    limits.slow_reader_ms = 300;
+    start(1, limits);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    server->set_log(log);
+    ASSERT_TRUE(seat_honest(1));
+    auto slow = connect(attacker, 4096);
+    slow->join("slow");
+    ASSERT_TRUE(run_until(2000, [&] { return server->humans() == 2; }));
+    forget(slow.get()); // never read again
+    const std::string text(900, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    bool gone = false;
+    std::size_t sent = 0;
+    while (!gone && std::chrono::steady_clock::now() < start + std::chrono::seconds(5)) {
+        for (int i = 0; i < 40; ++i, sent += text.size())
+            server->table().send_system_message(1, text);
+        run(20);
+        gone = server->humans() == 1;
+    }
+    EXPECT_TRUE(gone) << "the reader that takes nothing still sits";
+    EXPECT_LT(sent, static_cast<std::size_t>(hall::Frame_Stream::Out_Limit) * 8);
+    EXPECT_FALSE(honest[0]->closed);
+    std::rewind(log);
+    std::string lines;
+    char line[512];
+    while (std::fgets(line, sizeof line, log))
+        lines += line;
+    std::fclose(log);
+    EXPECT_TRUE(lines.find("closed: peer does not read: its output waited too long") != std::string::npos) << lines;
 }
 
 // A newline and a fake server line in a nickname: the other players see the
@@ -394,7 +440,10 @@ TEST_F(Attack_Test, TheOperatorSeesEveryCloseWithinABudgetAndTheCounters)
     EXPECT_NE(text.find("counters: seated 1, waiting 0"), std::string::npos) << text;
     EXPECT_NE(text.find("server CPU 1.50 s"), std::string::npos) << text;
     EXPECT_NE(text.find("no join in time"), std::string::npos) << text;
-    EXPECT_NE(text.find("closed 23:"), std::string::npos) << text;
+    // Of the 20 that never joined, 8 waited (then closed), 12 were refused as they came.
+    EXPECT_NE(text.find("closed 11:"), std::string::npos) << text;
+    EXPECT_NE(text.find("refused 12:"), std::string::npos) << text;
+    EXPECT_NE(text.find("too many halls of this address wait for a seat"), std::string::npos) << text;
     // The budget's lines plus the three of the report.
     EXPECT_EQ(lines, 6 + 3) << text;
 }

@@ -194,7 +194,13 @@ TEST_F(Link_Test, ALostServerIsToldToThePlayerAsASystemText)
 {
     hall::Table_Rules rules;
     rules.seed = 5;
-    auto shared = std::make_unique<hall::Table_Server>(rules, 3);
+    // A short silence takes a chair here: the hall's answers to the
+    // heartbeats keep it while the game says nothing.
+    hall::Server_Limits limits;
+    limits.heartbeat_ms = 100;
+    limits.idle_ms = 400;
+    auto shared = std::make_unique<hall::Table_Server>(rules, 3, 1, limits);
+    shared->set_log(nullptr);
     ASSERT_TRUE(shared->listen("127.0.0.1", 0));
     hall::Hall_Config config;
     config.server_port = shared->port();
@@ -216,6 +222,9 @@ TEST_F(Link_Test, ALostServerIsToldToThePlayerAsASystemText)
     };
     serve(300);
     ASSERT_TRUE(run_until([&] { serve(20); return session->game_ready(); }));
+    serve(1000);
+    EXPECT_FALSE(session->server_lost()) << "the hall lost its chair to silence while answering heartbeats";
+    EXPECT_EQ(shared->humans(), 1);
 
     shared.reset(); // the server goes away
     ASSERT_TRUE(run_until([&] { return session->server_lost(); }));

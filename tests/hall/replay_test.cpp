@@ -7,6 +7,7 @@
 #include "server/Bot_Player.h"
 #include "server_fixture.h"
 #include "table_fixture.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +21,7 @@ namespace {
 
 using namespace hall_test;
 
-class Scratch
-{
-public:
-    Scratch()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "replay_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Scratch = test_support::Scratch_Dir;
 
 // Four bots at one table, played on table time alone: minutes of play in
 // a fraction of a second, with acts, thunder and hammer changes.
@@ -89,6 +66,8 @@ hall::Replay record(Bot_Table& t, const std::string& path, std::uint64_t minutes
 {
     auto writer = std::make_unique<hall::Replay_Writer>(path, 0, t.table.save_state(), t.now, nullptr);
     EXPECT_TRUE(writer->ok());
+    // A server keeps one writer a table, hundreds at once.
+    EXPECT_LT(writer->memory(), 1u << 20);
     t.table.set_recorder(writer.get());
     // A person's own inputs beside the bots': a script's moves, a chair
     // leaving and coming back.
@@ -252,7 +231,7 @@ TEST(Replay, DamagedFilesAreRefusedWithTheirOffset)
     Bot_Table live(5);
     live.seat_all();
     record(live, dir.file("good.replay"), 1);
-    const std::string good = slurp(dir.file("good.replay"));
+    const std::string good = test_support::read_file(dir.file("good.replay"));
     ASSERT_GT(good.size(), 200u);
 
     struct Case
@@ -298,15 +277,13 @@ TEST(Replay, DamagedFilesAreRefusedWithTheirOffset)
 TEST(Replay, AWriterNeverWritesThroughALinkOrOverAFile)
 {
     Scratch dir;
-    {
-        std::ofstream(dir.file("kept")) << "precious";
-    }
+    test_support::write_file(dir.file("kept"), "precious");
     std::filesystem::create_symlink(dir.file("kept"), dir.file("link.replay"));
     for (const char* name : {"kept", "link.replay"}) {
         hall::Replay_Writer w(dir.file(name), 0, "state", 0, nullptr);
         EXPECT_FALSE(w.ok()) << name;
     }
-    EXPECT_EQ(slurp(dir.file("kept")), "precious");
+    EXPECT_EQ(test_support::read_file(dir.file("kept")), "precious");
 }
 
 struct Replay_Server : Server_Test

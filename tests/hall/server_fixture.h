@@ -34,9 +34,12 @@ struct Raw_Client
     bool answer_heartbeats = true;
 
     // From 127.0.0.1, or another loopback address (an attacker's).
-    explicit Raw_Client(WORD port, const char* from = nullptr)
+    // receive_buffer: a small kernel buffer for a reader that takes little.
+    explicit Raw_Client(WORD port, const char* from = nullptr, int receive_buffer = 0)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receive_buffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
         if (from) {
             sockaddr_in local{};
             local.sin_family = AF_INET;
@@ -169,9 +172,9 @@ struct Server_Test : ::testing::Test
     {
         run_until(ms, [] { return false; });
     }
-    std::unique_ptr<Raw_Client> connect(const char* from = nullptr)
+    std::unique_ptr<Raw_Client> connect(const char* from = nullptr, int receive_buffer = 0)
     {
-        auto c = std::make_unique<Raw_Client>(server->port(), from);
+        auto c = std::make_unique<Raw_Client>(server->port(), from, receive_buffer);
         clients.push_back(c.get());
         return c;
     }

@@ -4,7 +4,7 @@
 #include "wire/Hall_Wire.h"
 
 #include "wire/Frame_Stream.h"
-#include "wire/Server_Poll.h"
+#include "KivnPollFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +133,8 @@ TEST(Frame_Stream, TurnsNaglesRuleOffOnTheSocketItTakes)
     ASSERT_TRUE(client.open_stream());
     ASSERT_TRUE(client.connect(kivn::Socket_Address(bound)));
 
-    hall::Server_Poll poll(2);
-    hall::Frame_Stream stream(handler, poll);
+    auto poll = kivn::create_poll(kivn::Poll_Kind::best, 2);
+    hall::Frame_Stream stream(handler, *poll);
     ASSERT_TRUE(stream.attach(client, 1));
     int no_delay = 0;
     length = sizeof no_delay;

@@ -103,6 +103,35 @@ TEST(SocketListen, AcceptsEveryPendingConnection)
     EXPECT_TRUE(listener.event_error());
 }
 
+// A bounded accept takes that many connections per readable event and
+// leaves the rest waiting in the kernel's queue for the next one.
+TEST(SocketListen, AnAcceptLimitTakesThatManyPerEventAndLeavesTheRest)
+{
+    Socket_Listen listener;
+    listener.set_backlog(16);
+    listener.set_accept_limit(2);
+    ASSERT_TRUE(net_test::open_loopback_listener(listener));
+    Collector incoming;
+    listener.slot_incoming(&incoming);
+    std::vector<std::unique_ptr<Fd>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.emplace_back(new Fd(net_test::connect_loopback(listener.get_port())));
+        ASSERT_GE(clients.back()->get(), 0);
+    }
+    Poll_Select poll(4);
+    listener.set_event_id(0);
+    ASSERT_TRUE(poll.insert_read(&listener));
+    // Wait until the kernel has them all queued, then read event by event.
+    for (int round = 0; round < 100 && incoming.sockets.empty(); ++round)
+        poll.perform(false, 0, 50000);
+    ASSERT_EQ(2u, incoming.sockets.size());
+    EXPECT_TRUE(listener.event_read());
+    EXPECT_EQ(4u, incoming.sockets.size());
+    for (int round = 0; round < 100 && incoming.sockets.size() < 5; ++round)
+        poll.perform(false, 0, 50000);
+    EXPECT_EQ(5u, incoming.sockets.size());
+}
+
 TEST(SocketListen, WithoutACallbackConnectionsAreClosed)
 {
     Socket_Listen listener;

@@ -1,13 +1,8 @@
 // The poll back ends: registration, the dispatch order and the changes made
 // from inside a callback, run over select(), epoll() and io_uring alike;
 // then what each back end does at its own limits.
-#ifndef _WIN32
-#include "KivnPollEpoll.h"
-#include "KivnPollUring.h"
-#endif
-#include "KivnPollSelect.h"
-
 #include "net_test_util.h"
+#include "poll_back_ends.h"
 
 #include <gtest/gtest.h>
 
@@ -84,50 +79,12 @@ struct Readable_Ends {
     std::vector<std::unique_ptr<Fd>> ends, peers;
 };
 
-// A back end this machine has; io_uring may be refused (a container's
-// seccomp filter, kernel.io_uring_disabled), and then its cases are skipped
-// saying why, while the fallback tests check what programs get instead.
-template <class P>
-bool back_end_usable(std::string*)
-{
-    return true;
-}
-#ifndef _WIN32
-template <>
-bool back_end_usable<Poll_Uring>(std::string* why)
-{
-    Poll_Uring probe(1);
-    *why = probe.refusal();
-    return probe.is_ready();
-}
-#endif
-
 template <class P>
 class PollBackEnd : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (!back_end_usable<P>(&why))
-            GTEST_SKIP() << "no io_uring here: " << why;
-    }
+    void SetUp() override { net_test::skip_unless_usable<P>(); }
 };
-
-// epoll and io_uring are Linux's; Windows runs the select back end alone.
-#ifdef _WIN32
-using Back_Ends = testing::Types<Poll_Select>;
-#else
-using Back_Ends = testing::Types<Poll_Select, Poll_Epoll, Poll_Uring>;
-#endif
-struct Back_End_Names {
-    template <class P>
-    static std::string GetName(int)
-    {
-        P poll(1);
-        return poll.name();
-    }
-};
-TYPED_TEST_SUITE(PollBackEnd, Back_Ends, Back_End_Names);
+TYPED_TEST_SUITE(PollBackEnd, net_test::Poll_Back_Ends, net_test::Poll_Back_End_Names);
 
 const unsigned no_handle = kivn::Socket::invalid_handle;
 

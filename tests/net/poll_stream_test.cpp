@@ -6,15 +6,11 @@
 // same on all three: every byte back in order at any size and with many
 // connections at once, a peer's close seen as a closed stream, and a last
 // reply written just before the stream leaves the poll still delivered.
-#ifndef _WIN32
-#include "KivnPollEpoll.h"
-#include "KivnPollUring.h"
-#endif
-#include "KivnPollSelect.h"
 #include "KivnSocketListen.h"
 #include "KivnSocketStreamBuffer.h"
 
 #include "net_test_util.h"
+#include "poll_back_ends.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +42,13 @@ public:
     }
     bool event_read() override
     {
+        if (on_read && on_read(*this))
+            return true;
         const int got = static_cast<int>(buffer_.fill());
         if (got < 0) {
             closed = true;
             return false;
         }
-        if (on_read && on_read(*this))
-            return true;
         return echo();
     }
     bool event_write() override { return echo(); }
@@ -74,7 +70,8 @@ public:
     kivn::Socket_Stream_Buffer& buffer() { return buffer_; }
 
     bool closed = false;
-    // Replaces the echo when it answers true.
+    // Runs first on every read (before anything is read); replaces the
+    // echo when it answers true.
     std::function<bool(Echo_Connection&)> on_read;
 
 private:
@@ -87,7 +84,7 @@ class Echo_Server : public kive::function_base2<void, Socket, Socket_Address&> {
 public:
     typedef Echo_Connection<P> Connection;
 
-    Echo_Server() : poll(512)
+    explicit Echo_Server(int max = 512) : poll(max)
     {
         ok = net_test::open_loopback_listener(listener);
         listener.slot_incoming(this);
@@ -154,47 +151,16 @@ std::string pattern(std::size_t n, unsigned seed)
 }
 
 template <class P>
-bool usable(std::string*)
-{
-    return true;
-}
-#ifndef _WIN32
-template <>
-bool usable<kivn::Poll_Uring>(std::string* why)
-{
-    kivn::Poll_Uring probe(1);
-    *why = probe.refusal();
-    return probe.is_ready();
-}
-#endif
-
-template <class P>
 class PollStream : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (!usable<P>(&why))
-            GTEST_SKIP() << "no io_uring here: " << why;
+        net_test::skip_unless_usable<P>();
         ASSERT_TRUE(server.ok);
     }
     Echo_Server<P> server;
 };
-
-#ifdef _WIN32
-using Back_Ends = testing::Types<kivn::Poll_Select>;
-#else
-using Back_Ends = testing::Types<kivn::Poll_Select, kivn::Poll_Epoll, kivn::Poll_Uring>;
-#endif
-struct Names {
-    template <class P>
-    static std::string GetName(int)
-    {
-        P poll(1);
-        return poll.name();
-    }
-};
-TYPED_TEST_SUITE(PollStream, Back_Ends, Names);
+TYPED_TEST_SUITE(PollStream, net_test::Poll_Back_Ends, net_test::Poll_Back_End_Names);
 
 TYPED_TEST(PollStream, EchoesEveryByteInOrderAtAnySize)
 {
@@ -244,6 +210,70 @@ TYPED_TEST(PollStream, ManyConnectionsAtOnceEachGetTheirOwnBytes)
     EXPECT_EQ(3 * count, matched.load());
 }
 
+TYPED_TEST(PollStream, MoreBytesInFlightThanThePollHasBuffersAllGetThrough)
+{
+    // A poll of 64 ids has 64 receive buffers of 1 KiB on io_uring; forty
+    // connections with 3,000 bytes each in flight need about twice that, so
+    // receives run out and must be asked again until everything is through.
+    Echo_Server<TypeParam> small(64);
+    ASSERT_TRUE(small.ok);
+    const int count = 40;
+    std::vector<Fd> clients;
+    std::atomic<int> matched(0), done(0);
+    std::thread peers([&] {
+        for (int i = 0; i < count; ++i)
+            clients.emplace_back(net_test::connect_loopback(small.listener.get_port()));
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < count; ++i)
+                net_test::send_all(clients[i].get(), pattern(3000, static_cast<unsigned>(i + round)));
+            for (int i = 0; i < count; ++i)
+                if (net_test::recv_exactly(clients[i].get(), 3000) == pattern(3000, static_cast<unsigned>(i + round)))
+                    ++matched;
+        }
+        done = 1;
+    });
+    EXPECT_TRUE(small.run_until([&] { return done.load() != 0; }));
+    peers.join();
+    EXPECT_EQ(2 * count, matched.load());
+}
+
+TYPED_TEST(PollStream, AStreamHeldOutOfThePollLosesNothingAndGoesOnWhenBack)
+{
+    // The first read takes the stream out of the poll without reading, as
+    // a server holding back a flooding peer does; bytes keep coming while
+    // it is out. Back in, it echoes every one of them.
+    bool held = false;
+    Echo_Connection<TypeParam>* holding = nullptr;
+    this->server.on_connection = [&](Echo_Connection<TypeParam>& c) {
+        c.on_read = [&](Echo_Connection<TypeParam>& self) {
+            if (held)
+                return false; // echo as usual
+            held = true;
+            holding = &self;
+            this->server.poll.remove_read(&self);
+            return true;
+        };
+    };
+    Fd client(net_test::connect_loopback(this->server.listener.get_port()));
+    ASSERT_GE(client.get(), 0);
+    const std::string first = pattern(1500, 1), second = pattern(4000, 2);
+    ASSERT_TRUE(net_test::send_all(client.get(), first));
+    ASSERT_TRUE(this->server.run_until([&] { return held; }));
+    ASSERT_TRUE(net_test::send_all(client.get(), second));
+    int rounds = 0;
+    this->server.run_until([&] { return ++rounds > 5; });
+    ASSERT_TRUE(this->server.poll.insert_read(holding));
+    std::atomic<int> done(0);
+    std::string got;
+    std::thread peer([&] {
+        got = net_test::recv_exactly(client.get(), first.size() + second.size());
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
+    peer.join();
+    EXPECT_TRUE(got == first + second) << got.size() << " of " << first.size() + second.size() << " bytes came back";
+}
+
 TYPED_TEST(PollStream, APeersCloseIsSeenAsAClosedStream)
 {
     Fd client(net_test::connect_loopback(this->server.listener.get_port()));
@@ -267,8 +297,8 @@ TYPED_TEST(PollStream, ALastReplyWrittenJustBeforeLeavingStillArrives)
             self.buffer().write(reply.data(), static_cast<unsigned>(reply.size()));
             self.buffer().flush();
             this->server.leave(self);
-            routed_after = self.get_route() != nullptr;
             self.close();
+            routed_after = self.get_route() != nullptr;
             return true;
         };
     };
@@ -284,12 +314,37 @@ TYPED_TEST(PollStream, ALastReplyWrittenJustBeforeLeavingStillArrives)
     EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
     peer.join();
     EXPECT_TRUE(got == reply) << got.size() << " of " << reply.size() << " bytes arrived";
-    EXPECT_FALSE(routed_after); // out of the poll, the stream is on its socket again
+    EXPECT_FALSE(routed_after); // closed, the stream has let go of the poll
 #ifndef _WIN32
     if (kivn::Poll_Uring* uring = dynamic_cast<kivn::Poll_Uring*>(&this->server.poll)) {
         EXPECT_EQ(uring->moves_stream_bytes(), routed_while_registered);
     }
 #endif
+}
+
+TYPED_TEST(PollStream, LeavingThePollAndClosingEndsTheConnectionAtOnce)
+{
+    // No round runs after the close: whatever the poll had asked of the
+    // kernel for this socket must not keep it open.
+    Fd client(net_test::connect_loopback(this->server.listener.get_port()));
+    ASSERT_GE(client.get(), 0);
+    ASSERT_TRUE(this->server.run_until([&] { return this->server.connections.size() == 1; }));
+    int rounds = 0;
+    this->server.run_until([&] { return ++rounds > 3; }); // its watches are in the kernel now
+    Echo_Connection<TypeParam>& c = *this->server.connections[0];
+    this->server.leave(c);
+    c.close();
+    ASSERT_TRUE(net_test::wait_readable(client.get(), 2000)) << "the peer never saw the close";
+    char byte;
+    EXPECT_EQ(0, ::recv(client.get(), &byte, 1, 0));
+
+    // The same for a listener: closed, it takes no more connections.
+    const kivn::WORD port = this->server.listener.get_port();
+    this->server.poll.remove_read(&this->server.listener);
+    this->server.listener.close();
+    Socket late = net_test::connect_loopback(port);
+    EXPECT_FALSE(late.is_valid());
+    late.close();
 }
 
 } // namespace

@@ -197,6 +197,21 @@ protected:
         }
         return q;
     }
+    // The quad with every corner at depth z.
+    static kive::Render_Quad at_depth(kive::Render_Quad q, float z)
+    {
+        for (kive::Render_Vertex& v : q.v)
+            v.z = z;
+        return q;
+    }
+    // The colour and depth of the 64 x 48 corner at the scene's origin;
+    // the frame ends.
+    void read_corner_and_end(std::vector<std::uint32_t>& shown, std::vector<float>& depth)
+    {
+        shown = area(0, 0, 64, 48);
+        depth = rs_->read_depth(0, window_height - 48, 64, 48);
+        end();
+    }
     // Window pixels of a w x h area whose bottom-left is at scene (x, y).
     std::vector<std::uint32_t> area(int x, int y, int w, int h)
     {
@@ -300,16 +315,12 @@ TEST_F(Texel_Test, OpaquePicturesWithoutDepthMixWithBlendedAndDepthTestedOnes)
         for (bool fast : {false, true}) {
             rs_->set_fast_paths(fast);
             begin(0xFF102030u);
-            kive::Render_Quad scenery = frame_quad(t, 0, 0, 32, 16, 20, 20);
+            kive::Render_Quad scenery = at_depth(frame_quad(t, 0, 0, 32, 16, 20, 20), 1.0f);
             scenery.texel_exact = scenery.opaque = true;
-            for (kive::Render_Vertex& v : scenery.v)
-                v.z = 1.0f;
             rs_->render_quad(scenery);
             rs_->render_quad(quad(30, 24, 60, 40, 0x8040C0FFu, nullptr, kive::BLEND_DEFAULT, 2.0f));
             rs_->render_quad(quad(10, 10, 44, 30, 0xFFFF8000u, nullptr, kive::BLEND_DEFAULT, 0.0f));
-            shown[fast] = area(0, 0, 64, 48);
-            depth[fast] = rs_->read_depth(0, window_height - 48, 64, 48);
-            end();
+            read_corner_and_end(shown[fast], depth[fast]);
             const kive::Render_Stats& stats = rs_->last_frame_stats();
             EXPECT_EQ(stats.depthless_quads, fast ? 1u : 0u) << "filter " << filter;
             EXPECT_EQ(stats.depth_rebuilds, fast ? 1u : 0u) << "filter " << filter;
@@ -323,6 +334,122 @@ TEST_F(Texel_Test, OpaquePicturesWithoutDepthMixWithBlendedAndDepthTestedOnes)
         EXPECT_EQ(shown[1][(47 - 21) * 64 + 21] & 0xFFFFFFu, texel(1, 14) & 0xFFFFFFu);
         EXPECT_EQ(shown[1][(47 - 12) * 64 + 12] & 0xFFFFFFu, 0xFF8000u);
     }
+}
+
+// Texels each opaque or clear, drawn 1:1 over a blended quad, are drawn
+// without blending under the alpha test; a frame that starts on the window
+// (the one before had nothing to copy straight through) moves to the frame's
+// texture when an opaque 1:1 picture comes. Both show what plain drawing
+// shows, colour and depth.
+TEST_F(Texel_Test, CutoutQuadsAndAFrameMovedToItsTextureShowWhatPlainDrawingShows)
+{
+    kive::Render_Texture* t = patterned("cutout", 32, 16);
+    unsigned* p = t->lock(false, 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    const int pitch = static_cast<int>(t->get_size().width);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x - 8) * (x - 8) + (y - 8) * (y - 8) >= 36)
+                p[y * pitch + x] = 0x00000000u; // a disc in the left half
+    t->unlock();
+    std::vector<std::uint32_t> shown[2];
+    std::vector<float> depth[2];
+    for (bool fast : {false, true}) {
+        rs_->set_fast_paths(fast);
+        // A frame with nothing to copy: the next one starts on the window.
+        begin(0xFF000000u);
+        rs_->render_quad(quad(0, 0, 8, 8, 0x80FFFFFFu, nullptr));
+        end();
+        begin(0xFF102030u);
+        rs_->render_quad(quad(4, 4, 60, 44, 0x8040C0FFu, nullptr, kive::BLEND_DEFAULT, 1.0f));
+        kive::Render_Quad disc = at_depth(frame_quad(t, 0, 0, 16, 16, 10, 10), 2.0f);
+        disc.texel_exact = disc.opaque_or_clear = true;
+        rs_->render_quad(disc);
+        kive::Render_Quad picture = at_depth(frame_quad(t, 16, 0, 16, 16, 40, 20), 3.0f);
+        picture.texel_exact = picture.opaque = true;
+        rs_->render_quad(picture);
+        rs_->render_quad(quad(30, 8, 50, 30, 0xC0FF8000u, nullptr, kive::BLEND_DEFAULT, 4.0f));
+        // Behind all of them: the depth drawn so far is filled in.
+        rs_->render_quad(quad(0, 0, 64, 48, 0xFF00FF00u, nullptr, kive::BLEND_DEFAULT, 0.0f));
+        read_corner_and_end(shown[fast], depth[fast]);
+        const kive::Render_Stats& stats = rs_->last_frame_stats();
+        EXPECT_EQ(stats.cutout_quads, fast ? 1u : 0u);
+        EXPECT_EQ(stats.depthless_quads, fast ? 1u : 0u);
+        EXPECT_EQ(stats.depth_rebuilds, fast ? 1u : 0u);
+    }
+    rs_->set_fast_paths(true);
+    ASSERT_EQ(shown[0].size(), 64u * 48u);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(depth[0], depth[1]);
+    // The disc's middle shows its texel, its clear corner the quad below.
+    EXPECT_EQ(shown[1][(47 - 17) * 64 + 18] & 0xFFFFFFu, texel(8, 8) & 0xFFFFFFu);
+    EXPECT_NE(shown[1][(47 - 25) * 64 + 10] & 0xFFFFFFu, texel(0, 0) & 0xFFFFFFu);
+}
+
+// A kept frame shows what a plain full redraw of the same quads shows, step
+// after step: a quad that moves, one whose texels change under it, one that
+// goes, a new view. The counters say which steps were drawn over the last
+// frame, and only in part.
+TEST_F(Texel_Test, KeptFramesShowWhatAFullRedrawShows)
+{
+    kive::Render_Texture* t = patterned("kept", 16, 16);
+    struct Step {
+        const char* what;
+        float x;         // the moving quad's left edge
+        bool change;     // the texture's texels change before the frame
+        bool both;       // the second quad is drawn
+        float view;      // the view's offset
+        bool kept;       // drawn over the last frame
+    };
+    const Step steps[] = {
+        {"first frame", 10, false, true, 0, false},
+        {"the same again", 10, false, true, 0, true},
+        {"a quad moves", 12, false, true, 0, true},
+        {"its texels change", 12, true, true, 0, true},
+        {"the second quad goes", 12, false, false, 0, true},
+        {"a new view", 12, false, false, 3, false},
+    };
+    rs_->set_keep_frame(true);
+    for (const Step& step : steps) {
+        if (step.change) {
+            unsigned* p = t->lock(false, 0, 0, 0, 0);
+            ASSERT_NE(p, nullptr);
+            p[0] ^= 0x00FFFFFFu;
+            t->unlock();
+        }
+        const float cx = window_width / 2.0f + step.view, cy = window_height / 2.0f;
+        auto draw = [&] {
+            rs_->set_view(kive::Vector3(cx, cy, 1.0f), kive::Vector3(cx, cy, 0.0f),
+                          kive::Vector3(0.0f, 1.0f, 0.0f));
+            begin(0xFF204060u);
+            rs_->render_quad(quad(0, 0, 40, 30, 0x80FF0000u, nullptr, kive::BLEND_DEFAULT, 1.0f));
+            rs_->render_quad(at_depth(frame_quad(t, 0, 0, 16, 16, step.x, 20), 2.0f));
+            if (step.both)
+                rs_->render_quad(quad(100, 70, 120, 90, 0xFF00FF00u));
+        };
+        draw();
+        end();
+        const kive::Render_Stats stats = rs_->last_frame_stats();
+        const std::vector<std::uint32_t> kept = rs_->read_kept_frame();
+        rs_->set_fast_paths(false);
+        draw();
+        const std::vector<std::uint32_t> full =
+            rs_->read_pixels(0, 0, window_width, window_height);
+        end();
+        rs_->set_fast_paths(true);
+        ASSERT_EQ(kept.size(), full.size()) << step.what;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < full.size(); ++i)
+            differ += (full[i] & 0xFFFFFFu) != (kept[i] & 0xFFFFFFu);
+        EXPECT_EQ(differ, 0u) << step.what;
+        EXPECT_EQ(stats.kept_frames, step.kept ? 1u : 0u) << step.what;
+        if (step.kept) {
+            EXPECT_LT(stats.redrawn_pixels, static_cast<unsigned>(window_width * window_height))
+                << step.what;
+        }
+    }
+    rs_->set_keep_frame(false);
+    rs_->reset_view();
 }
 
 TEST_F(Texel_Test, EdgesClampInsteadOfWrapping)

@@ -557,16 +557,21 @@ void paint_act(cairo_t* cr, int act)
         }
         sailboat(cr, 330, hz + 40);
         // surf line and sand
+        // The surf runs to the right edge itself: a step that stops short of
+        // it would leave a clear strip down the side.
+        const auto surf = [hz](double x) { return hz + 104 + 6 * std::sin(x * 0.03); };
         cairo_new_path(cr);
         cairo_move_to(cr, 0, hz + 110);
-        for (int x = 0; x <= scene_w; x += 8) cairo_line_to(cr, x, hz + 104 + 6 * std::sin(x * 0.03));
+        for (int x = 0; x <= scene_w; x += 8) cairo_line_to(cr, x, surf(x));
+        cairo_line_to(cr, scene_w, surf(scene_w));
         cairo_line_to(cr, scene_w, scene_h);
         cairo_line_to(cr, 0, scene_h);
         cairo_close_path(cr);
         fill_vgradient(cr, hz + 100, scene_h, rgb(0xFFF0C0), rgb(0xEAC27A));
         cairo_new_path(cr);
         cairo_move_to(cr, 0, hz + 108);
-        for (int x = 0; x <= scene_w; x += 8) cairo_line_to(cr, x, hz + 104 + 6 * std::sin(x * 0.03));
+        for (int x = 0; x <= scene_w; x += 8) cairo_line_to(cr, x, surf(x));
+        cairo_line_to(cr, scene_w, surf(scene_w));
         set_color(cr, rgb(0xFFFFFF, 0.9));
         cairo_set_line_width(cr, 5);
         cairo_stroke(cr);

@@ -649,6 +649,33 @@ void make_windows(Atlas& a)
         cairo_stroke(cr);
         bolt_icon(cr, 28, 26, 1.3);
     });
+    // the shaded band under the scrolling system text: dark and half clear,
+    // so the pale letters read on snow and sand alike; stretched to the text
+    a.add("BonusBand", 160, 40, [](cairo_t* cr) {
+        rounded_rect(cr, 1, 1, 158, 38, 16);
+        fill_vgradient(cr, 1, 39, rgb(0x2A1A3A, 0.78), rgb(0x100818, 0.78));
+        rounded_rect(cr, 1.5, 1.5, 157, 37, 16);
+        set_color(cr, rgb(0xFFE080, 0.55));
+        cairo_set_line_width(cr, 1.4);
+        cairo_stroke(cr);
+    });
+    // the hammer buttons' tip: the sheet above, its point down at the button
+    a.add("HammerTipBk", 250, 74, [](cairo_t* cr) {
+        rounded_rect(cr, 1.5, 1.5, 247, 62, 10);
+        set_color(cr, rgb(0xFFFBE6, 0.97));
+        cairo_fill_preserve(cr);
+        set_color(cr, rgb(0x8A5A2A));
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 113, 62.5);
+        cairo_line_to(cr, 125, 73);
+        cairo_line_to(cr, 137, 62.5);
+        fill_outline(cr, rgb(0xFFFBE6), rgb(0x8A5A2A), 2);
+        cairo_rectangle(cr, 114, 60, 22, 3);
+        set_color(cr, rgb(0xFFFBE6));
+        cairo_fill(cr);
+    });
     a.add("TipBk", 280, 44, [](cairo_t* cr) {
         rounded_rect(cr, 1.5, 8, 277, 34, 10);
         set_color(cr, rgb(0xFFFBE6, 0.97));

@@ -68,6 +68,7 @@
     X(PFNGLREADPIXELSPROC, glReadPixels)                                                            \
     X(PFNGLSAMPLERPARAMETERFPROC, glSamplerParameterf)                                              \
     X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                                              \
+    X(PFNGLSCISSORPROC, glScissor)                                                                  \
     X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                        \
     X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                            \
     X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                                      \
@@ -156,6 +157,7 @@ bool gl_has_extension(const char* name);
 #define glReadPixels kive::gl::ptr_glReadPixels
 #define glSamplerParameterf kive::gl::ptr_glSamplerParameterf
 #define glSamplerParameteri kive::gl::ptr_glSamplerParameteri
+#define glScissor kive::gl::ptr_glScissor
 #define glShaderSource kive::gl::ptr_glShaderSource
 #define glTexImage2D kive::gl::ptr_glTexImage2D
 #define glTexParameteri kive::gl::ptr_glTexParameteri

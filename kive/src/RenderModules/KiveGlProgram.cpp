@@ -1,5 +1,5 @@
-// KiveGlProgram: the shader programs of the GL render system, one per colour
-// operation of the blend modes (so the fragment stage has no branches).
+// KiveGlProgram: the render system's shader programs, one per colour
+// operation with and without the alpha test.
 #include "RenderModules/KiveGlProgram.h"
 
 #include <SDL.h>
@@ -10,13 +10,17 @@ namespace kive {
 
 namespace {
 
+// Every vertex has w = 1 (the view is orthographic), where perspective
+// correction changes no value but costs the software rasteriser a
+// division for every fragment: the colour and texture coordinate are
+// interpolated straight.
 const char* const vertex_source = R"(#version 330 core
 layout(location = 0) in vec3 in_position;
 layout(location = 1) in vec4 in_color;
 layout(location = 2) in vec2 in_texcoord;
 uniform mat4 u_matrix;
-out vec4 v_color;
-out vec2 v_texcoord;
+noperspective out vec4 v_color;
+noperspective out vec2 v_texcoord;
 void main()
 {
     v_color = in_color;
@@ -26,8 +30,8 @@ void main()
 )";
 
 const char* const fragment_head = R"(#version 330 core
-in vec4 v_color;
-in vec2 v_texcoord;
+noperspective in vec4 v_color;
+noperspective in vec2 v_texcoord;
 uniform sampler2D u_texture;
 out vec4 out_color;
 void main()

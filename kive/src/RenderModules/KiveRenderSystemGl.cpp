@@ -74,6 +74,9 @@ Render_System_Gl::Render_System_Gl()
 {
     const char* plain = std::getenv("KIVE_PLAIN_DRAWING");
     fast_paths_ = !(plain && *plain && std::strcmp(plain, "0") != 0);
+    const char* full = std::getenv("KIVE_FULL_REDRAW");
+    keep_allowed_ = !(full && *full && std::strcmp(full, "0") != 0);
+    matrix::identity(kept_matrix_);
     matrix::identity(view_);
     matrix::identity(projection_);
     matrix::identity(view_projection_);
@@ -299,6 +302,7 @@ void Render_System_Gl::release_frame_buffers(bool delete_names)
             glDeleteTextures(1, &frame_color_);
     }
     frame_buffer_ = frame_depth_buffer_ = frame_depth_ = frame_color_ = 0;
+    kept_valid_ = false; // the kept frame went with its texture
     frame_width_ = frame_height_ = 0;
     frame_in_texture_ = false;
     depth_clear_pending_ = false;
@@ -378,6 +382,7 @@ void Render_System_Gl::clear_pending_depth()
 
 void Render_System_Gl::set_texture_filter(bool filter)
 {
+    state_changing();
     texture_filter_ = filter;
     if (!context_ || !sampler_)
         return;
@@ -405,6 +410,7 @@ void Render_System_Gl::apply_texture_filter()
 
 void Render_System_Gl::reset_view()
 {
+    state_changing();
     flush();
     const float cx = static_cast<float>(geometry_width_) / 2.0f;
     const float cy = static_cast<float>(geometry_height_) / 2.0f;
@@ -418,6 +424,7 @@ void Render_System_Gl::reset_view()
 // unit at an integer position samples every texel at its centre.
 void Render_System_Gl::reset_projection()
 {
+    state_changing();
     flush();
     const float hw = static_cast<float>(geometry_width_) / 2.0f;
     const float hh = static_cast<float>(geometry_height_) / 2.0f;
@@ -427,6 +434,7 @@ void Render_System_Gl::reset_projection()
 
 void Render_System_Gl::reset_viewport()
 {
+    state_changing();
     if (!context_)
         return;
     flush();
@@ -440,6 +448,7 @@ void Render_System_Gl::reset_viewport()
 
 void Render_System_Gl::set_view(const Vector3& eye, const Vector3& at, const Vector3& up)
 {
+    state_changing();
     flush();
     matrix::look_at(eye, at, up, view_);
     update_matrix();
@@ -516,6 +525,7 @@ void Render_System_Gl::release_programs(bool delete_names)
 
 void Render_System_Gl::set_fast_paths(bool on)
 {
+    state_changing();
     flush();
     fast_paths_ = on;
     if (!on && depth_free_)
@@ -562,7 +572,22 @@ bool Render_System_Gl::begin_scene()
     // Until a clear the depth buffer holds what it held: test against it.
     depth_free_ = false;
     drawn_.clear();
-    frame_in_texture_ = fast_paths_ && prepare_frame_buffers();
+    // The frame's texture pays for its copy to the window only with quads
+    // to copy straight through; a frame after one that had none starts on
+    // the window itself (the same picture, one copy fewer) and moves to the
+    // texture if such a quad comes after all.
+    // A kept frame lives in the texture.
+    const bool worth_copy = copyable_quads_ > 0 || keep_frame_;
+    copyable_quads_ = 0;
+    frame_in_texture_ = fast_paths_ && worth_copy && prepare_frame_buffers();
+    // The kept frame can be drawn over only with the same view, filter and size.
+    recording_ = deferring_ = keep_frame_ && frame_in_texture_;
+    entries_.clear();
+    // (A frame drawn elsewhere, as plain drawing is, leaves the kept one.)
+    if (recording_)
+        kept_valid_ = kept_valid_ && frame_width_ == kept_width_ &&
+                      frame_height_ == kept_height_ && texture_filter_ == kept_filter_ &&
+                      std::memcmp(view_projection_, kept_matrix_, sizeof kept_matrix_) == 0;
     if (frame_in_texture_)
         update_matrix();
     bind_frame_buffer(true);
@@ -615,7 +640,20 @@ bool Render_System_Gl::recreate_context()
 
 void Render_System_Gl::end_scene()
 {
+    settle_kept_frame();
     flush();
+    if (recording_) {
+        last_entries_.swap(entries_);
+        std::memcpy(kept_matrix_, view_projection_, sizeof kept_matrix_);
+        kept_filter_ = texture_filter_;
+        kept_width_ = frame_width_;
+        kept_height_ = frame_height_;
+        kept_valid_ = true;
+    } else if (frame_in_texture_) {
+        kept_valid_ = false; // drawn over without a record
+    }
+    recording_ = deferring_ = false;
+    entries_.clear();
     locked_ = nullptr;
     drawn_.clear();
     depth_free_ = false;
@@ -639,18 +677,33 @@ void Render_System_Gl::clear(unsigned color)
 {
     if (!context_)
         return;
+    if (recording_ && locked_) {
+        entries_.push_back(Kept_Entry{true, color, 0, Render_Quad()});
+        if (deferring_)
+            return;
+    }
+    draw_clear(color);
+}
+
+void Render_System_Gl::draw_clear(unsigned color)
+{
     // Quads batched before the clear were submitted before it.
     flush();
     glClearColor(static_cast<float>((color >> 16) & 0xFFu) / 255.0f,
                  static_cast<float>((color >> 8) & 0xFFu) / 255.0f,
                  static_cast<float>(color & 0xFFu) / 255.0f,
                  static_cast<float>((color >> 24) & 0xFFu) / 255.0f);
-    if (frame_in_texture_) {
+    if (frame_in_texture_ && !redrawing_parts_) {
         // The depth is cleared when it is next tested, if ever this frame.
         glBindFramebuffer(GL_FRAMEBUFFER, frame_buffer_);
         glClear(GL_COLOR_BUFFER_BIT);
         depth_clear_pending_ = true;
     } else {
+        // Parts of a kept frame stay in the target with depth: each change
+        // of target costs the software rasteriser a pass of its own.
+        if (frame_in_texture_)
+            bind_frame_buffer(true);
+        depth_clear_pending_ = false;
         glClearDepth(1.0);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -673,6 +726,26 @@ void Render_System_Gl::start_depth_free()
         clear_pending_depth();
         glEnable(GL_DEPTH_TEST);
     }
+}
+
+// The frame so far is on the window: it is copied into the frame's texture
+// and drawn on there. Only while no depth is tested yet (after a clear):
+// the texture's depth starts far, and the quads drawn so far are known.
+void Render_System_Gl::move_frame_to_texture()
+{
+    if (!fast_paths_ || !depth_free_ || !prepare_frame_buffers())
+        return;
+    flush();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_buffer_);
+    // The texture holds the frame upside down (see update_matrix).
+    glBlitFramebuffer(0, 0, frame_width_, frame_height_, 0, frame_height_, frame_width_, 0,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    frame_in_texture_ = true;
+    depth_clear_pending_ = true;
+    update_matrix();
+    bind_frame_buffer(true);
 }
 
 // Draws the depth of every quad drawn without it, with the alpha test and
@@ -724,6 +797,17 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     // Outside a frame there is nowhere to put the quad.
     if (!vertex_buffer_ || !locked_)
         return;
+    if (recording_) {
+        const auto* texture = dynamic_cast<const Render_Texture_Gl*>(quad.texture);
+        entries_.push_back(Kept_Entry{false, 0, texture ? texture->changes() : 0u, quad});
+        if (deferring_)
+            return;
+    }
+    draw_quad(quad);
+}
+
+void Render_System_Gl::draw_quad(const Render_Quad& quad)
+{
     bool vertex_opaque = true;
     bool vertex_white = true;
     for (const Render_Vertex& v : quad.v) {
@@ -775,7 +859,15 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
                         vertex_opaque &&
                         (quad.blend == BLEND_DEFAULT || quad.blend == BLEND_COLOR_ADD ||
                          quad.blend == BLEND_COLOR_SUBTRACT);
-    const bool alpha_test = !fast_paths_ || (!opaque && (!depth_free_ || !vertex_opaque));
+    // Texels all opaque or clear need no blending where the alpha test
+    // drops the clear ones: the pixel is written without being read.
+    const bool cutout = fast_paths_ && !opaque && exact && quad.opaque_or_clear &&
+                        vertex_opaque &&
+                        (quad.blend == BLEND_DEFAULT || quad.blend == BLEND_COLOR_ADD ||
+                         quad.blend == BLEND_COLOR_SUBTRACT);
+    const bool unblended = opaque || cutout;
+    const bool alpha_test =
+        !fast_paths_ || cutout || (!opaque && (!depth_free_ || !vertex_opaque));
     // The blend mode's operation, or the bare texel where it multiplies by white.
     const Gl_Program::Color_Op blend_op =
         quad.blend == current_blend_ ? blend_op_ : op_of(quad.blend);
@@ -786,10 +878,14 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     // depth buffer is attached: the same pixels, for a fraction of the work.
     // Its fast paths blend and filter with other rounding, so nothing else
     // goes there.
-    const bool depthless = frame_in_texture_ && depth_free_ && opaque && exact &&
-                           op == Gl_Program::op_texel && !alpha_test;
+    const bool copyable =
+        depth_free_ && opaque && exact && op == Gl_Program::op_texel && !alpha_test;
+    copyable_quads_ += copyable ? 1u : 0u;
+    if (copyable && !frame_in_texture_)
+        move_frame_to_texture();
+    const bool depthless = frame_in_texture_ && copyable && !redrawing_parts_;
     if (batch_count_ >= max_quads || quad.texture != current_texture_ ||
-        quad.blend != current_blend_ || opaque != current_opaque_ ||
+        quad.blend != current_blend_ || unblended != current_opaque_ ||
         alpha_test != current_alpha_test_ || nearest != current_nearest_ || op != current_op_ ||
         depthless != current_depthless_) {
         flush();
@@ -799,8 +895,8 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
             apply_texture(quad.texture);
         if (quad.blend != current_blend_)
             apply_blend(quad.blend);
-        if (opaque != current_opaque_)
-            apply_opaque(opaque);
+        if (unblended != current_opaque_)
+            apply_opaque(unblended);
         if (nearest != current_nearest_)
             apply_sampler(nearest);
         current_alpha_test_ = alpha_test;
@@ -814,6 +910,7 @@ void Render_System_Gl::render_quad(const Render_Quad& quad)
     frame_stats_.nearest_quads += nearest ? 1u : 0u;
     frame_stats_.bare_texel_quads += op == Gl_Program::op_texel ? 1u : 0u;
     frame_stats_.depthless_quads += depthless ? 1u : 0u;
+    frame_stats_.cutout_quads += cutout ? 1u : 0u;
 }
 
 void Render_System_Gl::flush()
@@ -908,6 +1005,7 @@ void Render_System_Gl::window_changed()
 
 std::vector<std::uint32_t> Render_System_Gl::read_pixels(int x, int y, int width, int height)
 {
+    settle_kept_frame();
     std::vector<std::uint32_t> out;
     int dw = 0;
     int dh = 0;
@@ -943,6 +1041,7 @@ std::vector<std::uint32_t> Render_System_Gl::read_pixels(int x, int y, int width
 
 std::vector<float> Render_System_Gl::read_depth(int x, int y, int width, int height)
 {
+    settle_kept_frame();
     std::vector<float> out;
     int dw = 0;
     int dh = 0;
@@ -1009,10 +1108,15 @@ void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
     }
     unregister_texture(texture);
     texture_replaced(texture);
+    // Another texture may come at its address.
+    kept_valid_ = false;
 }
 
 void Render_System_Gl::texture_changing(Render_Texture_Gl* texture)
 {
+    // Quads recorded so far show its present pixels.
+    settle_kept_frame();
+    texture->note_change();
     // Depth still to be drawn from its present pixels is drawn now.
     if (depth_free_)
         for (const Drawn_Quad& d : drawn_)
@@ -1034,6 +1138,127 @@ void Render_System_Gl::texture_replaced(Render_Texture_Gl* texture)
     current_texture_ = nullptr;
     if (context_)
         glBindTexture(GL_TEXTURE_2D, white_texture_);
+}
+
+std::vector<std::uint32_t> Render_System_Gl::read_kept_frame()
+{
+    std::vector<std::uint32_t> out;
+    if (!context_ || locked_ || !kept_valid_ || !frame_buffer_)
+        return out;
+    out.resize(static_cast<std::size_t>(frame_width_) * frame_height_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_buffer_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // Rows top down already: the texture holds the frame upside down.
+    glReadPixels(0, 0, frame_width_, frame_height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 out.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!window_alpha_)
+        for (std::uint32_t& p : out)
+            p |= 0xFF000000u;
+    return out;
+}
+
+void Render_System_Gl::set_keep_frame(bool keep)
+{
+    state_changing();
+    keep_frame_ = keep && keep_allowed_;
+    if (!keep_frame_) {
+        kept_valid_ = false;
+        last_entries_.clear();
+    }
+}
+
+void Render_System_Gl::state_changing()
+{
+    settle_kept_frame();
+    // The rest of the frame is drawn another way than its record would say.
+    if (recording_) {
+        recording_ = false;
+        kept_valid_ = false;
+    }
+}
+
+Pixel_Box Render_System_Gl::pixel_box(const Render_Quad& quad) const
+{
+    const float* m = view_projection_;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const Render_Vertex& v : quad.v) {
+        const float w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
+        const float cx = (m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12]) / w;
+        const float cy = (m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13]) / w;
+        const float px = (cx + 1.0f) * 0.5f * static_cast<float>(frame_width_);
+        const float py = (cy + 1.0f) * 0.5f * static_cast<float>(frame_height_);
+        x0 = std::min(x0, px);
+        x1 = std::max(x1, px);
+        y0 = std::min(y0, py);
+        y1 = std::max(y1, py);
+    }
+    // A pixel of margin against rounding; anything not finite is everywhere.
+    auto clamp = [](float value, int high) {
+        if (!(value >= 0.0f))
+            return 0;
+        return value >= static_cast<float>(high) ? high : static_cast<int>(value);
+    };
+    const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) &&
+                        std::isfinite(y1);
+    if (!finite)
+        return Pixel_Box{0, 0, frame_width_, frame_height_};
+    return Pixel_Box{clamp(std::floor(x0) - 1.0f, frame_width_),
+                     clamp(std::floor(y0) - 1.0f, frame_height_),
+                     clamp(std::ceil(x1) + 1.0f, frame_width_),
+                     clamp(std::ceil(y1) + 1.0f, frame_height_)};
+}
+
+void Render_System_Gl::settle_kept_frame()
+{
+    if (!deferring_)
+        return;
+    deferring_ = false;
+    const int w = frame_width_;
+    const int h = frame_height_;
+    const std::vector<Pixel_Box> boxes =
+        kept_valid_ ? changed_boxes(entries_, last_entries_, w, h,
+                                    [this](const Render_Quad& quad) { return pixel_box(quad); })
+                    : std::vector<Pixel_Box>(1, Pixel_Box{0, 0, w, h});
+    const bool whole = boxes.size() == 1 && boxes[0].x0 == 0 && boxes[0].y0 == 0 &&
+                       boxes[0].x1 == w && boxes[0].y1 == h;
+    frame_stats_.kept_frames = whole ? 0u : 1u;
+    for (const Pixel_Box& b : boxes)
+        frame_stats_.redrawn_pixels += static_cast<unsigned>((b.x1 - b.x0) * (b.y1 - b.y0));
+    frame_stats_.redrawn_rects = static_cast<unsigned>(boxes.size());
+    if (whole) {
+        for (const Kept_Entry& e : entries_) {
+            if (e.clear)
+                draw_clear(e.color);
+            else
+                draw_quad(e.quad);
+        }
+        return;
+    }
+    std::vector<Pixel_Box> quad_boxes(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].clear)
+            quad_boxes[i] = pixel_box(entries_[i].quad);
+    glEnable(GL_SCISSOR_TEST);
+    redrawing_parts_ = true;
+    for (const Pixel_Box& b : boxes) {
+        // The frame's texture holds the picture upside down.
+        glScissor(b.x0, h - b.y1, b.x1 - b.x0, b.y1 - b.y0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Kept_Entry& e = entries_[i];
+            if (e.clear) {
+                draw_clear(e.color);
+                continue;
+            }
+            const Pixel_Box& q = quad_boxes[i];
+            if (q.x0 < b.x1 && b.x0 < q.x1 && q.y0 < b.y1 && b.y0 < q.y1)
+                draw_quad(e.quad);
+        }
+        flush();
+    }
+    redrawing_parts_ = false;
+    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace kive

@@ -12,11 +12,22 @@
 // drawn are remembered, and when one arrives behind a nearer one it
 // overlaps, their depth is filled in (colour writes off) and the rest of the
 // frame is drawn with the depth test. Quads whose texels and colours are all
-// opaque are drawn without blending. With these shortcuts the frame is drawn
+// opaque are drawn without blending, and so are quads drawn one texel to a
+// pixel whose texels are each opaque or clear (the alpha test drops the
+// clear ones, as blending would have left them). With these shortcuts a frame is drawn
 // into a texture and copied to the window at its end, so that opaque
 // pictures drawn one texel to a pixel before any depth is needed can go
 // through a target without a depth buffer, where the software rasteriser
-// copies their texels straight through. Either way the picture is the same.
+// copies their texels straight through; a frame after one that had no such
+// pictures is drawn on the window itself, as the copy would gain nothing.
+// Either way the picture is the same.
+//
+// With set_keep_frame a frame is kept in that texture for the next one.
+// The next frame's clears and quads are only recorded while it is drawn;
+// at its end (or when its pixels are read, or a texture changes under it)
+// it is compared with the last frame's list, and only the window tiles
+// where the two differ are redrawn, scissored, from the clear on: outside
+// them the same quads in the same order land on the same pixels again.
 #pragma once
 
 #include "KiveGl.h"
@@ -28,6 +39,7 @@
 #include <vector>
 
 #include "KiveRenderSystem.h"
+#include "RenderModules/KiveFrameDamage.h"
 #include "RenderModules/KiveGlProgram.h"
 
 namespace kive {
@@ -74,6 +86,8 @@ public:
     void clear(unsigned color) override;
     void render_quad(const Render_Quad& quad) override;
     void* get_device() override { return context_; }
+    // KIVE_FULL_REDRAW set (not "0") keeps it off, for comparison.
+    void set_keep_frame(bool keep) override;
 
     // Draws what is batched now; inside a frame the batch starts again.
     void flush();
@@ -86,6 +100,9 @@ public:
     std::vector<std::uint32_t> read_pixels(int x, int y, int width, int height);
     // Depth values 0 (near) .. 1 (far) of the back buffer, rows top down.
     std::vector<float> read_depth(int x, int y, int width, int height);
+    // Between frames, the whole kept frame as read_pixels gives it; empty
+    // when no frame is kept.
+    std::vector<std::uint32_t> read_kept_frame();
 
     // Null restores the system's own monitor.
     void set_device_monitor(std::unique_ptr<Gl_Device_Monitor> monitor);
@@ -142,6 +159,7 @@ private:
     void update_exact_view();
     // The frame's own buffers (see frame_buffer_).
     bool prepare_frame_buffers();
+    void move_frame_to_texture();
     void release_frame_buffers(bool delete_names);
     void bind_frame_buffer(bool with_depth);
     void clear_pending_depth();
@@ -156,6 +174,29 @@ private:
     std::unique_ptr<Gl_Device_Monitor> monitor_;
 
     void release_programs(bool delete_names);
+
+    // The quad as it was given: drawn now, or recorded for the kept frame.
+    void draw_quad(const Render_Quad& quad);
+    void draw_clear(unsigned color);
+    // Draws the recorded part of the frame where it differs from the last
+    // one; the rest of the frame is drawn as it comes.
+    void settle_kept_frame();
+    // A change of how quads are drawn in the middle of a frame: the next
+    // frame cannot be compared with this one.
+    void state_changing();
+    // The window-pixel box (GL rows, bottom up) a quad can touch.
+    Pixel_Box pixel_box(const Render_Quad& quad) const;
+    bool keep_allowed_ = true;    // KIVE_FULL_REDRAW is not set
+    bool recording_ = false;      // this frame's entries are recorded
+    bool deferring_ = false;      // ...and not drawn yet
+    bool kept_valid_ = false;     // the texture holds the frame last_entries_ drew
+    bool redrawing_parts_ = false; // drawing the changed parts of a kept frame
+    std::vector<Kept_Entry> entries_;
+    std::vector<Kept_Entry> last_entries_;
+    float kept_matrix_[16];       // what the kept frame was drawn with
+    bool kept_filter_ = false;
+    int kept_width_ = 0;
+    int kept_height_ = 0;
 
     // By colour operation, then with the alpha test.
     Gl_Program programs_[Gl_Program::op_count][2];
@@ -199,6 +240,9 @@ private:
     int frame_width_ = 0;
     int frame_height_ = 0;
     bool frame_in_texture_ = false; // this frame is drawn there
+    // Quads of this frame that could go through frame_buffer_, whether or
+    // not the frame is in the texture; the first frame starts there.
+    unsigned copyable_quads_ = 1;
     bool current_depthless_ = false; // through frame_buffer_ now
     bool window_alpha_ = false;      // the window's own pixels have alpha
     bool depth_clear_pending_ = false; // the depth buffer is cleared when next used

@@ -300,6 +300,19 @@ bool Render_Texture_Gl::all_opaque(int left, int top, int width, int height, int
     return true;
 }
 
+bool Render_Texture_Gl::all_opaque_or_clear(int left, int top, int width, int height) const
+{
+    for (int y = top; y < top + height; ++y) {
+        const std::uint32_t* row = pixels_.get() + static_cast<std::size_t>(y) * width_;
+        for (int x = left; x < left + width; ++x) {
+            const std::uint32_t alpha = row[x] >> 24;
+            if (alpha != 0u && alpha != 0xFFu)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Bands of rows; in each, the runs of columns where some texel within one
 // texel (the reach of linear filtering, also across the rectangle's edge)
 // is not transparent. Short gaps are bridged and equal bands merged, so a
@@ -312,6 +325,7 @@ Texel_Cover Render_Texture_Gl::make_cover(int left, int top, int width, int heig
     Texel_Cover cover;
     cover.opaque = all_opaque(left, top, width, height);
     cover.opaque_inside = cover.opaque || all_opaque(left, top, width, height, 0);
+    cover.opaque_or_clear = cover.opaque_inside || all_opaque_or_clear(left, top, width, height);
     const int tex_w = static_cast<int>(width_);
     const int tex_h = static_cast<int>(height_);
     std::vector<char> seen(static_cast<std::size_t>(width) + 2);
@@ -353,7 +367,8 @@ Texel_Cover Render_Texture_Gl::make_cover(int left, int top, int width, int heig
         cover.pieces.insert(cover.pieces.end(), open.begin(), open.end());
         open.clear();
         for (const auto& run : runs)
-            open.push_back(Texel_Piece{left + run.first, by, run.second - run.first, bh, false, false});
+            open.push_back(
+                Texel_Piece{left + run.first, by, run.second - run.first, bh, false, false, false});
     }
     cover.pieces.insert(cover.pieces.end(), open.begin(), open.end());
     if (cover.pieces.size() > most_pieces) {
@@ -364,12 +379,15 @@ Texel_Cover Render_Texture_Gl::make_cover(int left, int top, int width, int heig
             r = std::max(r, piece.left + piece.width);
             b = std::max(b, piece.top + piece.height);
         }
-        cover.pieces.assign(1, Texel_Piece{l, t, r - l, b - t, false, false});
+        cover.pieces.assign(1, Texel_Piece{l, t, r - l, b - t, false, false, false});
     }
     for (Texel_Piece& piece : cover.pieces) {
         piece.opaque = all_opaque(piece.left, piece.top, piece.width, piece.height);
         piece.opaque_inside =
             piece.opaque || all_opaque(piece.left, piece.top, piece.width, piece.height, 0);
+        piece.opaque_or_clear =
+            piece.opaque_inside ||
+            all_opaque_or_clear(piece.left, piece.top, piece.width, piece.height);
     }
     return cover;
 }

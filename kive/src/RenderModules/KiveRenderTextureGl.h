@@ -54,6 +54,10 @@ public:
     void cleanup_direct_gl_texture(bool delete_name);
     // The render system is going away before this texture.
     void detach_system();
+    // Counts changes of its pixels on the device, so that a kept frame
+    // knows which quads show other texels than it did.
+    void note_change() { ++changes_; }
+    unsigned changes() const { return changes_; }
 
     Render_Texture_Gl(const Render_Texture_Gl&) = delete;
     Render_Texture_Gl& operator=(const Render_Texture_Gl&) = delete;
@@ -70,6 +74,8 @@ private:
     // Every texel of the rectangle grown by the margin (inside the texture)
     // opaque; a margin of one is the reach of linear filtering.
     bool all_opaque(int left, int top, int width, int height, int margin = 1) const;
+    // Every texel of the rectangle fully opaque or fully clear.
+    bool all_opaque_or_clear(int left, int top, int width, int height) const;
 
     Render_System_Gl* system_;
     std::string name_;
@@ -88,6 +94,7 @@ private:
     kive_utility::Pixel_Buffer pixels_;
     // Covers of the rectangles drawn so far, for the present pixels.
     std::map<std::array<int, 4>, Texel_Cover> covers_;
+    unsigned changes_ = 0;
     bool locked_ = false;
     bool lock_read_only_ = false;
     int lock_left_ = 0;
