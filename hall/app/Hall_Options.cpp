@@ -102,6 +102,7 @@ std::string hall_usage()
     u += "  --log FILE            log every packet in both directions (default: none)\n";
     u += "  --token NAME          the room token (default: made from the process id)\n";
     u += "  --game PATH           the game program (default: bin/thumpit beside this one)\n";
+    u += "  --lobby               open the lobby window: play with bots, or log in at a server\n";
     u += "  --no-game             do not start the game; print the token and wait\n";
     u += "  --version             print the version and the commit it was built from\n";
     u += "  --replays DIR         where --serve records every game (default\n";
@@ -152,6 +153,8 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             o.version = true;
         } else if (arg == "--no-game") {
             o.spawn_game = false;
+        } else if (arg == "--lobby") {
+            o.lobby = true;
         } else if (arg == "--server") {
             if (!need(value && host_port(value, o.config.server_host, o.config.server_port)))
                 return false;

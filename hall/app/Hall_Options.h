@@ -16,6 +16,7 @@ struct Hall_Options
     std::string stage_dir;   // empty: the folder above this program's bin/
     bool spawn_game = true;  // --no-game: wait for a game started by hand
     bool serve_only = false; // --serve: only the game server
+    bool lobby = false;      // --lobby: the lobby window
     std::string serve_host = "127.0.0.1";
     WORD serve_port = 0;
     int tables = 1;          // --tables: tables of the shared server

@@ -6,6 +6,8 @@
 #include "seat/Game_Process.h"
 #include "app/Hall_Options.h"
 #include "seat/Hall_Session.h"
+#include "lobby/Lobby_Strings.h"
+#include "lobby/Lobby_Window.h"
 #include "seat/Player_Folder.h"
 #include "seat/Replay_Viewer.h"
 #include "server/Load_Client.h"
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -360,6 +363,19 @@ int run_hall(int argc, char** argv)
         options.game_path.empty() ? bin + "/" + hall::game_program_name() : options.game_path;
     if (!options.replay_file.empty())
         return replay(options, game, stage);
+
+    if (options.lobby) {
+        hall::Lobby_Config lobby;
+        lobby.stage = stage;
+        lobby.game = game;
+        lobby.seat = options.config;
+        lobby.seat.console = stderr;
+        lobby.log_path = options.config.log_path;
+        lobby.data_folder = hall::user_data_folder("thumpit-hall");
+        lobby.language = hall::lobby_language(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LANG"));
+        hall::Lobby_Window window(lobby);
+        return window.run();
+    }
 
     // Everything the session owns (shared block, window socket, connection)
     // goes with it on every way out of this block.

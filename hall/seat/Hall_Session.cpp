@@ -97,6 +97,10 @@ bool Hall_Session::start(std::string& error)
         std::ifstream in(config_.token_file, std::ios::binary);
         have_token_ = in.read(reinterpret_cast<char*>(token_bytes_), sizeof token_bytes_) && in.gcount() == 32;
     }
+    if (config_.resume_token.size() == sizeof token_bytes_) {
+        std::memcpy(token_bytes_, config_.resume_token.data(), sizeof token_bytes_);
+        have_token_ = true;
+    }
     if (!connect_server()) {
         if (server_) {
             error = "cannot connect to the in-process game server";
@@ -542,6 +546,12 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
         if (rejoining_ && !w.cbHeld) {
             lose_server("the server no longer holds our chair");
             return false;
+        }
+        if (config_.sit_table >= 0 && config_.sit_chair >= 0 && !w.cbHeld) {
+            Lobby_Sit sit{static_cast<WORD>(config_.sit_table), static_cast<WORD>(config_.sit_chair)};
+            log_.frame(Hop::hall_to_server, MDM_ACCOUNT, SUB_L_SIT, &sit, sizeof sit);
+            stream_->send_frame(MDM_ACCOUNT, SUB_L_SIT, &sit, sizeof sit);
+            return true;
         }
         log_.frame(Hop::hall_to_server, MDM_ACCOUNT, SUB_L_QUICK, nullptr, 0);
         stream_->send_frame(MDM_ACCOUNT, SUB_L_QUICK, nullptr, 0);

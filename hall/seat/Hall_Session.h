@@ -52,6 +52,11 @@ struct Hall_Config
     // How long a hall whose connection dropped tries to get back to its
     // chair (the server holds it as long) before it ends the game.
     std::uint32_t rejoin_ms = 60000;
+    // A login made elsewhere (the lobby window): its 32-byte resume token,
+    // tried before any password, and the chair chosen there (-1: quick seat).
+    std::string resume_token;
+    int sit_table = -1;
+    int sit_chair = -1;
 };
 
 class Hall_Session : public Game_Link_Handler, public Frame_Handler, public Script_Target
@@ -71,6 +76,11 @@ public:
     // A shared server that cannot be reached is not an error: it is tried
     // again with the back-off.
     bool start(std::string& error);
+    // The last resume token the server gave (32 bytes), empty for none.
+    std::string resume_token() const
+    {
+        return have_token_ ? std::string(reinterpret_cast<const char*>(token_bytes_), sizeof token_bytes_) : std::string();
+    }
     // The server has given the hall its chair: from here the game may start.
     bool seated() const { return own_chair_ >= 0; }
     // A refusal that retrying cannot mend; the reason in failure().

@@ -87,21 +87,28 @@ bool Hall_Run::start(const std::vector<std::string>& extra)
     return posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), envp.data()) == 0;
 }
 
-std::vector<std::string> Hall_Run::lines() const
+std::vector<std::string> log_lines(const std::string& path)
 {
     std::vector<std::string> out;
-    std::istringstream in(read_file(log_));
+    std::istringstream in(read_file(path));
     std::string line;
     while (std::getline(in, line))
         out.push_back(line);
     return out;
 }
 
+std::vector<std::string> Hall_Run::lines() const { return log_lines(log_); }
+
 int Hall_Run::wait_line(const std::string& text, int from, double seconds)
+{
+    return wait_log_line(log_, text, from, seconds);
+}
+
+int wait_log_line(const std::string& path, const std::string& text, int from, double seconds)
 {
     const auto start = std::chrono::steady_clock::now();
     do {
-        const auto all = lines();
+        const auto all = log_lines(path);
         for (std::size_t i = from < 0 ? 0 : static_cast<std::size_t>(from); i < all.size(); ++i)
             if (all[i].find(text) != std::string::npos)
                 return static_cast<int>(i);
@@ -130,6 +137,8 @@ std::string Hall_Run::window_title() const
         title.pop_back();
     return title;
 }
+
+void Hall_Run::focus_window() { run_command({"xdotool", "windowfocus", "--sync", window_}); }
 
 bool Hall_Run::click_scene(int x, int y)
 {

@@ -35,6 +35,9 @@ public:
     // The game's window, found by its caption prefix.
     bool find_window(double seconds = 20);
     std::string window_title() const;
+    // Gives the window the keyboard, as a window manager does for a window
+    // the player clicks (a game without it ignores the mouse).
+    void focus_window();
     // Moves the pointer to a scene point (y up) and presses and releases the left button.
     bool click_scene(int x, int y);
     bool screenshot(const std::string& label);
@@ -54,6 +57,11 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
+
+// The lines of a log file, and the wait for one containing `text` after
+// line `from`: its index, or -1 after the timeout.
+std::vector<std::string> log_lines(const std::string& path);
+int wait_log_line(const std::string& path, const std::string& text, int from = 0, double seconds = 30);
 
 // Where screenshots and logs of the runs go (created on first use).
 std::string artifacts_dir();

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 using e2e::Hall_Run;
@@ -117,6 +121,86 @@ void expect_clean_end(Hall_Run& run, int code, bool settings_changed = false)
     const std::string window = hall_window_of(run);
     ASSERT_EQ(window.size(), 8u);
     EXPECT_NE(::access((socket_dir() + "/wnd-" + window).c_str(), F_OK), 0) << "the window socket is left behind";
+}
+
+// A loopback port nobody listens on (the machine is shared: a guessed one
+// may be another test's server).
+int free_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    ::close(fd);
+    return ok ? ntohs(a.sin_port) : 1;
+}
+
+// A shared server with three bots a table and its accounts in `db`; its
+// pid once it listens, or -1.
+pid_t start_server(const std::string& address, const std::string& db, const std::string& name)
+{
+    const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
+    const std::string out = e2e::artifacts_dir() + "/" + name + ".out";
+    const pid_t server = ::fork();
+    if (server < 0)
+        return -1;
+    if (server == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.c_str(), "a", stderr);
+        ::execl(program.c_str(), program.c_str(), "--serve", address.c_str(), "--bots", "3", "--act-seconds", "0",
+                "--db", db.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100 && e2e::read_file(out).find("game server on") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (e2e::read_file(out).find("game server on ") == std::string::npos) {
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+        return -1;
+    }
+    return server;
+}
+
+// The last value after "key=" in a log line.
+long field_of(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.rfind(key + "=");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + key.size() + 1, nullptr, 10);
+}
+
+// Strikes the moles that rise for the player's chair with real clicks in
+// the game (found by `run`) until one is paid; the gold the game was told
+// then, or -1.
+long strike_until_paid(Hall_Run& run, const std::string& log)
+{
+    const int seated = e2e::wait_log_line(log, "note seated at chair ", 0, 10);
+    if (seated < 0)
+        return -1;
+    const std::string line = e2e::log_lines(log)[seated];
+    const std::string chair = "chair=" + std::to_string(std::atoi(line.c_str() + line.find("at chair ") + 9));
+    int from = 0;
+    for (int tries = 0; tries < 8; ++tries) {
+        const int up = e2e::wait_log_line(log, "hall>game ipc 1/2 100/100 size=12 " + chair + " hole=", from, 20);
+        if (up < 0)
+            return -1;
+        from = up + 1;
+        const int hole = static_cast<int>(field_of(e2e::log_lines(log)[up], "hole"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const Point aim = strike_point(hole);
+        run.click_scene(aim.x, aim.y);
+        const int paid = e2e::wait_log_line(log, "hall>game ipc 1/2 100/103 size=28 " + chair + " kind=0 count=1", up, 3);
+        if (paid < 0)
+            continue;
+        const int told = e2e::wait_log_line(log, "hall>game ipc 1/2 100/105 size=12 " + chair + " gold=", paid, 3);
+        if (told < 0)
+            return -1;
+        const std::string line = e2e::log_lines(log)[told];
+        return field_of(line.substr(0, line.find(" rage=")), "gold");
+    }
+    return -1;
 }
 
 class Whole_Game : public ::testing::Test
@@ -477,13 +561,6 @@ TEST_F(Whole_Game, TheCloseButtonEndsTheGameAndTheHall)
 
 namespace {
 
-// The last value after "key=" in a log line.
-long field_of(const std::string& line, const std::string& key)
-{
-    const std::size_t at = line.rfind(key + "=");
-    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + key.size() + 1, nullptr, 10);
-}
-
 // The game's pid, from the hall's log.
 pid_t game_pid(Hall_Run& run)
 {
@@ -502,22 +579,9 @@ TEST_F(Whole_Game, AKilledPlayerComesBackToHisChairWithHisGold)
     const std::string scratch = ::mkdtemp(tmpl);
     ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
     ::setenv("THUMPIT_PASSWORD", "correct horse", 1);
-    const int port = 20000 + static_cast<int>(::getpid() % 20000);
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
-    const std::string server_out = e2e::artifacts_dir() + "/account-server.out";
-    pid_t server = ::fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        std::freopen(server_out.c_str(), "w", stdout);
-        std::freopen(server_out.c_str(), "a", stderr);
-        ::execl(program.c_str(), program.c_str(), "--serve", address.c_str(), "--bots", "3", "--act-seconds", "0",
-                "--db", (scratch + "/server.db").c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    for (int i = 0; i < 100 && e2e::read_file(server_out).find("game server on") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_NE(e2e::read_file(server_out).find("game server on"), std::string::npos) << e2e::read_file(server_out);
+    std::string address = "127.0.0.1:" + std::to_string(free_port());
+    const pid_t server = start_server(address, scratch + "/server.db", "account-server");
+    ASSERT_GT(server, 0);
 
     long gold = -1;
     {
@@ -529,23 +593,7 @@ TEST_F(Whole_Game, AKilledPlayerComesBackToHisChairWithHisGold)
         EXPECT_EQ(first.lines().size() > 0, true);
         for (const std::string& line : first.lines())
             EXPECT_EQ(line.find("correct horse"), std::string::npos) << "the password is in the log: " << line;
-        // Strike the moles that rise for us until one is paid.
-        int from = 0;
-        for (int tries = 0; tries < 8 && gold < 0; ++tries) {
-            const int up = first.wait_line("hall>game ipc 1/2 100/100 size=12 chair=0 hole=", from, 20);
-            ASSERT_GE(up, 0);
-            from = up + 1;
-            const int hole = static_cast<int>(field_of(first.lines()[up], "hole"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            const Point aim = strike_point(hole);
-            first.click_scene(aim.x, aim.y);
-            const int paid = first.wait_line("hall>game ipc 1/2 100/103 size=28 chair=0 kind=0 count=1", up, 3);
-            if (paid < 0)
-                continue;
-            const int told = first.wait_line("hall>game ipc 1/2 100/105 size=12 chair=0 gold=", paid, 3);
-            ASSERT_GE(told, 0);
-            gold = field_of(first.lines()[told].substr(0, first.lines()[told].find(" rage=")), "gold");
-        }
+        gold = strike_until_paid(first, first.log_path());
         ASSERT_GT(gold, 0) << "no strike was paid";
         ASSERT_NE(gold, 10000);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -578,6 +626,216 @@ TEST_F(Whole_Game, AKilledPlayerComesBackToHisChairWithHisGold)
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     ::unsetenv("THUMPIT_PASSWORD");
+    ::unsetenv("XDG_DATA_HOME");
+    std::system(("rm -rf '" + scratch + "'").c_str());
+}
+
+namespace {
+
+// The lobby window of a hall, driven in window pixels (y down).
+class Lobby_Driver
+{
+public:
+    explicit Lobby_Driver(Hall_Run& run) : run_(run) {}
+
+    bool find(double seconds = 20)
+    {
+        for (int i = 0; i < seconds * 5 && window_.empty(); ++i) {
+            std::istringstream in(e2e::run_command({"xdotool", "search", "--pid", std::to_string(run_.pid())}));
+            in >> window_;
+            if (window_.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // its first frames
+        return !window_.empty();
+    }
+    void click(int x, int y)
+    {
+        // Without a window manager the keyboard stays where the game's
+        // window left it, and two lobbies overlap: the clicked one comes
+        // up and takes the keyboard, as a window manager would do.
+        e2e::run_command({"xdotool", "windowraise", window_});
+        e2e::run_command({"xdotool", "windowfocus", "--sync", window_});
+        e2e::run_command({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        e2e::run_command({"xdotool", "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+    void key(const std::string& name) { e2e::run_command({"xdotool", "key", "--delay", "30", name}); }
+    void type(const std::string& text) { e2e::run_command({"xdotool", "type", "--delay", "30", text}); }
+    // Clicks into a field of the start page, empties it and types.
+    void fill(int field, const std::string& text)
+    {
+        click(560, 310 + 40 * field);
+        key("End");
+        for (int i = 0; i < 24; ++i)
+            key("BackSpace");
+        type(text);
+    }
+    void log_in(const std::string& address, const std::string& nick, const std::string& password)
+    {
+        fill(0, address);
+        fill(1, nick);
+        // The password by Tab from the nickname, as a player moves.
+        key("Tab");
+        key("End");
+        for (int i = 0; i < 24; ++i)
+            key("BackSpace");
+        type(password);
+    }
+    void shot(const std::string& label)
+    {
+        e2e::run_command({"import", "-window", window_, e2e::artifacts_dir() + "/lobby-" + label + ".png"});
+    }
+
+private:
+    Hall_Run& run_;
+    std::string window_;
+};
+
+// The start page's and the lobby's buttons, in window pixels.
+const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32};
+
+// The lobby's note of the table list, after `from`, containing `text`.
+int wait_shown(Hall_Run& run, const std::string& text, int from, double seconds)
+{
+    return run.wait_line("note lobby shows " + text, from, seconds);
+}
+
+} // namespace
+
+// The lobby window against a real server with an SQLite file: an
+// unreachable server and a wrong password are told in words, a new player
+// registers, sees a table with three bots, sits by quick seat, plays in the
+// real game (his name on his panel), and comes back to the lobby with the
+// gold he won; after a server restart he logs in to the same gold, and a
+// second lobby sees him sit down within a second.
+TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
+{
+    char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
+    const std::string scratch = ::mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+    ::setenv("LANGUAGE", "zh_CN", 1);
+    std::string address = "127.0.0.1:" + std::to_string(free_port());
+    std::string closed = "127.0.0.1:" + std::to_string(free_port());
+    while (closed == address)
+        closed = "127.0.0.1:" + std::to_string(free_port());
+    const std::string db = scratch + "/server.db";
+    pid_t server = start_server(address, db, "lobby-server");
+    ASSERT_GT(server, 0);
+
+    Hall_Run run("lobby");
+    ASSERT_TRUE(run.start({"--lobby"}));
+    Lobby_Driver lobby(run);
+    ASSERT_TRUE(lobby.find());
+    ASSERT_GE(run.wait_line("note lobby page start", 0, 5), 0);
+    lobby.shot("start");
+
+    // Nobody listens there: said with the address, Enter submitting.
+    lobby.log_in(closed, "Tester", "secret-123");
+    lobby.key("Return");
+    EXPECT_GE(run.wait_line("note lobby says: 无法连接服务器 " + closed, 0, 5), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.shot("unreachable");
+
+    lobby.log_in(address, "Tester", "secret-123");
+    lobby.click(Register_Button.x, Register_Button.y);
+    int at = run.wait_line("note lobby page lobby", 0, 15);
+    ASSERT_GE(at, 0);
+    // One table: a free chair and three bots.
+    at = wait_shown(run, "gold 10000; table 1: free ", at, 5);
+    ASSERT_GE(at, 0);
+    const std::string shown = run.lines()[at];
+    std::size_t bots = 0;
+    for (std::size_t p = shown.find("(bot)"); p != std::string::npos; p = shown.find("(bot)", p + 1))
+        ++bots;
+    EXPECT_EQ(bots, 3u) << shown;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    lobby.shot("tables");
+
+    lobby.click(Log_Out.x, Log_Out.y);
+    at = run.wait_line("note lobby page start", at, 5);
+    ASSERT_GE(at, 0);
+    lobby.log_in(address, "Tester", "wrong-password");
+    lobby.click(Login_Button.x, Login_Button.y);
+    EXPECT_GE(run.wait_line("note lobby says: 密码错误", at, 10), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.shot("wrong-password");
+
+    lobby.log_in(address, "Tester", "secret-123");
+    lobby.key("Return");
+    at = run.wait_line("note lobby page lobby", at, 15);
+    ASSERT_GE(at, 0);
+    lobby.click(Quick_Seat.x, Quick_Seat.y);
+    ASSERT_GE(run.wait_line("note game started pid=", at, 20), 0);
+    const std::string seat_log = run.log_path() + "-seat1";
+    ASSERT_GE(e2e::wait_log_line(seat_log, "note game ready", 0, 90), 0);
+    // His own chair's user record carries his name (GBK "Tester").
+    EXPECT_GE(e2e::wait_log_line(seat_log, "server>hall frame 1/3 size=52", 0, 1), 0);
+    bool named = false;
+    for (const std::string& line : e2e::log_lines(seat_log))
+        named = named || (line.find("frame 1/3") != std::string::npos && line.find("546573746572") != std::string::npos);
+    EXPECT_TRUE(named) << "the game was not told the player's name";
+    Hall_Run game_finder("lobby-game");
+    ASSERT_TRUE(game_finder.find_window());
+    game_finder.focus_window();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    game_finder.screenshot("in-game");
+    const long gold = strike_until_paid(game_finder, seat_log);
+    ASSERT_GT(gold, 0) << "no strike was paid";
+    // The player closes the game; the lobby shows what he has now.
+    ASSERT_TRUE(game_finder.click_scene(1006, 753)); // the game's close button
+    at = run.wait_line("note game ended with 0", at, 30);
+    ASSERT_GE(at, 0);
+    at = wait_shown(run, "gold " + std::to_string(gold) + ";", at, 10);
+    EXPECT_GE(at, 0) << "the lobby does not show the new gold " << gold;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    lobby.shot("after-game");
+
+    // A restarted server: the lobby says the connection is lost, and a new
+    // login finds the same gold.
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    server = start_server(address, db, "lobby-server-again");
+    ASSERT_GT(server, 0);
+    at = run.wait_line("note lobby page start", at, 10);
+    ASSERT_GE(at, 0);
+    EXPECT_GE(run.wait_line("note lobby says: 与服务器 " + address + " 的连接已断开", at - 1, 2), 0);
+    lobby.log_in(address, "Tester", "secret-123");
+    lobby.key("Return");
+    at = wait_shown(run, "gold " + std::to_string(gold) + ";", at, 15);
+    EXPECT_GE(at, 0) << "the gold did not survive the restart";
+
+    // A second lobby sees the first sit down within a second.
+    Hall_Run other("lobby-other");
+    ASSERT_TRUE(other.start({"--lobby"}));
+    Lobby_Driver second(other);
+    ASSERT_TRUE(second.find());
+    second.log_in(address, "Watcher", "secret-456");
+    second.click(Register_Button.x, Register_Button.y);
+    ASSERT_GE(wait_shown(other, "gold 10000; table 1: free ", 0, 15), 0);
+    lobby.click(Quick_Seat.x, Quick_Seat.y);
+    const std::string seat2 = run.log_path() + "-seat2";
+    ASSERT_GE(e2e::wait_log_line(seat2, "note seated at chair ", 0, 15), 0);
+    EXPECT_GE(other.wait_line("; table 1: Tester=", 0, 1.0), 0) << "the other lobby did not see him sit down";
+    second.shot("other-sees-him");
+    ASSERT_GE(e2e::wait_log_line(seat2, "note game ready", 0, 90), 0);
+    Hall_Run second_game("lobby-game-again");
+    ASSERT_TRUE(second_game.find_window());
+    second_game.focus_window();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(second_game.click_scene(1006, 753));
+    EXPECT_GE(run.wait_line("note game ended with 0", at, 30), 0);
+
+    run.interrupt();
+    other.interrupt();
+    EXPECT_EQ(run.wait_exit(15), 0);
+    EXPECT_EQ(other.wait_exit(15), 0);
+    for (const std::string& line : run.lines())
+        EXPECT_EQ(line.find("secret-123"), std::string::npos) << "the password is in the log: " << line;
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::unsetenv("LANGUAGE");
     ::unsetenv("XDG_DATA_HOME");
     std::system(("rm -rf '" + scratch + "'").c_str());
 }

@@ -120,8 +120,8 @@ TEST(Hall_Options, HelpListsEveryDefault)
     }
     ASSERT_GE(options.size(), 17u) << usage;
     for (const auto& [name, text] : options) {
-        // --load needs its address; --no-game and --version are switches.
-        if (name == "--load" || name == "--no-game" || name == "--version")
+        // --load needs its address; --lobby, --no-game and --version are switches.
+        if (name == "--load" || name == "--lobby" || name == "--no-game" || name == "--version")
             continue;
         EXPECT_NE(text.find("(default"), std::string::npos) << name << ":" << text;
     }

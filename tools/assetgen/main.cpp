@@ -32,6 +32,7 @@ int main(int argc, char** argv)
             assetgen::make_scenery(out / "gfx", acts);
             assetgen::make_effects(out / "gfx");
             assetgen::make_ui(out / "gfx");
+            assetgen::make_lobby(out / "gfx");
             assetgen::make_fonts(out / "font");
             cairo_debug_reset_static_data();
         } else if (job == "sound") {

@@ -1,0 +1,581 @@
+#include "lobby/Lobby_Window.h"
+
+#include <KiveLabel.h>
+#include <KiveMouseCursor.h>
+#include <KiveRenderWindow.h>
+#include <KiveResourceLoad.h>
+#include <KiveRoot.h>
+#include <KiveScene.h>
+#include <KiveSceneManager.h>
+#include <KiveUIBuilder.h>
+#include <KiveWidgetButton.h>
+#include <KiveWidgetCheckbox.h>
+#include <KiveWidgetEdit.h>
+#include <KiveWidgetManager.h>
+#include <KiveSound.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#define chdir _chdir
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0 // the token's bytes as they are, never a text file's line ends
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace hall {
+
+namespace {
+
+constexpr int Rows = 6;
+constexpr int Board_Lines = 15;
+const char* const fields[] = {"Start/Addr", "Start/Nick", "Start/Pass"};
+
+std::uint64_t clock_ms()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+kive::Widget* widget(const std::string& name) { return kive::Widget_Manager::singleton()->get_widget(name); }
+
+// "host:port" with a port of 1..65535.
+bool split_address(const std::string& text, std::string& host, std::uint16_t& port)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size())
+        return false;
+    long n = 0;
+    for (std::size_t i = colon + 1; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || n > 65535)
+            return false;
+        n = n * 10 + (text[i] - '0');
+    }
+    if (n < 1 || n > 65535)
+        return false;
+    host = text.substr(0, colon);
+    port = static_cast<std::uint16_t>(n);
+    return true;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return s;
+}
+
+} // namespace
+
+Lobby_Window::Lobby_Window(const Lobby_Config& config) : config_(config) {}
+
+Lobby_Window::~Lobby_Window()
+{
+    if (game_ && game_->started()) {
+        int code = 0;
+        if (!game_->ended(code))
+            game_->stop(true);
+    }
+    session_.reset();
+    client_.close();
+    if (!root_)
+        return;
+    kive::Widget_Manager::singleton()->remove_widget_listener(this);
+    kive::Window_Event_Utilities::remove_event_listener(this);
+    // The captions are ours, not the widgets': out of the tree first.
+    for (auto& label : labels_)
+        if (kive::Node* parent = label->get_parent())
+            parent->remove_child(label.get());
+    labels_.clear();
+    delete root_;
+    scene_.reset();
+}
+
+int Lobby_Window::run()
+{
+    std::string error;
+    if (::chdir(config_.stage.c_str()) != 0) {
+        std::fprintf(stderr, "thumpit-hall: no game data in %s\n", config_.stage.c_str());
+        return 1;
+    }
+    if (!config_.log_path.empty() && !log_.open(config_.log_path)) {
+        std::fprintf(stderr, "thumpit-hall: cannot write the log %s\n", config_.log_path.c_str());
+        return 1;
+    }
+    if (!strings_.load("thumpit/Lobby", config_.language, error)) {
+        std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
+        return 1;
+    }
+    // No settings file: the lobby's window is the same every time.
+    root_ = new kive::Root("thumpit/Config/Lobby.cfg");
+    kive::Config_Option* options = root_->config_options();
+    options->width = options->geometry_width = 1000;
+    options->height = options->geometry_height = 700;
+    // The lobby changes a few times a second at most: 30 frames are plenty
+    // and keep an idle lobby cheap.
+    options->fps = 30;
+    options->sound_enable = true;
+    options->music_enable = false;
+    options->texture_filter = true;
+    kive::Render_Window* window = root_->initialise(t("title"));
+    window->center_window();
+    window->set_visible(true);
+    // The game's own pointer, drawn by the engine, over the system's.
+    window->set_hide_mouse(true);
+    root_->add_frame_listener(this);
+    kive::Window_Event_Utilities::add_event_listener(this);
+    scene_ = std::make_unique<kive::Scene>();
+    kive::Scene_Manager::singleton()->push_scene(scene_.get());
+    kive::Resource_Load* loader = kive::Resource_Load::singleton();
+    for (const char* script : {"thumpit/gfx/UI.sprite", "thumpit/gfx/UIWindows.sprite", "thumpit/gfx/Lobby.sprite",
+                               "thumpit/gfx/LobbyBack.sprite", "thumpit/gfx/Cursor.sprite",
+                               "thumpit/font/Fonts.font", "thumpit/sound/Sound.sound"})
+        loader->load_script(script, nullptr);
+    loader->load_all_resource();
+    loader->check_all_loaded();
+    if (kive::Mouse_Cursor* cursor = kive::Mouse_Cursor::singleton())
+        cursor->set_cursor("Cursor");
+    build();
+    root_->start_rendering();
+    return exit_code_;
+}
+
+kive::Label* Lobby_Window::caption(const std::string& name, const std::string& text, const std::string& font)
+{
+    auto label = std::make_unique<kive::Label>(text, font, kive::Point(0.5f, 0.5f));
+    label->set_color(kive::Color(0xFFFFFFFF));
+    kive::Label* raw = label.get();
+    widget(name)->insert_child(raw, -1);
+    labels_.push_back(std::move(label));
+    return raw;
+}
+
+void Lobby_Window::build()
+{
+    kive::Widget_Manager* widgets = kive::Widget_Manager::singleton();
+    { kive::UI_Builder ui("thumpit/UI/Lobby.ui"); }
+    widgets->set_root_widget(widgets->get_widget("Lobby"));
+    widgets->add_widget_listener(this);
+    for (const char* name : {"Start/Title", "Start/Online", "Start/AddrText", "Start/NickText", "Start/PassText",
+                             "Start/KeepText", "Lobby/Tables", "Lobby/Board/Title"})
+        widget(name)->set_text(t(std::string(name).substr(std::string(name).find('/') + 1)));
+    caption("Start/Bots", t("bots"));
+    caption("Start/Login", t("login"));
+    caption("Start/Register", t("register"));
+    caption("Start/Cancel", t("cancel"));
+    caption("Lobby/Quick", t("quick"));
+    caption("Lobby/Logout", t("logout"));
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < TABLE_CHAIRS; ++c) {
+            const std::string name = "Lobby/T" + std::to_string(r) + "C" + std::to_string(c);
+            kive::Label* nick = caption(name, "", "simsun2");
+            nick->set_position(kive::Point(0.0f, 9.0f));
+            kive::Label* gold = caption(name, "", "simsun1");
+            gold->set_position(kive::Point(0.0f, -10.0f));
+            nick->set_color(kive::Color(0xFF5A3A1A));
+            gold->set_color(kive::Color(0xFF8A5A2A));
+            chair_labels_.push_back(nick);
+            chair_labels_.push_back(gold);
+        }
+    const std::string last = read_file(config_.data_folder + "/lobby-server");
+    const std::string server = last.substr(0, last.find('\n'));
+    widget("Start/Addr")->set_text(server.empty() ? "127.0.0.1:7000" : server);
+    log_.note("lobby page start");
+    show_page(Page::start);
+    widget("Start/Nick")->request_focus();
+    resume_kept();
+}
+
+void Lobby_Window::show_page(Page page)
+{
+    static const char* const names[] = {"start", "lobby", "game"};
+    if (page != page_)
+        log_.note("lobby page %s", names[static_cast<int>(page)]);
+    page_ = page;
+    widget("Start")->set_visible(page == Page::start);
+    widget("LobbyPage")->set_visible(page != Page::start);
+    widget("Start/Cancel")->set_visible(retry_at_ != 0);
+    shown_changes_ = ~0ull;
+}
+
+void Lobby_Window::say(const std::string& text)
+{
+    if (!text.empty())
+        log_.note("lobby says: %s", text.c_str());
+    widget(page_ == Page::start ? "Start/Msg" : "Lobby/Msg")->set_text(text);
+    if (page_ != Page::start)
+        widget("Lobby/MsgBk")->set_visible(!text.empty());
+}
+
+std::string Lobby_Window::kept_token_path() const
+{
+    return config_.data_folder + "/lobby-token";
+}
+
+void Lobby_Window::remember_server()
+{
+    std::ofstream out(config_.data_folder + "/lobby-server", std::ios::trunc);
+    out << host_ << ":" << port_ << "\n";
+}
+
+// Only the resume token is kept, owner-only; never the password.
+void Lobby_Window::keep_token(const std::string& token)
+{
+    const std::string path = kept_token_path();
+    if (token.size() != 32) {
+        std::remove(path.c_str());
+        return;
+    }
+    const std::string part = path + ".new";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
+    if (fd < 0)
+        return;
+    const std::string line = host_ + ":" + std::to_string(port_) + "\n";
+    bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+              ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(part.c_str(), path.c_str()) != 0)
+        std::remove(part.c_str());
+}
+
+// A kept login for the remembered server goes straight to the lobby.
+void Lobby_Window::resume_kept()
+{
+    const std::string kept = read_file(kept_token_path());
+    const auto nl = kept.find('\n');
+    if (nl == std::string::npos || kept.size() != nl + 1 + 32)
+        return;
+    if (!split_address(kept.substr(0, nl), host_, port_))
+        return;
+    widget("Start/Addr")->set_text(kept.substr(0, nl));
+    static_cast<kive::Checkbox*>(widget("Start/Keep"))->set_checked(true);
+    if (client_.start(host_, port_, "", "", false, kept.substr(nl + 1)))
+        say(t("logging_in"));
+}
+
+void Lobby_Window::log_in(bool register_account)
+{
+    const std::string address = widget("Start/Addr")->get_text();
+    const std::string nick = widget("Start/Nick")->get_text();
+    const std::string password = widget("Start/Pass")->get_text();
+    retry_at_ = 0;
+    retry_register_ = register_account;
+    show_page(Page::start);
+    if (!split_address(address, host_, port_)) {
+        say(strings_.format("bad_address", {address}));
+        return;
+    }
+    if (nick.empty() || password.empty()) {
+        say(t("need_name"));
+        return;
+    }
+    if (!client_.start(host_, port_, nick, password, register_account, "")) {
+        say(strings_.format("unreachable", {address}));
+        return;
+    }
+    say(t("logging_in"));
+}
+
+void Lobby_Window::next_field(bool back)
+{
+    int at = -1;
+    for (int i = 0; i < 3; ++i)
+        if (widget(fields[i])->is_focused())
+            at = i;
+    at = at < 0 ? 0 : (at + (back ? 2 : 1)) % 3;
+    widget(fields[at])->request_focus();
+}
+
+void Lobby_Window::window_event(kive::Input_Event event)
+{
+    last_input_ms_ = clock_ms();
+    if (event.type != kive::EVENT_KEY_DOWN)
+        return;
+    if (page_ == Page::start && event.key == kive::KEY_TAB)
+        next_field(kive::Widget_Manager::singleton()->is_key_down(kive::KEY_SHIFT));
+    else if (page_ == Page::start && event.key == kive::KEY_RETURN)
+        log_in(false);
+    else if (event.key == kive::KEY_ESCAPE && page_ == Page::start) {
+        // Back: a login under way or waiting for its retry is given up.
+        retry_at_ = 0;
+        client_.close();
+        show_page(Page::start);
+        say("");
+    }
+}
+
+void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
+{
+    if (message.event != "click")
+        return;
+    const std::string& name = message.widget->get_name();
+    if (kive::Sound* sound = kive::Root::singleton()->sound_manager()->sound_instance("ButtonClick"))
+        sound->play(false, true);
+    if (name == "Start/Bots")
+        play_bots();
+    else if (name == "Start/Login")
+        log_in(false);
+    else if (name == "Start/Register")
+        log_in(true);
+    else if (name == "Start/Cancel") {
+        retry_at_ = 0;
+        client_.close();
+        show_page(Page::start);
+        say("");
+    } else if (name == "Lobby/Quick")
+        sit(-1, -1);
+    else if (name == "Lobby/Logout") {
+        keep_token("");
+        client_.close();
+        show_page(Page::start);
+        say("");
+    } else if (name.compare(0, 7, "Lobby/T") == 0 && name.size() == 10) {
+        const int row = name[7] - '0', chair = name[9] - '0';
+        const auto& tables = client_.tables();
+        if (row >= 0 && row < static_cast<int>(tables.size()) && chair >= 0 && chair < TABLE_CHAIRS) {
+            const int kind = tables[static_cast<std::size_t>(row)].chairs[chair].kind;
+            if (kind == 0 || kind == 2)
+                sit(row, chair);
+        }
+    }
+}
+
+void Lobby_Window::play_bots()
+{
+    if (session_)
+        return;
+    Hall_Config seat = config_.seat;
+    seat.log_path = seat_log();
+    seat.server_port = 0;
+    seat.login.clear();
+    session_ = std::make_unique<Hall_Session>(seat);
+    std::string error;
+    if (!session_->start(error)) {
+        say(error);
+        session_.reset();
+        return;
+    }
+    game_online_ = false;
+    say(t("starting"));
+}
+
+void Lobby_Window::sit(int table, int chair)
+{
+    if (session_ || client_.state() != Lobby_Client::State::in)
+        return;
+    Hall_Config seat = config_.seat;
+    seat.log_path = seat_log();
+    seat.server_host = host_;
+    seat.server_port = port_;
+    seat.login = client_.nick();
+    seat.password.clear();
+    seat.resume_token = client_.token();
+    seat.sit_table = table;
+    seat.sit_chair = chair;
+    session_ = std::make_unique<Hall_Session>(seat);
+    std::string error;
+    if (!session_->start(error)) {
+        say(error);
+        session_.reset();
+        return;
+    }
+    game_online_ = true;
+    say(t("sitting"));
+}
+
+// The seat's own loop round, and the game it started.
+void Lobby_Window::game_round()
+{
+    if (!session_)
+        return;
+    session_->run_once(0);
+    if (session_->failed()) {
+        say(session_->failure());
+        session_.reset();
+        return;
+    }
+    if (!game_ && session_->seated()) {
+        game_ = std::make_unique<Game_Process>();
+        if (!game_->start(config_.game, config_.stage, session_->token())) {
+            say(strings_.format("game_missing", {config_.game}));
+            game_.reset();
+            session_->leave_table();
+            session_.reset();
+            return;
+        }
+        log_.note("game started pid=%d", game_->id());
+        if (game_online_)
+            show_page(Page::game);
+        say(t("playing"));
+    }
+    int code = 0;
+    if (game_ && game_->ended(code))
+        end_game(code);
+}
+
+void Lobby_Window::end_game(int code)
+{
+    session_->leave_table();
+    if (game_online_ && session_->resume_token().size() == 32 &&
+        static_cast<kive::Checkbox*>(widget("Start/Keep"))->is_checked())
+        keep_token(session_->resume_token());
+    session_.reset();
+    game_.reset();
+    log_.note("game ended with %d", code);
+    if (game_online_) {
+        show_page(Page::lobby);
+        client_.ask_ranking();
+    }
+    say(code == 0 ? std::string() : strings_.format("game_failed", {std::to_string(code)}));
+}
+
+// The engine's loop looks for input every millisecond between frames; an
+// idle lobby naps through most of the gap instead (the first input after a
+// nap waits for its end, at most a frame, and brings the full pace back).
+bool Lobby_Window::frame_ended(float, float)
+{
+    if (fps_ > 0 && fps_ < 30)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 / fps_ - 20));
+    return running_;
+}
+
+bool Lobby_Window::frame_started(float, float)
+{
+    if (stop_requests() > 0)
+        running_ = false;
+    const Lobby_Client::State before = client_.state();
+    client_.poll();
+    game_round();
+    const Lobby_Client::State now = client_.state();
+    if (before == Lobby_Client::State::asking && now == Lobby_Client::State::in) {
+        remember_server();
+        keep_token(static_cast<kive::Checkbox*>(widget("Start/Keep"))->is_checked() ? client_.token() : "");
+        widget("Start/Pass")->set_text("");
+        show_page(Page::lobby);
+        say("");
+    } else if (now == Lobby_Client::State::refused && before != now) {
+        const int reason = client_.refusal();
+        if (reason == ACC_BUSY || reason == ACC_FULL || reason < 0) {
+            retry_at_ = clock_ms() + 5000;
+            show_page(Page::start);
+        } else {
+            const std::string key = reason == ACC_WRONG_PASSWORD ? "wrong_password"
+                                    : reason == ACC_UNKNOWN_NAME  ? "unknown_name"
+                                    : reason == ACC_NAME_TAKEN    ? "name_taken"
+                                    : reason == ACC_TOKEN_UNKNOWN ? "token_expired"
+                                                                  : "";
+            if (reason == ACC_TOKEN_UNKNOWN)
+                keep_token("");
+            say(key.empty() ? client_.refusal_text() : t(key));
+        }
+    } else if (now == Lobby_Client::State::lost && before != now) {
+        show_page(Page::start);
+        say(strings_.format("lost", {host_ + ":" + std::to_string(port_)}));
+    }
+    if (retry_at_) {
+        const std::uint64_t at = clock_ms();
+        if (at >= retry_at_) {
+            retry_at_ = 0;
+            log_in(retry_register_);
+        } else {
+            say(strings_.format("full", {std::to_string((retry_at_ - at + 999) / 1000)}));
+            widget("Start/Cancel")->set_visible(true);
+        }
+    }
+    if (page_ != Page::start && client_.changes() != shown_changes_) {
+        shown_changes_ = client_.changes();
+        refresh_lobby();
+        refresh_board();
+    }
+    // An idle lobby draws a few frames a second: the network is looked at
+    // at the start of each, so a change is on the screen within a quarter
+    // of a second. The player's hand (the pointer is drawn by the engine),
+    // a countdown or a game's seat (whose relay rides on this loop) get
+    // the full pace.
+    const int fps = session_ || retry_at_ || clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
+    if (fps != fps_) {
+        fps_ = fps;
+        root_->set_fps(fps);
+    }
+    // The ranking moves with everyone's gold: asked again now and then.
+    if (page_ != Page::start && clock_ms() >= rank_asked_at_ + 5000) {
+        rank_asked_at_ = clock_ms();
+        client_.ask_ranking();
+    }
+    return running_;
+}
+
+void Lobby_Window::refresh_lobby()
+{
+    std::string shown = "gold " + std::to_string(client_.gold());
+    for (const Lobby_Table_View& v : client_.tables()) {
+        shown += "; table " + std::to_string(v.table + 1) + ":";
+        for (const Lobby_Seat_View& s : v.chairs)
+            shown += s.kind == 0 ? std::string(" free") : " " + s.nick + (s.kind == 2 ? "(bot)" : "") + "=" + std::to_string(s.gold);
+    }
+    if (shown != shown_tables_) {
+        shown_tables_ = shown;
+        log_.note("lobby shows %s", shown.c_str());
+    }
+    widget("Lobby/Me")->set_text(strings_.format("me", {client_.nick(), std::to_string(client_.gold())}));
+    const auto& tables = client_.tables();
+    for (int r = 0; r < Rows; ++r) {
+        const bool shown = r < static_cast<int>(tables.size());
+        const std::string row = "Lobby/Row" + std::to_string(r);
+        widget(row)->set_visible(shown);
+        if (!shown)
+            continue;
+        const Lobby_Table_View& v = tables[static_cast<std::size_t>(r)];
+        widget(row + "/Num")->set_text(strings_.format("table", {std::to_string(v.table + 1)}));
+        widget(row + "/Watch")->set_text(strings_.format("watchers", {std::to_string(v.watchers)}));
+        for (int c = 0; c < TABLE_CHAIRS; ++c) {
+            const Lobby_Seat_View& s = v.chairs[c];
+            auto* button = static_cast<kive::Button*>(widget("Lobby/T" + std::to_string(r) + "C" + std::to_string(c)));
+            const bool free = s.kind == 0;
+            const std::string base = free ? "LobbyChairFree" : "LobbyChairTaken";
+            button->set_normal_image(base + "_N");
+            button->set_over_image(base + "_O");
+            button->set_push_image(base + "_P");
+            kive::Label* nick = chair_labels_[static_cast<std::size_t>((r * TABLE_CHAIRS + c) * 2)];
+            kive::Label* gold = chair_labels_[static_cast<std::size_t>((r * TABLE_CHAIRS + c) * 2 + 1)];
+            if (free) {
+                nick->set_text(t("free"));
+                gold->set_text("");
+                continue;
+            }
+            nick->set_text(s.kind == 2 ? s.nick + " " + t("bot") : s.kind == 3 ? s.nick + " " + t("away") : s.nick);
+            gold->set_text(strings_.format("gold", {std::to_string(s.gold)}));
+        }
+    }
+}
+
+std::string Lobby_Window::seat_log()
+{
+    ++seats_;
+    return config_.log_path.empty() ? std::string() : config_.log_path + "-seat" + std::to_string(seats_);
+}
+
+void Lobby_Window::refresh_board()
+{
+    std::string list;
+    const auto& top = client_.top();
+    for (std::size_t i = 0; i < top.size() && i < static_cast<std::size_t>(Board_Lines); ++i)
+        list += std::to_string(i + 1) + ". " + top[i].nick + "  " + std::to_string(top[i].gold) + "\n";
+    kive::Widget* board = widget("Lobby/Board/List");
+    board->set_text(list);
+    // The list hangs from the board's title, however long it is.
+    board->set_position(kive::Point(0.0f, 225.0f - board->get_size().height / 2.0f));
+    widget("Lobby/Board/Own")->set_text(client_.own_rank()
+                                            ? strings_.format("own_rank", {std::to_string(client_.own_rank()),
+                                                                           std::to_string(client_.ranked())})
+                                            : t("not_ranked"));
+}
+
+} // namespace hall
