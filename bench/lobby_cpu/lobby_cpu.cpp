@@ -85,10 +85,11 @@ int main(int argc, char** argv)
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     const std::string hall = stage + "/bin/thumpit-hall";
     const std::string port = std::to_string(30000 + ::getpid() % 20000);
-    const pid_t server = spawn({hall, "--serve", "127.0.0.1:" + port, "--db", out + "/bench.db", "--no-replays"},
-                               out + "/server.out");
+    const pid_t server =
+        spawn({hall, "--serve", "127.0.0.1:" + port, "--db", out + "/bench.db", "--no-replays"}, out + "/server.out");
     if (server < 0 || !wait_for(out + "/server.out", "game server on", 10)) {
-        std::fprintf(stderr, "bench_lobby_cpu: the server did not start: %s\n", e2e::read_file(out + "/server.out").c_str());
+        std::fprintf(stderr, "bench_lobby_cpu: the server did not start: %s\n",
+                     e2e::read_file(out + "/server.out").c_str());
         return 1;
     }
     // An account, and its kept login for the lobby window.

@@ -17,8 +17,7 @@ using namespace hall_test;
 
 namespace {
 
-struct Lobby_Test : Server_Test
-{
+struct Lobby_Test : Server_Test {
     Scratch_Dir scratch;
     std::unique_ptr<hall::Player_Directory> directory;
 
@@ -92,8 +91,7 @@ TEST_F(Lobby_Test, RefusalsComeWithTheirReasonAndNobodyListeningFailsAtOnce)
     hall::Lobby_Client first;
     ASSERT_TRUE(first.start("127.0.0.1", server->port(), "Mara", "correct horse", true, ""));
     ASSERT_TRUE(drive({&first}, [&] { return first.state() == hall::Lobby_Client::State::in; }));
-    const struct
-    {
+    const struct {
         const char* name;
         const char* password;
         bool register_account;
@@ -127,13 +125,12 @@ TEST_F(Lobby_Test, RefusalsComeWithTheirReasonAndNobodyListeningFailsAtOnce)
 
 TEST(Lobby_Strings, TheLocaleChoosesTheLanguageAndChineseIsTheDefault)
 {
-    const struct
-    {
+    const struct {
         const char *language, *lc_all, *lang, *want;
     } cases[] = {
-        {nullptr, nullptr, nullptr, "zh"},         {nullptr, nullptr, "en_US.UTF-8", "en"},
-        {nullptr, nullptr, "zh_CN.UTF-8", "zh"},   {"en_GB:zh_CN", nullptr, "zh_CN.UTF-8", "en"},
-        {"", "en_US.UTF-8", "zh_CN.UTF-8", "en"},  {nullptr, "C", "en_US.UTF-8", "zh"},
+        {nullptr, nullptr, nullptr, "zh"},        {nullptr, nullptr, "en_US.UTF-8", "en"},
+        {nullptr, nullptr, "zh_CN.UTF-8", "zh"},  {"en_GB:zh_CN", nullptr, "zh_CN.UTF-8", "en"},
+        {"", "en_US.UTF-8", "zh_CN.UTF-8", "en"}, {nullptr, "C", "en_US.UTF-8", "zh"},
         {nullptr, nullptr, "de_DE.UTF-8", "zh"},
     };
     for (const auto& c : cases)
