@@ -188,6 +188,32 @@ void Game_Table::greet(int chair)
     send_gold_rage(chair);
 }
 
+void Game_Table::picture(int chair, Table_Output& out) const
+{
+    if (chair < 0 || chair >= GAME_PLAYER || !seats_[chair].occupied)
+        return;
+    CMD_GF_Option option{status_playing, 1};
+    out.table_send(chair, MDM_GF_FRAME, SUB_GF_OPTION, &option, sizeof option);
+    CMD_S_GameScene scene{};
+    scene.cbAct = static_cast<std::uint8_t>(act_);
+    scene.dwAutoPlayDuration = rules_.auto_play_ms;
+    for (int c = 0; c < GAME_PLAYER; ++c) {
+        scene.cbHammerLevel[c] = seats_[c].occupied ? seats_[c].level : HAMMER_LEVEL_NONE;
+        scene.lGold[c] = seats_[c].occupied ? static_cast<std::int64_t>(seats_[c].gold) : SEAT_GOLD_NONE;
+    }
+    const std::vector<std::uint8_t> bytes = game_codec::encode(scene);
+    out.table_send(chair, MDM_GF_FRAME, SUB_GF_SCENE, bytes.data(), static_cast<WORD>(bytes.size()));
+    for (int c = 0; c < GAME_PLAYER; ++c) {
+        if (!seats_[c].occupied)
+            continue;
+        CMD_S_HammerLevel level{};
+        level.wChairID = static_cast<std::uint16_t>(c);
+        level.cbLevel = seats_[c].level;
+        const std::vector<std::uint8_t> lb = game_codec::encode(level);
+        out.table_send(chair, MDM_GAME, SUB_S_HAMMER_LEVEL, lb.data(), static_cast<WORD>(lb.size()));
+    }
+}
+
 void Game_Table::hold(int chair)
 {
     Input_Scope scope(*this);

@@ -143,6 +143,11 @@ public:
     // The same for a player who brings his own gold.
     bool seat(int chair, const std::string& nick_gbk, std::uint64_t now, std::uint32_t gold);
     void leave(int chair);
+    // What a newcomer at the chair is told of the table as it stands (the
+    // option, the scene, every seat's hammer), said to out alone: a
+    // watcher's starting picture, which neither the chairs nor the
+    // recorder hear.
+    void picture(int chair, Table_Output& out) const;
     // A player who dropped keeps his chair, gold, rage and hammer while he
     // is held; no mole rises for him. resume() greets his game again.
     void hold(int chair);
