@@ -34,6 +34,9 @@ struct Hall_Options
     std::string replay_folder;
     bool record_replays = true;
     std::vector<std::string> check_replays; // --check-replay FILE...: re-run and compare
+    // --no-watchers T (or all): tables of --serve that take no watchers.
+    std::vector<int> no_watch_tables;
+    bool no_watchers = false;
     bool help = false;
     bool version = false;    // --version: print the version and end
 };
