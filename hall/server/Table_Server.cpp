@@ -1071,8 +1071,10 @@ void Table_Server::feed(Table& t, int chair, WORD main, WORD sub, const void* da
         return;
     Feed& f = t.feeds[chair];
     if (f.entries.empty() || f.entries.back().picture || f.entries.back().at != now_ ||
-        f.first + f.entries.size() <= f.served)
+        f.first + f.entries.size() <= f.served) {
         f.entries.push_back(Feed_Entry{now_, false, {}});
+        t.watch_due = std::min(t.watch_due, now_ + t.delay_ms);
+    }
     std::vector<std::uint8_t>& frames = f.entries.back().frames;
     const std::size_t before = frames.size();
     append_frame(frames, main, sub, data, size);
@@ -1101,6 +1103,7 @@ void Table_Server::take_pictures(Table& t)
         t.game.picture(chair, sink);
         f.bytes += e.frames.size();
         f.entries.push_back(std::move(e));
+        t.watch_due = std::min(t.watch_due, now_ + t.delay_ms);
         trim_feed(t, f);
     }
 }
@@ -1169,6 +1172,7 @@ int Table_Server::look_on(Connection& c, const Frame_Reader::Frame& frame)
     c.started = false;
     c.user_id = allocate_user_id();
     t.watchers.push_back(&c);
+    t.watch_due = 0;
     ++watcher_count_;
     --waiting_;
     lobby_.table_changed(t.index);
@@ -1201,6 +1205,13 @@ void Table_Server::serve_watchers()
             continue;
         if (now_ >= t.picture_at + limits_.watch_picture_ms)
             take_pictures(t);
+        if (now_ < t.watch_due)
+            continue;
+        if (t.watchers.empty()) {
+            t.watch_due = UINT64_MAX; // a watcher who comes looks at once
+            continue;
+        }
+        std::uint64_t next_due = UINT64_MAX;
         for (Connection* w : t.watchers) {
             if (w->closing || w->stream->dead())
                 continue;
@@ -1217,12 +1228,15 @@ void Table_Server::serve_watchers()
             }
             w->cursor = f.first + i;
             f.served = std::max(f.served, w->cursor);
+            if (i < f.entries.size())
+                next_due = std::min(next_due, f.entries[i].at + t.delay_ms);
             // Never waited for: a watcher that does not keep up goes.
             const std::uint64_t backlog = w->stream->backlog_since();
             if (w->stream->queued() > limits_.watch_backlog_bytes ||
                 (backlog && now_ >= backlog + limits_.watch_slow_ms))
                 close_connection(*w, "watcher does not keep up");
         }
+        t.watch_due = next_due;
     }
 }
 

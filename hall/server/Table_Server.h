@@ -309,6 +309,9 @@ private:
         Feed feeds[GAME_PLAYER];
         std::vector<Connection*> watchers;
         std::uint64_t picture_at = 0; // when the last starting pictures were taken
+        // The earliest time something waits to go to its watchers (0: look
+        // now): a round looks at a table's watchers only then.
+        std::uint64_t watch_due = 0;
     };
 
     // Collects what Game_Table::picture says into a feed entry.
