@@ -1197,10 +1197,16 @@ void Table_Server::stop_watching(Connection& c)
     lobby_.table_changed(t.index);
 }
 
+// A round serves the due tables' watchers up to its share, from where the
+// last round stopped: however many watch, a round never stands long
+// between a player's strike and its answer; what waits goes next round.
 void Table_Server::serve_watchers()
 {
-    for (auto& tp : tables_) {
-        Table& t = *tp;
+    std::uint32_t served = 0;
+    const std::size_t count = tables_.size();
+    for (std::size_t n = 0; n < count && served < limits_.watch_sends_per_round; ++n) {
+        const std::size_t index = (watch_cursor_ + n) % count;
+        Table& t = *tables_[index];
         if (!t.watchable)
             continue;
         if (now_ >= t.picture_at + limits_.watch_picture_ms)
@@ -1215,6 +1221,7 @@ void Table_Server::serve_watchers()
         for (Connection* w : t.watchers) {
             if (w->closing || w->stream->dead())
                 continue;
+            ++served;
             Feed& f = t.feeds[w->watch_chair];
             std::size_t i = static_cast<std::size_t>(w->cursor - f.first);
             for (; i < f.entries.size(); ++i) {
@@ -1236,7 +1243,10 @@ void Table_Server::serve_watchers()
                 (backlog && now_ >= backlog + limits_.watch_slow_ms))
                 close_connection(*w, "watcher does not keep up");
         }
-        t.watch_due = next_due;
+        // What falls due within the next step goes together: a watcher's
+        // writes are a few a second, whatever the table says.
+        t.watch_due = next_due == UINT64_MAX ? next_due : std::max(next_due, now_ + limits_.watch_step_ms);
+        watch_cursor_ = index + 1;
     }
 }
 

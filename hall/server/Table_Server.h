@@ -107,6 +107,11 @@ struct Server_Limits
     std::uint32_t watch_picture_ms = 5000;
     std::uint32_t watch_slow_ms = 3000;
     std::uint32_t watch_backlog_bytes = 256 * 1024;
+    // A watcher hears the chair in steps of this much (never sooner than
+    // the delay), and a round serves the watchers of due tables until this
+    // many have been served, the rest next round.
+    std::uint32_t watch_step_ms = 100;
+    std::uint32_t watch_sends_per_round = 32;
 };
 
 // What the server has done, for its operator.
@@ -411,6 +416,7 @@ private:
     std::uint64_t failed_commits_ = 0;
     unsigned held_chairs_ = 0; // chairs held for dropped players
     unsigned watcher_count_ = 0;
+    std::size_t watch_cursor_ = 0; // the table the next round's watchers start at
 };
 
 } // namespace hall
