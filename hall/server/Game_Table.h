@@ -192,6 +192,8 @@ private:
     template <class T> void broadcast_record(WORD sub, const T& rec);
     void send_gold_rage(int chair);
     void greet(int chair);
+    // The scene record of the table as it stands.
+    CMD_S_GameScene scene_now() const;
     void send_error(int chair, std::int32_t code);
     void refuse_strike(int chair, std::int32_t code, const char* why);
     void strike(int chair, const CMD_C_Strike& rec, std::uint64_t now);
