@@ -97,9 +97,7 @@ double percentile(std::vector<double> v, double q)
     return v[at];
 }
 
-
-struct Run
-{
+struct Run {
     hall::Load_Figures figures;
     double wall = 0, cpu = 0;
     unsigned long long server_preemptions = 0, client_preemptions = 0;

@@ -202,6 +202,11 @@ bool CClientKernel::send_socket_data(WORD wMainCmdID, WORD wSubCmdID, const void
         return false;
     if (wDataSize > 0 && !check(pData != nullptr, "pData!=0"))
         return false;
+    // A watcher only looks: nothing of the game's own (strikes, hammers,
+    // auto play, the end of an act) leaves for the server on his behalf,
+    // whichever part of the game asks. Frame messages still go.
+    if (m_bLookonMode && m_pOwnUser && wMainCmdID == MDM_GF_GAME)
+        return false;
     unsigned char buffer[sizeof(CMD_Command) + SOCKET_PACKET_DATA];
     CMD_Command command{wMainCmdID, wSubCmdID};
     std::memcpy(buffer, &command, sizeof command);
@@ -351,9 +356,15 @@ bool CClientKernel::on_frame_message(WORD wSubCmdID, const void* pData, WORD wDa
     case SUB_GF_LOOKON_CONTROL: {
         if (!check(wPacketSize == sizeof(CMD_GF_LookonControl), "wPacketSize==sizeof(CMD_GF_LookonControl)"))
             return false;
+        CMD_GF_LookonControl control;
+        std::memcpy(&control, pData, sizeof control);
         ClientKernelSink* sink = m_pIClientKernelSink;
-        if (m_bLookonMode && sink)
-            sink->on_lookon_changed(1, nullptr, 0);
+        if (m_bLookonMode) {
+            // The watched player's choice; the sink reads it back.
+            m_cbAllowLookon = control.cbAllowLookon != 0 ? 1 : 0;
+            if (sink)
+                sink->on_lookon_changed(1, nullptr, 0);
+        }
         return true;
     }
     case SUB_GF_USER_CHAT:
@@ -633,6 +644,7 @@ void CClientKernel::reset_user_table()
         }
     }
     m_bLookonMode = 1;
+    m_cbAllowLookon = 1;
     m_pOwnUser = nullptr;
     m_cbGameStatus = 1;
     m_wTableID = INVALID_TABLE;

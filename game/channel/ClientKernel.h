@@ -108,6 +108,9 @@ public:
     tagUserData* own_user() const { return m_pOwnUser; }
     BYTE game_status() const { return m_cbGameStatus; }
     const tagServerAttribute& server_attribute() const { return m_ServerAttribute; }
+    // Whether the watched player lets look-on users see his play, from the
+    // last CMD_GF_LookonControl a look-on user got (1 until one arrives).
+    BYTE allow_lookon() const { return m_cbAllowLookon; }
     int lookon_count() const { return m_LookonUsers.GetCount(); }
     tagUserData* lookon_user(int index) const;
     std::size_t queued_packets() const { return m_PacketQueue.size(); }
@@ -144,6 +147,7 @@ private:
     DWORD m_dwUserID;
     tagServerAttribute m_ServerAttribute;
     BYTE m_bLookonMode;
+    BYTE m_cbAllowLookon = 1;
     BYTE m_cbGameStatus;
     Window_Handle m_hOwnWindow;
     Window_Handle m_hHallWindow;

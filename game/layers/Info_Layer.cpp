@@ -164,6 +164,7 @@ void Info_Layer::destroy_children()
     while (get_child_count() > 0)
         delete get_child(0);
     background_ = nullptr;
+    watch_banner_ = nullptr;
     for (int c = 0; c < GAME_PLAYER; ++c) {
         hammer_icons_[c] = nullptr;
         mole_icons_[c] = nullptr;
@@ -386,6 +387,20 @@ void Info_Layer::show_auto_play_notice(bool on)
     notice->set_text(on ? "开始自动攻击" : "停止自动攻击");
     notice->run_action(new kive::Action_Sequence(new kive::Action_Move_To(float_time, kive::Point(512, 300)),
                                                  new kive::Action_Func(&removal_fn_, 0), nullptr));
+}
+
+void Info_Layer::set_watch_banner(const std::string& text)
+{
+    if (!watch_banner_) {
+        if (text.empty())
+            return;
+        // Over the field, just below the seat panels and the rage bar.
+        watch_banner_ = make_label("msyhbd2", kive::Point(512, 585));
+        watch_banner_->set_hot(kive::Point(0.5f, 0.5f));
+        insert_child(watch_banner_, -1);
+    }
+    watch_banner_->set_text(text);
+    watch_banner_->set_visible(!text.empty());
 }
 
 // One number floats at a place (a panel, a hole) at a time: a new reward

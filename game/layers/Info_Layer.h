@@ -75,6 +75,9 @@ public:
     void show_panel_reward(std::uint16_t chair_id, std::int32_t gold, std::int32_t hole,
                            std::int32_t kind, std::uint8_t level);
     void show_auto_play_notice(bool on);
+    // The watcher's banner at the top of the picture; empty hides it.
+    void set_watch_banner(const std::string& text);
+    kive::Label* watch_banner() const { return watch_banner_; }
 
     // The removal callback run by an Action_Func at the end of a temporary
     // node's animation: queues the node for the next update.
@@ -126,6 +129,7 @@ private:
     void update_seat_marks();
 
     kive::Sprite* background_ = nullptr;
+    kive::Label* watch_banner_ = nullptr;
     kive::Sprite* hammer_icons_[GAME_PLAYER] = {};
     kive::Sprite* mole_icons_[GAME_PLAYER] = {};
     kive::Sprite* seat_lights_[GAME_PLAYER] = {};

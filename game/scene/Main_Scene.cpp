@@ -208,6 +208,11 @@ void Main_Scene::set_hammer_level(std::uint8_t level)
 
 void Main_Scene::set_auto_play(bool on)
 {
+    // A watcher has nothing to play with: the button stays off.
+    if (on && watching_) {
+        host_->auto_play_changed(false);
+        return;
+    }
     auto_play_ = on;
     const double now = now_ms();
     if (on) {
@@ -269,6 +274,8 @@ void Main_Scene::key_char(int) {}
 // hammer buttons, as their badges show.
 void Main_Scene::key_down(kive::Key_Code key)
 {
+    if (watching_)
+        return;
     const int code = static_cast<int>(key);
     for (int base : {static_cast<int>(kive::KEY_0), static_cast<int>(kive::KEY_NUMPAD0)})
         if (code >= base + 1 && code <= base + MAX_HAMMER_LEVEL) {
@@ -287,7 +294,7 @@ void Main_Scene::user_input(unsigned) {}
 void Main_Scene::mouse_down(const kive::Point& pt, kive::Mouse_ButtonID, int)
 {
     hammer_pressed_ = false;
-    if (auto_play_ || widget_at(pt))
+    if (auto_play_ || watching_ || widget_at(pt))
         return;
     hammer_pressed_ = true;
     strike(pt);
@@ -295,7 +302,7 @@ void Main_Scene::mouse_down(const kive::Point& pt, kive::Mouse_ButtonID, int)
 
 void Main_Scene::mouse_up(const kive::Point& pt, kive::Mouse_ButtonID, int)
 {
-    if (auto_play_)
+    if (auto_play_ || watching_)
         return;
     const bool pressed = hammer_pressed_;
     hammer_pressed_ = false;
@@ -305,7 +312,10 @@ void Main_Scene::mouse_up(const kive::Point& pt, kive::Mouse_ButtonID, int)
 
 // ---- hall channel ------------------------------------------------------------
 
-void Main_Scene::on_reset() {}
+void Main_Scene::on_reset()
+{
+    update_watch_view();
+}
 
 void Main_Scene::on_close(int)
 {
@@ -367,13 +377,70 @@ bool Main_Scene::on_game_scene(BYTE game_status, BYTE, const void* data, WORD da
     scenery_set_act(act_);
     roll_weather();
     state_ = STATE_READY;
+    update_watch_view();
     return true;
 }
 
-void Main_Scene::on_lookon_changed(int, const void*, WORD) {}
+// The watched player changed whether he may be watched: the banner says so.
+void Main_Scene::on_lookon_changed(int, const void*, WORD)
+{
+    update_watch_view();
+}
+
+bool Main_Scene::watching() const
+{
+    CClientKernel* kernel = client_kernel();
+    return kernel && kernel->is_lookon() && kernel->own_user() != nullptr;
+}
+
+std::string Main_Scene::watch_banner_text() const
+{
+    if (!watching())
+        return std::string();
+    CClientKernel* kernel = client_kernel();
+    const tagUserData* player = kernel->user_by_chair(kernel->own_chair());
+    std::string text = "watching " + (player ? nickname(*player) : std::string());
+    if (!kernel->allow_lookon())
+        text += " (watching not allowed)";
+    return text;
+}
+
+void Main_Scene::update_watch_view()
+{
+    const bool now_watching = watching();
+    const WORD chair = own_chair();
+    if (now_watching && !watching_) {
+        // The watcher's own hammer and auto play go; the pointer stays so
+        // that the windows and buttons can still be used.
+        if (auto_play_)
+            set_auto_play(false);
+        stop_auto_timers();
+        thunder_timer_.cleanup();
+        result_wait_timer_.cleanup();
+        state_ = STATE_PLAYING;
+        if (hammer_) {
+            hammer_->remove_all_action();
+            hammer_->set_visible(false);
+        }
+        if (kive::Mouse_Cursor* cursor = kive::Mouse_Cursor::singleton())
+            cursor->show();
+    } else if (!now_watching && watching_ && hammer_) {
+        hammer_->set_visible(true);
+    }
+    // Another chair's moles are not in this one's holes. (A switch of chairs
+    // comes as a new record replacing the old one, so the view may leave
+    // watching for a moment in between: the chair watched last is kept.)
+    if (now_watching && chair != watched_chair_) {
+        remove_all_holes();
+        watched_chair_ = chair;
+    }
+    watching_ = now_watching;
+    watch_banner(watch_banner_text());
+}
 
 void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
 {
+    update_watch_view();
     if (lookon || !user || chair >= GAME_PLAYER)
         return;
     seat_name(chair, nickname(*user));
@@ -391,6 +458,7 @@ void Main_Scene::on_user_enter(tagUserData* user, WORD chair, BYTE lookon)
 
 void Main_Scene::on_user_leave(tagUserData*, WORD chair, BYTE lookon)
 {
+    update_watch_view();
     if (lookon || chair >= GAME_PLAYER)
         return;
     seat_hammer(chair, HAMMER_LEVEL_NONE);

@@ -129,6 +129,13 @@ public:
     void strike(const kive::Point& pos);
     void lift(const kive::Point& pos);
 
+    // Whether the own user watches a chair instead of playing (his user
+    // record is a look-on one): the scene then shows that chair's play and
+    // strikes nothing itself.
+    bool watching() const;
+    // The watch banner's text, empty while playing.
+    std::string watch_banner_text() const;
+
     std::int32_t state() const { return state_; }
     std::uint8_t hammer_level() const { return hammer_level_; }
     std::int32_t rage() const { return rage_; }
@@ -186,6 +193,7 @@ private:
     void hole_reward(WORD chair, const tagStrikeEntry& entry);
     void panel_reward(WORD chair, std::int32_t gold, const tagStrikeEntry& entry);
     void auto_play_notice(bool on);
+    void watch_banner(const std::string& text);
     void play_thunder_banner();
     // Widget glue: the tooltip, and whether the mouse is over a widget other
     // than the root widget.
@@ -199,6 +207,14 @@ private:
     // The lowest hole whose mole is at least half risen, or -1.
     int find_auto_target() const;
     void seek_target(double now_ms);
+    // Where the hammer goes to strike the mole of a hole.
+    kive::Point strike_aim(int hole) const;
+    // The watched player's strike: his hammer where he struck, his moles
+    // knocked out.
+    void show_watched_strike(const CMD_S_StrikeResult& result);
+    // Enters, follows or leaves the watcher's view after the user records
+    // or the watched player's choice changed.
+    void update_watch_view();
     void stop_auto_timers();
     void thunder_strike(const kive::Point& pos);
     void send_strike(std::int32_t kind, const int* holes, int count);
@@ -257,6 +273,8 @@ private:
     kive::Count_Timer result_wait_timer_;  // bounds the wait for the thunder result
     Scene_Map scene_map_;
     int weather_ = WEATHER_CLEAR;
+    bool watching_ = false;           // the view shown is a watcher's
+    WORD watched_chair_ = 0xFFFF;
 };
 
 // The hammer sprite's place when the scene starts.

@@ -210,6 +210,12 @@ void Main_Scene::auto_play_notice(bool on)
         info_layer_->show_auto_play_notice(on);
 }
 
+void Main_Scene::watch_banner(const std::string& text)
+{
+    if (info_layer_)
+        info_layer_->set_watch_banner(text);
+}
+
 void Main_Scene::play_thunder_banner()
 {
     if (hammer_layer_)

@@ -94,6 +94,8 @@ bool Main_Scene::on_strike_result(const void* data, WORD size)
     if (dropped > 0)
         log_debug("strike result for chair %u: %d entries outside the tables skipped",
                   static_cast<unsigned>(result.wChairID), dropped);
+    if (watching_ && result.wChairID == own_chair())
+        show_watched_strike(result);
     if (result.nKind == STRIKE_KIND_THUNDER) {
         if (result.wChairID == own_chair()) {
             state_ = STATE_PLAYING;
@@ -143,7 +145,9 @@ bool Main_Scene::on_gold_rage(const void* data, WORD size)
         return true;
     gold_ = report.dwGold;
     rage_ = report.nRage;
-    if (rage_ >= RAGE_FULL && state_ == STATE_PLAYING) {
+    // The watched player's thunder is shown when he strikes with it; a
+    // watcher has none to charge.
+    if (rage_ >= RAGE_FULL && state_ == STATE_PLAYING && !watching_) {
         state_ = STATE_THUNDER_CHARGING;
         play_thunder_banner();
         if (hammer_) {

@@ -90,16 +90,28 @@ void Main_Scene::seek_target(double now)
         seek_timer_.begin_timer(AUTO_IDLE_MS, now);
         return;
     }
-    const kive::Sprite* mole = holes_[target].mole();
-    const kive::Point& at = mole->get_position();
-    const kive::Point aim(at.x, at.y + mole->get_texture_size().height / 1.2f);
-    hammer_->run_action(new kive::Action_Move_To(AUTO_MOVE_SECONDS, aim));
+    hammer_->run_action(new kive::Action_Move_To(AUTO_MOVE_SECONDS, strike_aim(target)));
     swing_timer_.begin_timer(AUTO_SWING_MS, now);
+}
+
+kive::Point Main_Scene::strike_aim(int hole) const
+{
+    const kive::Sprite* mole = holes_[hole].mole();
+    if (!mole)
+        return scene_map_.mole_position(act_, hole);
+    const kive::Point& at = mole->get_position();
+    return kive::Point(at.x, at.y + mole->get_texture_size().height / 1.2f);
 }
 
 void Main_Scene::auto_play_tick(double now)
 {
     kive::Mouse_Cursor* cursor = kive::Mouse_Cursor::singleton();
+    // A watcher has no hammer of his own; the pointer serves the windows.
+    if (watching_) {
+        if (cursor)
+            cursor->show();
+        return;
+    }
     if (!auto_play_) {
         if (!hammer_)
             return;
@@ -239,6 +251,50 @@ void Main_Scene::thunder_strike(const kive::Point& pos)
     shake_angle_ = 0.0f;
     state_ = STATE_THUNDER_RELEASED;
     result_wait_timer_.begin_timer(THUNDER_RESULT_WAIT_MS, now_ms());
+}
+
+void Main_Scene::show_watched_strike(const CMD_S_StrikeResult& result)
+{
+    const bool thunder = result.nKind == STRIKE_KIND_THUNDER;
+    const int count = thunder ? result.cbCount : 1;
+    if (count <= 0 || !hammer_)
+        return;
+    for (int i = 0; i < count && i < MAX_HOLE; ++i) {
+        if (result.Entries[i].nHole < 0 || result.Entries[i].nHole >= MAX_HOLE)
+            return;
+        Obj_Monster& hole = holes_[result.Entries[i].nHole];
+        if (hole.mole() && hole.hit_points() > 0) {
+            hole.set_hit_points(0);
+            hole.knock_out();
+            hole.set_active(false);
+        }
+    }
+    const tagStrikeEntry& first = result.Entries[0];
+    const std::uint8_t level = first.cbHammerLevel < MAX_HAMMER_LEVEL ? first.cbHammerLevel : hammer_level_;
+    const kive::Point at = strike_aim(first.nHole);
+    if (thunder) {
+        set_hammer_resource("HammerThor_1", 0);
+        if (hammer_layer_) {
+            kive::Sprite* effect = hammer_layer_->effect();
+            effect->set_position(at);
+            effect->set_hot(kive::Point(0.6f, 0.25f));
+            effect->remove_all_action();
+            effect->run_action(new kive::Action_Sequence(new kive::Action_Show,
+                                                         new kive::Action_Animation("PropHammerEffect5", false),
+                                                         new kive::Action_Hide, nullptr));
+        }
+        play_sound("UseGodHam");
+        shake_angle_ = 0.0f;
+    } else if (level < MAX_HAMMER_LEVEL) {
+        set_hammer_resource("Hammer%d_1", level);
+    }
+    // The hammer comes down where he struck and is gone again after the
+    // swing a player's own strike takes.
+    hammer_->remove_all_action();
+    hammer_->set_position(at);
+    hammer_->set_visible(true);
+    hammer_->run_action(new kive::Action_Sequence(new kive::Action_Delay((AUTO_SWING_MS + AUTO_LIFT_MS) / 1000.0f),
+                                                  new kive::Action_Hide, nullptr));
 }
 
 void Main_Scene::send_strike(std::int32_t kind, const int* holes, int count)

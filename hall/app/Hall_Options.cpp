@@ -60,7 +60,8 @@ std::string hall_usage()
     u += "  --watch HOST:PORT     watch a chair of a shared server's table, as a look-on user\n";
     u += "                        (default: sit and play)\n";
     u += "  --table T             the table --watch follows (default " + n(d.config.watch_table) + ")\n";
-    u += "  --chair C             the chair --watch follows, 0..3 (default " + n(d.config.watch_chair) + ")\n";
+    u += "  --chair C             the chair --watch or --replay follows, 0..3 (default " +
+         n(d.config.watch_chair) + ")\n";
     u += "  --watch-delay SECONDS how far behind the players watchers of --serve hear the\n";
     u += "                        game, 0..300 (default " + n(d.limits.watch_delay_ms / 1000.0) + ")\n";
     u += "  --no-watchers T|all   a table of --serve that takes no watchers (default: every\n";
@@ -118,6 +119,9 @@ std::string hall_usage()
     u += "  --check-replay FILE...  re-run recorded games and compare every message the\n";
     u += "                        table sent with the recording; exit 1 on a mismatch, 2\n";
     u += "                        for a damaged file (default: play instead)\n";
+    u += "  --replay FILE         show a recorded game in the game window, watching one\n";
+    u += "                        chair; type p (pause), 1, 2, 4 (speed), aN (act N), q\n";
+    u += "                        and Enter on this terminal (default: play instead)\n";
     return u;
 }
 
@@ -178,6 +182,7 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(to_number(value, 0, TABLE_CHAIRS - 1, n)))
                 return false;
             o.config.watch_chair = static_cast<int>(n);
+            o.replay_chair = o.config.watch_chair;
         } else if (arg == "--watch-delay") {
             if (!need(to_number(value, 0, Table_Server::Max_Watch_Delay_Ms / 1000.0, n)))
                 return false;
@@ -311,6 +316,10 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             o.replay_folder = value;
         } else if (arg == "--no-replays") {
             o.record_replays = false;
+        } else if (arg == "--replay") {
+            if (!need(value && *value))
+                return false;
+            o.replay_file = value;
         } else if (arg == "--check-replay") {
             if (!need(value && *value))
                 return false;

@@ -37,6 +37,8 @@ struct Hall_Options
     // --no-watchers T (or all): tables of --serve that take no watchers.
     std::vector<int> no_watch_tables;
     bool no_watchers = false;
+    std::string replay_file;                // --replay FILE: show a recorded game
+    int replay_chair = 0;                   // --chair N: the chair it watches
     bool help = false;
     bool version = false;    // --version: print the version and end
 };

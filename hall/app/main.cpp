@@ -7,6 +7,7 @@
 #include "app/Hall_Options.h"
 #include "seat/Hall_Session.h"
 #include "seat/Player_Folder.h"
+#include "seat/Replay_Viewer.h"
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
 #include "replay/Replay_File.h"
@@ -23,7 +24,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <iostream>
+#include <mutex>
+#include <thread>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,6 +207,101 @@ namespace {
 
 int run_hall(int argc, char** argv);
 
+// The replay's controls are typed on the hall's terminal: a line each, read
+// on a thread of their own so that the loop never waits for the keyboard,
+// the same way on every system.
+class Terminal_Lines
+{
+public:
+    Terminal_Lines()
+    {
+        std::thread([this] {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                lines_.push_back(line);
+            }
+        }).detach();
+    }
+    bool next(std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (lines_.empty())
+            return false;
+        line = lines_.front();
+        lines_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+};
+
+// Shows a recorded game in the game window until the game ends.
+int replay(const hall::Hall_Options& o, const std::string& game, const std::string& stage)
+{
+    hall::Replay recorded;
+    std::string error;
+    if (!hall::read_replay(o.replay_file, recorded, error)) {
+        std::fprintf(stderr, "thumpit-hall: %s: %s\n", o.replay_file.c_str(), error.c_str());
+        return 2;
+    }
+    const std::string token = o.config.token.empty()
+                                  ? "thumpit-replay-" + std::to_string(wall_ms() % 1000000)
+                                  : o.config.token;
+    hall::Replay_Viewer viewer(recorded, o.replay_chair);
+    if (!viewer.start(token, error)) {
+        std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
+        return 1;
+    }
+    hall::Game_Process child;
+    if (o.spawn_game) {
+        if (!child.start(game, stage, token))
+            return 1;
+    } else {
+        std::printf("thumpit-hall: waiting for a game: thumpit /RoomToken:%s\n", token.c_str());
+    }
+    std::printf("thumpit-hall: replay of table %d, chair %d, %d acts, %llu s; type p, 1, 2, 4, aN or q and Enter\n",
+                recorded.table, o.replay_chair, viewer.act_count() - 1,
+                static_cast<unsigned long long>((recorded.end_now - recorded.start_now) / 1000));
+    std::fflush(stdout);
+    Terminal_Lines terminal;
+    int code = 0;
+    std::uint64_t kill_at = 0;
+    bool quit_sent = false;
+    for (;;) {
+        const std::uint64_t now = wall_ms();
+        std::string line;
+        while (terminal.next(line)) {
+            const std::uint64_t started = wall_ms();
+            const bool done = viewer.command(line, wall_ms());
+            std::printf("thumpit-hall: %s %s (%llu ms)\n", line.c_str(), done ? "done" : "not understood",
+                        static_cast<unsigned long long>(wall_ms() - started));
+            std::fflush(stdout);
+        }
+        viewer.run_once(now);
+        if ((viewer.quit_asked() || hall::stop_requests() > 0) && !quit_sent) {
+            quit_sent = true;
+            viewer.request_quit();
+            kill_at = now + 8000;
+        }
+        if (child.started()) {
+            if (child.ended(code))
+                break;
+            if (kill_at && now >= kill_at) {
+                child.stop(true);
+                kill_at = now + 3000;
+            }
+        } else if (viewer.channel_closed() || quit_sent) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    viewer.close();
+    return code;
+}
+
 } // namespace
 
 // An escaping exception would end the program without unwinding, leaving
@@ -263,6 +363,8 @@ int run_hall(int argc, char** argv)
     }
     const std::string game =
         options.game_path.empty() ? bin + "/" + hall::game_program_name() : options.game_path;
+    if (!options.replay_file.empty())
+        return replay(options, game, stage);
 
     // Everything the session owns (shared block, window socket, connection)
     // goes with it on every way out of this block.

@@ -107,6 +107,15 @@ void write_check(Byte_Writer& w, std::uint8_t kind, std::uint64_t now, std::uint
     w.var(digest.value());
 }
 
+void close_fd(int fd)
+{
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+}
+
 std::string at(const char* what, std::size_t offset)
 {
     return std::string(what) + " at byte " + std::to_string(offset);
@@ -303,11 +312,7 @@ bool read_replay(const std::string& path, Replay& out, std::string& error)
             }
         }
     }
-#ifdef _WIN32
-    ::_close(fd);
-#else
-    ::close(fd);
-#endif
+    close_fd(fd);
     return ok && parse_replay(bytes, out, error);
 }
 
@@ -376,13 +381,8 @@ void Replay_Writer::fail(const char* what)
                      what, std::strerror(errno));
         std::fflush(log_);
     }
-    if (fd_ >= 0) {
-#ifdef _WIN32
-        ::_close(fd_);
-#else
-        ::close(fd_);
-#endif
-    }
+    if (fd_ >= 0)
+        close_fd(fd_);
     fd_ = -1;
 }
 
@@ -460,11 +460,7 @@ void Replay_Writer::finish(std::uint64_t now)
         return;
     checkpoint(now < last_now_ ? last_now_ : now, true);
     if (fd_ >= 0) {
-#ifdef _WIN32
-        ::_close(fd_);
-#else
-        ::close(fd_);
-#endif
+        close_fd(fd_);
         fd_ = -1;
     }
 }

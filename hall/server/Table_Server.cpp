@@ -99,9 +99,8 @@ Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const
                            kivn::Poll_Kind poll)
     : limits_(limits), max_connections_(connection_slots(tables)), id_slots_(max_connections_ + limits.watchers),
       // Ids 1 .. id_slots for the halls and watchers, 0 for the listener.
-      poll_(kivn::create_poll(poll, static_cast<int>(id_slots_ + 1))),
-      bots_wanted_(bots < 0 ? 0 : bots > 4 ? 4 : bots), addresses_(limits.address),
-      bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute),
+      poll_(kivn::create_poll(poll, static_cast<int>(id_slots_ + 1))), bots_wanted_(std::clamp(bots, 0, 4)),
+      addresses_(limits.address), bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute),
       lobby_(*this, nullptr, id_slots_)
 {
     by_id_.assign(id_slots_ + 1, nullptr);

@@ -408,7 +408,9 @@ TEST_F(Link_Test, AWatchingHallGivesTheGameALookOnUserOfTheWatchedChair)
     const std::uint64_t heard = server.counters().frames_in;
     CMD_C_Strike strike{};
     strike.cbCount = 1;
-    ASSERT_TRUE(kernel.send_socket_data(MDM_GAME, SUB_C_STRIKE, &strike, sizeof strike));
+    // A look-on game refuses the send itself; should one get through, the
+    // hall drops it: either way nothing reaches the server.
+    (void)kernel.send_socket_data(MDM_GAME, SUB_C_STRIKE, &strike, sizeof strike);
     const std::uint64_t until = clock() + 300;
     run([&] { return clock() >= until; });
     EXPECT_EQ(session->script_sent(SUB_C_STRIKE), 0u);

@@ -1,15 +1,23 @@
 // Replays: a table's game recorded from mid-way, re-run on the same rules
 // with every message compared; damaged files refused with their offset; a
-// server recording the game of a real connection.
+// server recording the game of a real connection; a recorded game shown to
+// the game's channel as a watcher's.
+#include "channel/ClientKernel.h"
+#include "game_sink.h"
 #include "replay/Replay_File.h"
 #include "replay/Replay_Run.h"
 #include "replay/Replay_Store.h"
+#include "seat/Replay_Viewer.h"
 #include "server/Bot_Player.h"
 #include "server_fixture.h"
 #include "table_fixture.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,31 +28,7 @@ namespace {
 
 using namespace hall_test;
 
-class Scratch
-{
-public:
-    Scratch()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "replay_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Scratch = test_support::Scratch_Dir;
 
 // Four bots at one table, played on table time alone: minutes of play in
 // a fraction of a second, with acts, thunder and hammer changes.
@@ -254,7 +238,7 @@ TEST(Replay, DamagedFilesAreRefusedWithTheirOffset)
     Bot_Table live(5);
     live.seat_all();
     record(live, dir.file("good.replay"), 1);
-    const std::string good = slurp(dir.file("good.replay"));
+    const std::string good = test_support::read_file(dir.file("good.replay"));
     ASSERT_GT(good.size(), 200u);
 
     struct Case
@@ -300,15 +284,13 @@ TEST(Replay, DamagedFilesAreRefusedWithTheirOffset)
 TEST(Replay, AWriterNeverWritesThroughALinkOrOverAFile)
 {
     Scratch dir;
-    {
-        std::ofstream(dir.file("kept")) << "precious";
-    }
+    test_support::write_file(dir.file("kept"), "precious");
     std::filesystem::create_symlink(dir.file("kept"), dir.file("link.replay"));
     for (const char* name : {"kept", "link.replay"}) {
         hall::Replay_Writer w(dir.file(name), 0, "state", 0, nullptr);
         EXPECT_FALSE(w.ok()) << name;
     }
-    EXPECT_EQ(slurp(dir.file("kept")), "precious");
+    EXPECT_EQ(test_support::read_file(dir.file("kept")), "precious");
 }
 
 struct Replay_Server : Server_Test
@@ -352,3 +334,68 @@ TEST_F(Replay_Server, TheServerRecordsAPersonsGameFromSittingDownToLeaving)
 }
 
 } // namespace
+
+// A recorded game shown to the game's own channel in this process: the
+// watcher's records, the watched chair's traffic, a jump to an act.
+TEST(Replay_View, TheGameWatchesTheChairAndAJumpShowsTheAct)
+{
+    Scratch dir;
+    Bot_Table live(9);
+    live.seat_all();
+    const hall::Replay replay = record(live, dir.file("game.replay"), 3);
+
+    hall::Replay_Viewer viewer(replay, 1);
+    std::string error;
+    const std::string token = "replay-view-" + std::to_string(::getpid());
+    ASSERT_TRUE(viewer.start(token, error)) << error;
+    CClientKernel kernel;
+    hall_test::Sink sink;
+    kernel.set_sink(&sink);
+    ASSERT_TRUE(kernel.init(("/RoomToken:" + token).c_str()));
+    std::uint64_t wall = 0;
+    const auto run = [&](int rounds, std::uint64_t step_ms) {
+        for (int i = 0; i < rounds; ++i) {
+            viewer.run_once(wall += step_ms);
+            kernel.drain_packets();
+        }
+    };
+    for (int i = 0; i < 500 && !viewer.game_ready(); ++i)
+        run(1, 1);
+    ASSERT_TRUE(viewer.game_ready());
+    EXPECT_TRUE(kernel.is_lookon());
+    EXPECT_EQ(kernel.own_chair(), 1);
+    for (WORD chair = 0; chair < GAME_PLAYER; ++chair)
+        ASSERT_NE(kernel.user_by_chair(chair), nullptr) << chair;
+    EXPECT_EQ(hall::gbk_to_utf8(kernel.user_by_chair(2)->szNickName), "bot") << "the table's own names";
+
+    // Ten seconds of table time at 4x in 2.5 s of the hall's.
+    viewer.set_speed(4, wall);
+    const std::uint64_t before = viewer.table_now();
+    run(250, 10);
+    EXPECT_EQ(viewer.table_now() - before, 10000u);
+    viewer.set_paused(true, wall);
+    run(50, 10);
+    EXPECT_EQ(viewer.table_now() - before, 10000u) << "paused";
+    EXPECT_GT(viewer.messages_relayed(), 0u);
+    EXPECT_EQ(viewer.game_messages(), 0u) << "a watcher sends nothing";
+    EXPECT_EQ(kernel.send_socket_data(MDM_GAME, SUB_C_STRIKE, nullptr, 0), false);
+
+    sink.messages.clear();
+    ASSERT_TRUE(viewer.command("a3", wall));
+    std::string state;
+    std::size_t next = 0;
+    ASSERT_TRUE(hall::replay_act(replay, 3, state, next));
+    EXPECT_EQ(viewer.table().save_state(), state);
+    EXPECT_EQ(viewer.act_shown(), 3);
+    run(20, 1);
+    for (WORD chair = 0; chair < GAME_PLAYER; ++chair)
+        EXPECT_NE(kernel.user_by_chair(chair), nullptr) << chair;
+    const auto saw = [&](WORD main, WORD sub) {
+        return std::find(sink.messages.begin(), sink.messages.end(), std::make_pair(main, sub)) != sink.messages.end();
+    };
+    EXPECT_TRUE(saw(MDM_GAME, SUB_S_ACT_CHANGE));
+    EXPECT_TRUE(saw(MDM_GF_FRAME, SUB_GF_SCENE));
+    EXPECT_FALSE(viewer.command("a1000", wall)) << "no such act";
+    EXPECT_FALSE(viewer.command("x", wall));
+    viewer.close();
+}

@@ -89,9 +89,16 @@ TEST(Hall_Options, ReadsTheCommandLine)
     EXPECT_EQ(o.config.log_path, "x.log");
     EXPECT_EQ(o.config.nick, "小明");
 
+    const char* replay[] = {"thumpit-hall", "--replay", "game.replay", "--chair", "3"};
+    hall::Hall_Options r;
+    ASSERT_TRUE(hall::parse_hall_options(5, replay, r, error)) << error;
+    EXPECT_EQ(r.replay_file, "game.replay");
+    EXPECT_EQ(r.replay_chair, 3);
+
     const std::vector<std::vector<const char*>> bad = {
         {"h", "--server", "nohost"}, {"h", "--server", "a:0"}, {"h", "--bots", "9"}, {"h", "--exit-after"},
         {"h", "--frobnicate"},       {"h", "--script", "s", "--server", "127.0.0.1:5"},
+        {"h", "--chair", "4"},       {"h", "--replay"},
     };
     for (const auto& args : bad) {
         hall::Hall_Options other;
