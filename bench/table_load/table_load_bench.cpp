@@ -17,13 +17,26 @@
 //   table load attack NAME p99 ms: control X attack Y
 // --open lifts the per-address limits for everyone (the server as it was
 // before them), --unbatched writes each frame as it is sent.
+//
+// --watchers N runs twice in one run, the players first alone and then with
+// N watchers (from another process, spread evenly over every table's
+// chairs, each reading all it is sent) at a --watch-delay of S seconds
+// (default 2, so their traffic flows during the measurement), and prints
+// the players' round trips side by side and the server's memory per
+// watcher (its resident size with them, less without, over N). Last line:
+//   table load watchers N p99 ms: control X watched Y
 #include "Attack_Clients.h"
 
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
 
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +95,17 @@ unsigned long long preemptions(pid_t pid)
     return 0;
 }
 
+// The process's resident memory in KB.
+long resident_kb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
 double load_average()
 {
     std::ifstream in("/proc/loadavg");
@@ -107,7 +131,94 @@ struct Bench_Options
     std::string attack;
     bool open = false;      // no per-address limits
     bool unbatched = false; // one write per frame
+    int watchers = 0;
+    double watch_delay = 2;
 };
+
+// Watchers in a process of their own: each asks for its chair and then
+// reads whatever comes, as fast as it comes. It writes how many began
+// watching to ready_fd once all have asked (or the time ran out), then
+// reads on until told to stop; its last figures go to the same pipe.
+struct Watch_Figures
+{
+    long watching = 0;
+    long refused = 0;
+    long closed = 0;
+    unsigned long long bytes = 0;
+};
+
+volatile sig_atomic_t stop_watchers = 0;
+void on_watchers_term(int) { stop_watchers = 1; }
+
+void run_watchers(WORD port, int count, int tables, int ready_fd)
+{
+    const int ep = ::epoll_create1(0);
+    std::vector<int> fds;
+    std::vector<hall::Frame_Reader> readers(static_cast<std::size_t>(count));
+    Watch_Figures f;
+    bool told = false;
+    const std::uint64_t give_up = hall::steady_us() + 60000000;
+    std::vector<std::uint8_t> buf(65536);
+    epoll_event events[256];
+    const auto pump = [&](int wait_ms) {
+        const int n = ::epoll_wait(ep, events, 256, wait_ms);
+        for (int e = 0; e < n; ++e) {
+            const int i = static_cast<int>(events[e].data.u32);
+            for (;;) {
+                const ssize_t got = ::recv(fds[i], buf.data(), buf.size(), 0);
+                if (got == 0) {
+                    ++f.closed;
+                    ::epoll_ctl(ep, EPOLL_CTL_DEL, fds[i], nullptr);
+                    break;
+                }
+                if (got < 0)
+                    break;
+                f.bytes += static_cast<unsigned long long>(got);
+                readers[i].feed(buf.data(), static_cast<std::size_t>(got));
+                hall::Frame_Reader::Frame fr;
+                while (readers[i].next(fr) == hall::Frame_Reader::Result::frame)
+                    if (fr.main == hall::MDM_ACCOUNT)
+                        fr.sub == hall::SUB_L_LOOKING ? ++f.watching : ++f.refused;
+            }
+        }
+    };
+    for (int i = 0; i < count && !stop_watchers; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            ++f.refused;
+            continue;
+        }
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = static_cast<std::uint32_t>(fds.size());
+        fds.push_back(fd);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
+        const hall::Lobby_Look look{static_cast<WORD>(i % tables), static_cast<WORD>((i / tables) % 4)};
+        std::vector<std::uint8_t> frame;
+        hall::append_frame(frame, hall::MDM_ACCOUNT, hall::SUB_L_LOOK, &look, sizeof look);
+        (void)::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        // A few hundred at a time, so the server's waiting room never fills.
+        if (i % 200 == 199)
+            while (f.watching + f.refused + f.closed < i + 1 - 200 && hall::steady_us() < give_up)
+                pump(10);
+    }
+    while (!stop_watchers) {
+        if (!told && (f.watching + f.refused + f.closed >= static_cast<long>(fds.size()) || hall::steady_us() > give_up)) {
+            told = true;
+            (void)::write(ready_fd, &f.watching, sizeof f.watching);
+        }
+        pump(5);
+    }
+    (void)::write(ready_fd, &f, sizeof f);
+    ::_exit(0);
+}
 
 struct Phase
 {
@@ -122,15 +233,19 @@ struct Phase
     unsigned long long server_preemptions = 0, client_preemptions = 0;
     hall::Load_Figures figures;
     bench::Attack_Figures attack;
+    int watchers = 0;
+    Watch_Figures watch;
+    long server_kb_before = 0, server_kb_after = 0;
 };
 
 volatile int stop_attack = 0;
 void on_attack_term(int) { stop_attack = 1; }
 
-Phase run_phase(const Bench_Options& o, const std::string& attack)
+Phase run_phase(const Bench_Options& o, const std::string& attack, int watchers = 0)
 {
     Phase phase;
-    phase.name = attack.empty() ? "control" : attack;
+    phase.name = attack.empty() ? (watchers > 0 ? "watched" : "control") : attack;
+    phase.watchers = watchers;
     phase.players = o.players;
     // With an attacker: one table more, the attacker's address's share,
     // and for the swarm room for all of it, so that without the limits
@@ -142,6 +257,8 @@ Phase run_phase(const Bench_Options& o, const std::string& attack)
     rules.act_period_ms = 0; // steady play; act changes only pause the moles
     hall::Server_Limits limits;
     limits.batch_output = !o.unbatched;
+    limits.watchers = static_cast<std::uint32_t>(std::max(1024, o.watchers));
+    limits.watch_delay_ms = static_cast<std::uint32_t>(o.watch_delay * 1000);
     if (o.open) {
         limits.address.waiting = limits.address.seats = 1000000;
         limits.address.connects_per_second = limits.address.connect_burst = 1000000;
@@ -185,6 +302,8 @@ Phase run_phase(const Bench_Options& o, const std::string& attack)
     ::close(ready[0]);
 
     pid_t attacker = -1;
+    pid_t watcher_pid = -1;
+    int watch_pipe = -1;
     int figures_pipe[2] = {-1, -1};
     if (!attack.empty()) {
         if (::pipe(figures_pipe) != 0)
@@ -220,6 +339,34 @@ Phase run_phase(const Bench_Options& o, const std::string& attack)
         const std::uint64_t warm = hall::steady_us() + 3000000;
         while (hall::steady_us() < warm)
             client.run_once(1000);
+        if (watchers > 0) {
+            int pipe_fd[2];
+            if (::pipe(pipe_fd) == 0) {
+                phase.server_kb_before = resident_kb(child);
+                std::fflush(stdout);
+                watcher_pid = ::fork();
+                if (watcher_pid == 0) {
+                    ::close(pipe_fd[0]);
+                    signal(SIGTERM, on_watchers_term);
+                    raise_descriptor_limit();
+                    run_watchers(port, watchers, tables, pipe_fd[1]);
+                }
+                ::close(pipe_fd[1]);
+                watch_pipe = pipe_fd[0];
+                ::fcntl(watch_pipe, F_SETFL, O_NONBLOCK);
+                // The players play on while the watchers come; then the
+                // delay passes so that the watchers' traffic flows.
+                long watching = 0;
+                while (::read(watch_pipe, &watching, sizeof watching) != sizeof watching)
+                    client.run_once(1000);
+                const std::uint64_t flowing = hall::steady_us() + static_cast<std::uint64_t>(o.watch_delay * 1e6) + 2000000;
+                while (hall::steady_us() < flowing)
+                    client.run_once(1000);
+                phase.server_kb_after = resident_kb(child);
+                std::printf("[watched] %ld watchers watching; server resident %ld KB before them, %ld KB with them\n",
+                            watching, phase.server_kb_before, phase.server_kb_after);
+            }
+        }
         client.reset_figures();
 
         const double cpu_before = cpu_seconds(child);
@@ -242,6 +389,15 @@ Phase run_phase(const Bench_Options& o, const std::string& attack)
             phase.attack = got;
         ::close(figures_pipe[0]);
         ::waitpid(attacker, nullptr, 0);
+    }
+    if (watcher_pid > 0) {
+        ::kill(watcher_pid, SIGTERM);
+        ::fcntl(watch_pipe, F_SETFL, 0);
+        Watch_Figures got;
+        if (::read(watch_pipe, &got, sizeof got) == static_cast<ssize_t>(sizeof got))
+            phase.watch = got;
+        ::close(watch_pipe);
+        ::waitpid(watcher_pid, nullptr, 0);
     }
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
@@ -270,6 +426,12 @@ void print_phase(const Phase& p)
     std::printf("[%s] preempted while measuring: server %llu, players %llu times; load average %.1f on %ld cores\n",
                 p.name.c_str(), p.server_preemptions, p.client_preemptions, load_average(),
                 ::sysconf(_SC_NPROCESSORS_ONLN));
+    if (p.watchers > 0)
+        std::printf("[%s] watchers: %ld of %d watching, %ld refused, %ld closed by the server, %.1f MB read; server "
+                    "memory %.1f KB per watcher\n",
+                    p.name.c_str(), p.watch.watching, p.watchers, p.watch.refused, p.watch.closed,
+                    static_cast<double>(p.watch.bytes) / 1e6,
+                    static_cast<double>(p.server_kb_after - p.server_kb_before) / std::max(1L, p.watch.watching));
     if (p.attack.opened > 0)
         std::printf("[%s] attacker: %llu connections opened, %llu closed by the server, %llu frames sent\n",
                     p.name.c_str(), static_cast<unsigned long long>(p.attack.opened),
@@ -292,6 +454,12 @@ int main(int argc, char** argv)
             ++i;
         } else if (!std::strcmp(argv[i], "--attack")) {
             o.attack = value;
+            ++i;
+        } else if (!std::strcmp(argv[i], "--watchers")) {
+            o.watchers = std::max(0, std::atoi(value));
+            ++i;
+        } else if (!std::strcmp(argv[i], "--watch-delay")) {
+            o.watch_delay = std::min(300.0, std::max(0.0, std::atof(value)));
             ++i;
         } else if (!std::strcmp(argv[i], "--open")) {
             o.open = true;
@@ -316,6 +484,21 @@ int main(int argc, char** argv)
 
     const Phase control = run_phase(o, "");
     print_phase(control);
+    if (o.watchers > 0) {
+        const Phase watched = run_phase(o, "", o.watchers);
+        print_phase(watched);
+        const double p99c = percentile(control.figures.round_trip_ms, 0.99);
+        const double p99w = percentile(watched.figures.round_trip_ms, 0.99);
+        std::printf("side by side: strikes/s %.0f / %.0f; p50 ms %.3f / %.3f; p99 ms %.3f / %.3f (%+.3f); server CPU "
+                    "%.1f%% / %.1f%%\n",
+                    static_cast<double>(control.figures.strikes) / std::max(control.wall, 1e-9),
+                    static_cast<double>(watched.figures.strikes) / std::max(watched.wall, 1e-9),
+                    percentile(control.figures.round_trip_ms, 0.5), percentile(watched.figures.round_trip_ms, 0.5),
+                    p99c, p99w, p99w - p99c, 100.0 * control.cpu / std::max(control.wall, 1e-9),
+                    100.0 * watched.cpu / std::max(watched.wall, 1e-9));
+        std::printf("table load watchers %d p99 ms: control %.3f watched %.3f\n", o.watchers, p99c, p99w);
+        return control.seated == o.players && watched.seated == o.players ? 0 : 1;
+    }
     if (o.attack.empty()) {
         std::printf("table load p99 ms at %d players: %.3f\n", o.players, percentile(control.figures.round_trip_ms, 0.99));
         return control.seated == o.players ? 0 : 1;

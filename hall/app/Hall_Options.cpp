@@ -57,6 +57,15 @@ std::string hall_usage()
     u += "  --server HOST:PORT    join a shared game server instead (default: a server in\n";
     u += "                        this process)\n";
     u += "  --serve [HOST:]PORT   run only a shared game server (default host " + d.serve_host + ")\n";
+    u += "  --watch HOST:PORT     watch a chair of a shared server's table, as a look-on user\n";
+    u += "                        (default: sit and play)\n";
+    u += "  --table T             the table --watch follows (default " + n(d.config.watch_table) + ")\n";
+    u += "  --chair C             the chair --watch or --replay follows, 0..3 (default " +
+         n(d.config.watch_chair) + ")\n";
+    u += "  --watch-delay SECONDS how far behind the players watchers of --serve hear the\n";
+    u += "                        game, 0..300 (default " + n(d.limits.watch_delay_ms / 1000.0) + ")\n";
+    u += "  --no-watchers T|all   a table of --serve that takes no watchers (default: every\n";
+    u += "                        table takes them)\n";
     u += "  --bots N              bots at the in-process or shared table, 0..3 beside you\n";
     u += "                        (default " + n(d.config.bots) + ")\n";
     u += "  --tables N            tables of four the shared server holds, with --serve;\n";
@@ -114,7 +123,6 @@ std::string hall_usage()
     u += "  --replay FILE         show a recorded game in the game window, watching one\n";
     u += "                        chair; type p (pause), 1, 2, 4 (speed), aN (act N), q\n";
     u += "                        and Enter on this terminal (default: play instead)\n";
-    u += "  --chair N             the chair --replay watches, 0 to 3 (default 0)\n";
     return u;
 }
 
@@ -165,6 +173,32 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(value && host_port(v, o.serve_host, o.serve_port)))
                 return false;
             o.serve_only = true;
+        } else if (arg == "--watch") {
+            if (!need(value && host_port(value, o.config.server_host, o.config.server_port)))
+                return false;
+            o.config.watch = true;
+        } else if (arg == "--table") {
+            if (!need(to_number(value, 0, 999, n)))
+                return false;
+            o.config.watch_table = static_cast<int>(n);
+        } else if (arg == "--chair") {
+            if (!need(to_number(value, 0, TABLE_CHAIRS - 1, n)))
+                return false;
+            o.config.watch_chair = static_cast<int>(n);
+            o.replay_chair = o.config.watch_chair;
+        } else if (arg == "--watch-delay") {
+            if (!need(to_number(value, 0, Table_Server::Max_Watch_Delay_Ms / 1000.0, n)))
+                return false;
+            o.limits.watch_delay_ms = static_cast<std::uint32_t>(n * 1000 + 0.5);
+        } else if (arg == "--no-watchers") {
+            if (value && std::strcmp(value, "all") == 0) {
+                o.no_watchers = true;
+                ++i;
+            } else {
+                if (!need(to_number(value, 0, 999, n)))
+                    return false;
+                o.no_watch_tables.push_back(static_cast<int>(n));
+            }
         } else if (arg == "--bots") {
             if (!need(to_number(value, 0, 4, n)))
                 return false;
@@ -289,10 +323,6 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
             if (!need(value && *value))
                 return false;
             o.replay_file = value;
-        } else if (arg == "--chair") {
-            if (!need(to_number(value, 0, GAME_PLAYER - 1, n)))
-                return false;
-            o.replay_chair = static_cast<int>(n);
         } else if (arg == "--check-replay") {
             if (!need(value && *value))
                 return false;
@@ -320,6 +350,10 @@ bool parse_hall_options(int argc, const char* const* argv, Hall_Options& o, std:
         }
     } else if (o.config.register_account) {
         error = "--register needs --login NAME";
+        return false;
+    }
+    if (o.config.watch && !o.config.login.empty()) {
+        error = "--watch needs no --login: a watcher is nobody at the table";
         return false;
     }
     if (!o.config.script_path.empty() && o.config.server_port != 0) {

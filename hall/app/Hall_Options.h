@@ -35,8 +35,11 @@ struct Hall_Options
     std::string replay_folder;
     bool record_replays = true;
     std::vector<std::string> check_replays; // --check-replay FILE...: re-run and compare
-    std::string replay_file;                // --replay FILE: show a recorded game
-    int replay_chair = 0;                   // --chair N: the chair it watches
+    // --no-watchers T (or all): tables of --serve that take no watchers.
+    std::vector<int> no_watch_tables;
+    bool no_watchers = false;
+    std::string replay_file; // --replay FILE: show a recorded game
+    int replay_chair = 0;    // --chair N: the chair it watches
     bool help = false;
     bool version = false;    // --version: print the version and end
 };

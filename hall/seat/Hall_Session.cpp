@@ -33,7 +33,8 @@ constexpr int Backoff_Max_S = 30;
 bool retry_mends(int reason)
 {
     return reason == ACC_SEATED_ELSEWHERE || reason == ACC_BUSY || reason == ACC_STORE_FAILED ||
-           reason == ACC_NO_SEAT || reason == ACC_FULL || reason == ACC_SLOWED || reason == ACC_NOT_IDENTIFIED;
+           reason == ACC_NO_SEAT || reason == ACC_FULL || reason == ACC_SLOWED || reason == ACC_NOT_IDENTIFIED ||
+           reason == ACC_NOBODY_THERE || reason == ACC_WATCHERS_FULL;
 }
 
 } // namespace
@@ -163,6 +164,12 @@ bool Hall_Session::connect_server()
 
 void Hall_Session::identify()
 {
+    if (config_.watch) {
+        const Lobby_Look look{static_cast<WORD>(config_.watch_table), static_cast<WORD>(config_.watch_chair)};
+        log_.frame(Hop::hall_to_server, MDM_ACCOUNT, SUB_L_LOOK, &look, sizeof look);
+        stream_->send_frame(MDM_ACCOUNT, SUB_L_LOOK, &look, sizeof look);
+        return;
+    }
     if (config_.login.empty()) {
         Tbl_Join join{};
         copy_gbk_field(join.szNickName, sizeof join.szNickName, utf8_to_gbk(config_.nick).c_str());
@@ -380,9 +387,22 @@ void Hall_Session::greet_game()
         return;
     greeted_ = true;
     const std::vector<std::uint8_t> info =
-        build_server_info(own_user_, 0, static_cast<WORD>(own_chair_), TABLE_CHAIRS, false,
-                          utf8_to_gbk(config_.game_name), utf8_to_gbk(config_.room));
+        build_server_info(own_user_, static_cast<WORD>(watching_ ? config_.watch_table : 0),
+                          static_cast<WORD>(own_chair_), TABLE_CHAIRS, false, utf8_to_gbk(config_.game_name),
+                          utf8_to_gbk(config_.room));
     link_.send_packet(IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, info.data(), info.size());
+    if (watching_) {
+        // The watcher himself: a look-on user of the watched chair, the
+        // chair's players beside him as players.
+        User_Entry self;
+        self.user_id = own_user_;
+        self.table = static_cast<WORD>(config_.watch_table);
+        self.chair = static_cast<WORD>(own_chair_);
+        self.status = US_LOOKON;
+        self.nick_gbk = utf8_to_gbk(config_.nick);
+        self.name_gbk = self.nick_gbk;
+        send_user(self);
+    }
     for (const User_Entry& u : users_)
         send_user(u);
     link_.send_control(IPC_MAIN_HALL_CONTROL, IPC_SUB_ALLOW_LOOKON);
@@ -415,10 +435,11 @@ void Hall_Session::game_message(WORD main, WORD sub, const void* data, WORD size
         ready_at_ = now();
         log_.note("game ready");
     }
+    // A watcher's presses never leave: the table is not his to play.
+    if (watching_ || !stream_ || stream_->dead())
+        return;
     if (main == MDM_GAME && sub < 1024)
         ++sent_[sub];
-    if (!stream_ || stream_->dead())
-        return;
     log_.frame(Hop::hall_to_server, main, sub, data, size);
     stream_->send_frame(main, sub, data, size);
 }
@@ -576,7 +597,7 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
             identify();
             return true;
         }
-        if (retry_mends(r.nReason)) {
+        if (retry_mends(r.nReason) && !(config_.watch && r.nReason == ACC_NO_SEAT)) {
             retry_later(r.szText);
             return false;
         }
@@ -585,6 +606,28 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
         else
             fail(std::string("the server refused the login: ") + r.szText);
         return false;
+    }
+    if (frame.sub == SUB_L_LOOKING && config_.watch) {
+        if (frame.size != sizeof(Lobby_Looking))
+            return false;
+        Lobby_Looking w;
+        std::memcpy(&w, frame.data, sizeof w);
+        if (w.wChairID >= TABLE_CHAIRS)
+            return false;
+        if (watching_ && w.wChairID != own_chair_) {
+            lose_server("the server let us watch another chair; this game cannot follow");
+            return false;
+        }
+        watching_ = true;
+        watch_delay_ms_ = w.dwDelayMs;
+        own_user_ = w.dwUserID;
+        own_chair_ = w.wChairID;
+        users_.clear();
+        backoff_s_ = 1;
+        say("watching table %u chair %u, %.1f s behind", w.wTableID, w.wChairID, w.dwDelayMs / 1000.0);
+        log_.note("watching table %u chair %u as user %u", w.wTableID, w.wChairID, static_cast<unsigned>(w.dwUserID));
+        greet_game();
+        return true;
     }
     return true; // lobby records: not this hall's business
 }

@@ -57,6 +57,11 @@ struct Hall_Config
     std::string resume_token;
     int sit_table = -1;
     int sit_chair = -1;
+    // Watch a chair of a shared server instead of sitting (--watch): the
+    // game starts as a look-on user of that chair.
+    bool watch = false;
+    int watch_table = 0;
+    int watch_chair = 0;
 };
 
 class Hall_Session : public Game_Link_Handler, public Frame_Handler, public Script_Target
@@ -116,6 +121,10 @@ public:
     bool exit_due() const { return exit_due_; }
     bool server_lost() const { return server_lost_; }
     int own_chair() const { return own_chair_; }
+    // Watching: own_chair() is the watched chair; nothing the game sends
+    // leaves for the server. watch_delay_ms() is the server's delay.
+    bool watching() const { return watching_; }
+    std::uint32_t watch_delay_ms() const { return watch_delay_ms_; }
     std::uint64_t refused_packets() const { return link_.refused(); }
     const Game_Link& link() const { return link_; }
     std::size_t pending_messages() const { return pending_.size(); }
@@ -198,6 +207,8 @@ private:
     bool left_ = false;
     std::uint64_t lost_at_ = 0;
     bool identified_ = false;
+    bool watching_ = false;
+    std::uint32_t watch_delay_ms_ = 0;
     bool have_token_ = false;
     std::uint8_t token_bytes_[32] = {};
     std::uint64_t sent_[1024] = {};

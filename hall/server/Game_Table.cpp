@@ -164,12 +164,8 @@ bool Game_Table::seat(int chair, const std::string& nick_gbk, std::uint64_t now,
 
 // What a chair's game needs to play: its option, the scene, the auto-play
 // time, and everyone its hammer and gold.
-void Game_Table::greet(int chair)
+CMD_S_GameScene Game_Table::scene_now() const
 {
-    const Seat& s = seats_[chair];
-    CMD_GF_Option option{status_playing, 1};
-    send(chair, MDM_GF_FRAME, SUB_GF_OPTION, &option, sizeof option);
-
     CMD_S_GameScene scene{};
     scene.cbAct = static_cast<std::uint8_t>(act_);
     scene.dwAutoPlayDuration = rules_.auto_play_ms;
@@ -177,7 +173,16 @@ void Game_Table::greet(int chair)
         scene.cbHammerLevel[c] = seats_[c].occupied ? seats_[c].level : HAMMER_LEVEL_NONE;
         scene.lGold[c] = seats_[c].occupied ? static_cast<std::int64_t>(seats_[c].gold) : SEAT_GOLD_NONE;
     }
-    const std::vector<std::uint8_t> bytes = game_codec::encode(scene);
+    return scene;
+}
+
+void Game_Table::greet(int chair)
+{
+    const Seat& s = seats_[chair];
+    CMD_GF_Option option{status_playing, 1};
+    send(chair, MDM_GF_FRAME, SUB_GF_OPTION, &option, sizeof option);
+
+    const std::vector<std::uint8_t> bytes = game_codec::encode(scene_now());
     send(chair, MDM_GF_FRAME, SUB_GF_SCENE, bytes.data(), bytes.size());
     send_auto_play(chair);
 
@@ -186,6 +191,25 @@ void Game_Table::greet(int chair)
     level.cbLevel = s.level;
     broadcast_record(SUB_S_HAMMER_LEVEL, level);
     send_gold_rage(chair);
+}
+
+void Game_Table::picture(int chair, Table_Output& out) const
+{
+    if (chair < 0 || chair >= GAME_PLAYER || !seats_[chair].occupied)
+        return;
+    CMD_GF_Option option{status_playing, 1};
+    out.table_send(chair, MDM_GF_FRAME, SUB_GF_OPTION, &option, sizeof option);
+    const std::vector<std::uint8_t> bytes = game_codec::encode(scene_now());
+    out.table_send(chair, MDM_GF_FRAME, SUB_GF_SCENE, bytes.data(), static_cast<WORD>(bytes.size()));
+    for (int c = 0; c < GAME_PLAYER; ++c) {
+        if (!seats_[c].occupied)
+            continue;
+        CMD_S_HammerLevel level{};
+        level.wChairID = static_cast<std::uint16_t>(c);
+        level.cbLevel = seats_[c].level;
+        const std::vector<std::uint8_t> lb = game_codec::encode(level);
+        out.table_send(chair, MDM_GAME, SUB_S_HAMMER_LEVEL, lb.data(), static_cast<WORD>(lb.size()));
+    }
 }
 
 void Game_Table::hold(int chair)

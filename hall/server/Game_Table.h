@@ -143,6 +143,11 @@ public:
     // The same for a player who brings his own gold.
     bool seat(int chair, const std::string& nick_gbk, std::uint64_t now, std::uint32_t gold);
     void leave(int chair);
+    // What a newcomer at the chair is told of the table as it stands (the
+    // option, the scene, every seat's hammer), said to out alone: a
+    // watcher's starting picture, which neither the chairs nor the
+    // recorder hear.
+    void picture(int chair, Table_Output& out) const;
     // A player who dropped keeps his chair, gold, rage and hammer while he
     // is held; no mole rises for him. resume() greets his game again.
     void hold(int chair);
@@ -187,6 +192,8 @@ private:
     template <class T> void broadcast_record(WORD sub, const T& rec);
     void send_gold_rage(int chair);
     void greet(int chair);
+    // The scene record of the table as it stands.
+    CMD_S_GameScene scene_now() const;
     void send_error(int chair, std::int32_t code);
     void refuse_strike(int chair, std::int32_t code, const char* why);
     void strike(int chair, const CMD_C_Strike& rec, std::uint64_t now);

@@ -97,19 +97,21 @@ void Table_Server::Table::table_gold(int chair, std::int64_t delta, Gold_Kind ki
 
 Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const Server_Limits& limits,
                            kivn::Poll_Kind poll)
-    : limits_(limits), max_connections_(connection_slots(tables)),
-      // Ids 1 .. max_connections for the halls, 0 for the listener.
-      poll_(kivn::create_poll(poll, static_cast<int>(max_connections_ + 1))), bots_wanted_(std::clamp(bots, 0, 4)),
+    : limits_(limits), max_connections_(connection_slots(tables)), id_slots_(max_connections_ + limits.watchers),
+      // Ids 1 .. id_slots for the halls and watchers, 0 for the listener.
+      poll_(kivn::create_poll(poll, static_cast<int>(id_slots_ + 1))), bots_wanted_(std::clamp(bots, 0, 4)),
       addresses_(limits.address), bot_seed_(rules.seed * 2654435761u + 7), log_(limits.log_lines_per_minute),
-      lobby_(*this, nullptr, max_connections_)
+      lobby_(*this, nullptr, id_slots_)
 {
-    by_id_.assign(max_connections_ + 1, nullptr);
+    by_id_.assign(id_slots_ + 1, nullptr);
     for (int i = 0; i < table_count(tables); ++i) {
         Table_Rules r = rules;
         r.seed = rules.seed + static_cast<std::uint32_t>(i) * 7919u;
         tables_.push_back(std::make_unique<Table>(*this, i, r));
+        tables_.back()->delay_ms = std::min(limits.watch_delay_ms, Max_Watch_Delay_Ms);
+        tables_.back()->watchable = limits.watchers > 0;
     }
-    for (unsigned id = max_connections_; id >= 1; --id)
+    for (unsigned id = id_slots_; id >= 1; --id)
         free_ids_.push_back(id);
     for (auto& t : tables_)
         for (int i = 0; i < bots_wanted_; ++i)
@@ -131,7 +133,7 @@ bool Table_Server::listen(const std::string& host, WORD port)
     kivn::Socket_Address local;
     // A backlog that holds a whole server's worth of halls arriving at
     // once; accepts are bounded per round, so the kernel keeps the rest.
-    listener_.set_backlog(static_cast<int>(std::max(128u, max_connections_)));
+    listener_.set_backlog(static_cast<int>(std::max(128u, id_slots_)));
     listener_.set_accept_limit(limits_.accepts_per_round);
     bool open = false;
     if (port != 0) {
@@ -327,6 +329,32 @@ bool Table_Server::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fra
     c->asked_at = 0;
     if (frame.main == MDM_TABLE && frame.sub == SUB_T_HEARTBEAT)
         return true;
+    if (frame.main == MDM_ACCOUNT && frame.sub == SUB_L_LOOK) {
+        const int r = look_on(*c, frame);
+        if (r != ACC_OK) {
+            Acc_Refuse refuse{r, ""};
+            std::snprintf(refuse.szText, sizeof refuse.szText, "%s",
+                          r == ACC_NO_WATCHERS     ? "this table takes no watchers"
+                          : r == ACC_NOBODY_THERE  ? "no one sits at that chair"
+                          : r == ACC_WATCHERS_FULL ? "the server takes no more watchers"
+                          : r == ACC_ALREADY       ? "you sit at a table"
+                                                   : "no such table or chair");
+            c->stream->send_frame(MDM_ACCOUNT, SUB_A_REFUSE, &refuse, sizeof refuse);
+        }
+        return true;
+    }
+    if (c->watch_table >= 0) {
+        // A watcher's words never reach the table: it may only stop
+        // watching (to sit, join or go back to the lobby).
+        const bool sits = (frame.main == MDM_ACCOUNT && (frame.sub == SUB_L_SIT || frame.sub == SUB_L_QUICK ||
+                                                         frame.sub == SUB_L_LEAVE)) ||
+                          (frame.main == MDM_TABLE && frame.sub == SUB_T_JOIN);
+        if (!sits)
+            return true;
+        stop_watching(*c);
+        if (frame.main == MDM_ACCOUNT && frame.sub == SUB_L_LEAVE)
+            return true;
+    }
     if (frame.main == MDM_ACCOUNT) {
         if (!lobby_.on_frame(c->stream->get_event_id(), frame.sub, frame.data, frame.size, now_))
             close_connection(*c, "malformed account or lobby record");
@@ -521,6 +549,7 @@ void Table_Server::unseat(Table& t, int chair)
     seat.connection = nullptr;
     seat.user_id = 0;
     seat.nick_gbk.clear();
+    feed_all(t, MDM_TABLE, SUB_T_LEAVE, &leave, sizeof leave);
     for (const Chair& other : t.chairs)
         if (other.kind == Chair::human && other.connection && other.user_id != user_id &&
             !other.connection->stream->dead())
@@ -552,7 +581,7 @@ void Table_Server::refill_bots(Table& t, int chair)
         seat_bot(t, chair);
 }
 
-void Table_Server::send_user(Connection& to, Table& t, int chair)
+Tbl_User Table_Server::user_record(const Table& t, int chair) const
 {
     const Chair& seat = t.chairs[chair];
     Tbl_User rec{};
@@ -562,11 +591,19 @@ void Table_Server::send_user(Connection& to, Table& t, int chair)
     rec.lScore = t.game.occupied(chair) ? t.game.seat_at(chair).gold : t.game.rules().start_gold;
     rec.cbIsBot = seat.kind == Chair::robot ? 1 : 0;
     copy_gbk_field(rec.szNickName, sizeof rec.szNickName, seat.nick_gbk.c_str());
+    return rec;
+}
+
+void Table_Server::send_user(Connection& to, Table& t, int chair)
+{
+    const Tbl_User rec = user_record(t, chair);
     to.stream->send_frame(MDM_TABLE, SUB_T_ENTER, &rec, sizeof rec);
 }
 
 void Table_Server::broadcast_user(Table& t, int chair, Connection* except)
 {
+    const Tbl_User rec = user_record(t, chair);
+    feed_all(t, MDM_TABLE, SUB_T_ENTER, &rec, sizeof rec);
     for (const Chair& other : t.chairs)
         if (other.kind == Chair::human && other.connection && other.connection != except &&
             !other.connection->stream->dead())
@@ -577,6 +614,7 @@ void Table_Server::send_to_chair(Table& t, int chair, WORD main, WORD sub, const
 {
     if (observer_)
         observer_->table_message(chair, main, sub, data, size);
+    feed(t, chair, main, sub, data, size);
     Chair& seat = t.chairs[chair];
     if (seat.kind == Chair::robot && seat.bot)
         seat.bot->receive(main, sub, data, size, now_);
@@ -621,7 +659,8 @@ void Table_Server::expire_joins()
     if (waiting_ == 0)
         return;
     for (auto& c : connections_)
-        if (c->chair < 0 && !c->stream->dead() && !c->closing && now_ >= c->came_at + limits_.join_timeout_ms &&
+        if (c->chair < 0 && c->watch_table < 0 && !c->stream->dead() && !c->closing &&
+            now_ >= c->came_at + limits_.join_timeout_ms &&
             !lobby_.busy(c->stream->get_event_id())) {
             note(*c, "no join in time");
             close_connection(*c, "no join in time");
@@ -688,6 +727,8 @@ void Table_Server::reap()
             c.stream->flush(now_);
         c.stream->shut();
         ++dropped_;
+        if (c.watch_table >= 0)
+            stop_watching(c);
         const bool seated = c.chair >= 0;
         if (!seated)
             --waiting_;
@@ -775,6 +816,8 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
                     c.bot->tick(t->game, now_);
     }
     lobby_.tick(now_);
+    if (limits_.watchers > 0)
+        serve_watchers();
     expire_holds();
     expire_joins();
     sweep_idle();
@@ -989,6 +1032,8 @@ void Table_Server::lobby_describe(int table, Lobby_Table& out) const
         c.cbKind = seat.kind == Chair::robot ? 2 : seat.held_until != 0 ? 3 : 1;
         copy_gbk_field(c.szNickName, sizeof c.szNickName, seat.nick_gbk.c_str());
     }
+    out.wWatchers = static_cast<WORD>(std::min<std::size_t>(0xFFFF, t.watchers.size()));
+    out.cbNoWatchers = t.watchable ? 0 : 1;
 }
 
 bool Table_Server::lobby_held(const Player& player, WORD& table, WORD& chair) const
@@ -1005,6 +1050,237 @@ bool Table_Server::lobby_held(const Player& player, WORD& table, WORD& chair) co
                 return true;
             }
     return false;
+}
+
+// Watching. Every chair's traffic is kept for its watchers as long as the
+// table's delay asks, from a starting picture taken at most
+// watch_picture_ms before: a watcher who comes mid-game begins with the
+// latest picture that is at least the delay old, then hears what the chair
+// heard after it, each message once its time plus the delay has come on
+// the server's clock (never sooner).
+
+void Table_Server::Picture_Sink::table_send(int, WORD main, WORD sub, const void* data, WORD size)
+{
+    append_frame(*out, main, sub, data, size);
+}
+
+void Table_Server::feed(Table& t, int chair, WORD main, WORD sub, const void* data, WORD size)
+{
+    if (!t.watchable || chair < 0 || chair >= GAME_PLAYER)
+        return;
+    Feed& f = t.feeds[chair];
+    if (f.entries.empty() || f.entries.back().picture || f.entries.back().at != now_ ||
+        f.first + f.entries.size() <= f.served) {
+        f.entries.push_back(Feed_Entry{now_, false, {}});
+        t.watch_due = std::min(t.watch_due, now_ + t.delay_ms);
+    }
+    std::vector<std::uint8_t>& frames = f.entries.back().frames;
+    const std::size_t before = frames.size();
+    append_frame(frames, main, sub, data, size);
+    f.bytes += frames.size() - before;
+}
+
+void Table_Server::feed_all(Table& t, WORD main, WORD sub, const void* data, WORD size)
+{
+    for (int chair = 0; chair < GAME_PLAYER; ++chair)
+        feed(t, chair, main, sub, data, size);
+}
+
+void Table_Server::take_pictures(Table& t)
+{
+    t.picture_at = now_;
+    Picture_Sink sink;
+    for (int chair = 0; chair < GAME_PLAYER; ++chair) {
+        Feed& f = t.feeds[chair];
+        Feed_Entry e{now_, true, {}};
+        for (int other = 0; other < GAME_PLAYER; ++other)
+            if (t.chairs[other].kind != Chair::empty) {
+                const Tbl_User rec = user_record(t, other);
+                append_frame(e.frames, MDM_TABLE, SUB_T_ENTER, &rec, sizeof rec);
+            }
+        sink.out = &e.frames;
+        t.game.picture(chair, sink);
+        f.bytes += e.frames.size();
+        f.entries.push_back(std::move(e));
+        t.watch_due = std::min(t.watch_due, now_ + t.delay_ms);
+        trim_feed(t, f);
+    }
+}
+
+// Drops what no watcher needs any more: everything before the latest
+// picture that is already the delay old, and nothing a watcher has not heard.
+void Table_Server::trim_feed(Table& t, Feed& f)
+{
+    std::uint64_t keep_from = f.first;
+    for (std::size_t i = 0; i < f.entries.size(); ++i) {
+        const Feed_Entry& e = f.entries[i];
+        if (e.at + t.delay_ms > now_)
+            break;
+        if (e.picture)
+            keep_from = f.first + i;
+    }
+    const int chair = static_cast<int>(&f - t.feeds);
+    for (const Connection* w : t.watchers)
+        if (w->watch_chair == chair)
+            keep_from = std::min(keep_from, w->cursor);
+    while (f.first < keep_from && !f.entries.empty()) {
+        f.bytes -= f.entries.front().frames.size();
+        f.entries.pop_front();
+        ++f.first;
+    }
+}
+
+int Table_Server::look_on(Connection& c, const Frame_Reader::Frame& frame)
+{
+    if (frame.size != sizeof(Lobby_Look))
+        return ACC_NO_SEAT;
+    Lobby_Look ask;
+    std::memcpy(&ask, frame.data, sizeof ask);
+    if (c.chair >= 0)
+        return ACC_ALREADY;
+    if (ask.wTableID >= tables() || ask.wChairID >= GAME_PLAYER)
+        return ACC_NO_SEAT;
+    Table& t = *tables_[ask.wTableID];
+    if (!t.watchable)
+        return ACC_NO_WATCHERS;
+    if (t.chairs[ask.wChairID].kind == Chair::empty)
+        return ACC_NOBODY_THERE;
+    if (c.watch_table >= 0)
+        stop_watching(c); // another chair: the same connection follows it instead
+    if (watcher_count_ >= limits_.watchers)
+        return ACC_WATCHERS_FULL;
+    if (t.picture_at == 0 || t.feeds[ask.wChairID].entries.empty())
+        take_pictures(t);
+    // The latest picture already the delay old; else the oldest, which
+    // the watcher waits for.
+    Feed& f = t.feeds[ask.wChairID];
+    std::uint64_t start = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < f.entries.size(); ++i) {
+        if (!f.entries[i].picture)
+            continue;
+        if (!found || f.entries[i].at + t.delay_ms <= now_)
+            start = f.first + i;
+        found = true;
+        if (f.entries[i].at + t.delay_ms > now_)
+            break;
+    }
+    c.watch_table = t.index;
+    c.watch_chair = ask.wChairID;
+    c.cursor = start;
+    c.started = false;
+    c.user_id = allocate_user_id();
+    t.watchers.push_back(&c);
+    t.watch_due = 0;
+    ++watcher_count_;
+    --waiting_;
+    lobby_.table_changed(t.index);
+    const Lobby_Looking answer{c.user_id, ask.wTableID, ask.wChairID, t.delay_ms};
+    c.stream->send_frame(MDM_ACCOUNT, SUB_L_LOOKING, &answer, sizeof answer);
+    return ACC_OK;
+}
+
+void Table_Server::stop_watching(Connection& c)
+{
+    if (c.watch_table < 0)
+        return;
+    Table& t = *tables_[static_cast<std::size_t>(c.watch_table)];
+    t.watchers.erase(std::remove(t.watchers.begin(), t.watchers.end(), &c), t.watchers.end());
+    --watcher_count_;
+    ++waiting_;
+    release_user_id(c.user_id);
+    c.user_id = 0;
+    c.watch_table = -1;
+    c.watch_chair = -1;
+    c.came_at = now_;
+    lobby_.table_changed(t.index);
+}
+
+// A round serves the due tables' watchers up to its share, from where the
+// last round stopped: however many watch, a round never stands long
+// between a player's strike and its answer; what waits goes next round.
+void Table_Server::serve_watchers()
+{
+    std::uint32_t served = 0;
+    const std::size_t count = tables_.size();
+    for (std::size_t n = 0; n < count && served < limits_.watch_sends_per_round; ++n) {
+        const std::size_t index = (watch_cursor_ + n) % count;
+        Table& t = *tables_[index];
+        if (!t.watchable)
+            continue;
+        if (now_ >= t.picture_at + limits_.watch_picture_ms)
+            take_pictures(t);
+        if (now_ < t.watch_due)
+            continue;
+        if (t.watchers.empty()) {
+            t.watch_due = UINT64_MAX; // a watcher who comes looks at once
+            continue;
+        }
+        std::uint64_t next_due = UINT64_MAX;
+        for (Connection* w : t.watchers) {
+            if (w->closing || w->stream->dead())
+                continue;
+            ++served;
+            Feed& f = t.feeds[w->watch_chair];
+            std::size_t i = static_cast<std::size_t>(w->cursor - f.first);
+            for (; i < f.entries.size(); ++i) {
+                const Feed_Entry& e = f.entries[i];
+                if (e.at + t.delay_ms > now_)
+                    break;
+                if (e.picture == !w->started) {
+                    w->started = true;
+                    w->stream->send_framed(e.frames.data(), e.frames.size());
+                }
+            }
+            w->cursor = f.first + i;
+            f.served = std::max(f.served, w->cursor);
+            if (i < f.entries.size())
+                next_due = std::min(next_due, f.entries[i].at + t.delay_ms);
+            // Never waited for: a watcher that does not keep up goes.
+            const std::uint64_t backlog = w->stream->backlog_since();
+            if (w->stream->queued() > limits_.watch_backlog_bytes ||
+                (backlog && now_ >= backlog + limits_.watch_slow_ms))
+                close_connection(*w, "watcher does not keep up");
+        }
+        // What falls due within the next step goes together: a watcher's
+        // writes are a few a second, whatever the table says.
+        t.watch_due = next_due == UINT64_MAX ? next_due : std::max(next_due, now_ + limits_.watch_step_ms);
+        watch_cursor_ = index + 1;
+    }
+}
+
+void Table_Server::set_watching(int table, bool allowed, std::uint32_t delay_ms)
+{
+    if (table < 0 || table >= tables())
+        return;
+    Table& t = *tables_[static_cast<std::size_t>(table)];
+    t.delay_ms = std::min(delay_ms, Max_Watch_Delay_Ms);
+    t.watchable = allowed && limits_.watchers > 0;
+    if (!t.watchable) {
+        const std::vector<Connection*> gone = t.watchers;
+        for (Connection* w : gone) {
+            stop_watching(*w);
+            close_connection(*w, "the table stopped taking watchers");
+        }
+        for (Feed& f : t.feeds)
+            f = Feed();
+        t.picture_at = 0;
+    }
+    lobby_.table_changed(table);
+}
+
+unsigned Table_Server::watchers_at(int table) const
+{
+    return table >= 0 && table < tables() ? static_cast<unsigned>(tables_[table]->watchers.size()) : 0;
+}
+
+std::size_t Table_Server::feed_bytes() const
+{
+    std::size_t n = 0;
+    for (const auto& t : tables_)
+        for (const Feed& f : t->feeds)
+            n += f.bytes;
+    return n;
 }
 
 } // namespace hall

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <map>
@@ -95,6 +96,22 @@ struct Server_Limits
     // his connection dropped or went silent (his gold, rage, hammer kept;
     // no bot sits).
     std::uint32_t hold_ms = 60000;
+    // Watchers: how many the server takes in all; how long after a chair
+    // hears a message its watchers hear it (every table's delay at first,
+    // at most Max_Watch_Delay_Ms); how often each chair's starting picture
+    // for watchers who come later is taken. A watcher whose output has
+    // waited watch_slow_ms, or holds watch_backlog_bytes, is dropped: a
+    // watcher is never waited for.
+    std::uint32_t watchers = 1024;
+    std::uint32_t watch_delay_ms = 30000;
+    std::uint32_t watch_picture_ms = 5000;
+    std::uint32_t watch_slow_ms = 3000;
+    std::uint32_t watch_backlog_bytes = 256 * 1024;
+    // A watcher hears the chair in steps of this much (never sooner than
+    // the delay), and a round serves the watchers of due tables until this
+    // many have been served, the rest next round.
+    std::uint32_t watch_step_ms = 100;
+    std::uint32_t watch_sends_per_round = 32;
 };
 
 // What the server has done, for its operator.
@@ -163,7 +180,7 @@ public:
     int humans() const;
     unsigned connections() const;
     // Connections the server takes at once: every chair plus as many
-    // halls again waiting for their seat.
+    // halls again waiting for their seat (and, beside them, the watchers).
     unsigned max_connections() const { return max_connections_; }
     std::uint64_t dropped() const { return dropped_; }
     std::uint64_t refusals() const { return refusals_; }
@@ -178,6 +195,15 @@ public:
     bool exempt_address(const std::string& address);
     void set_bots_active(bool on);
     void set_observer(Table_Observer* observer) { observer_ = observer; }
+    // Watching: whether a table takes watchers and its delay (ms, clamped
+    // to Max_Watch_Delay_Ms). Watchers of a table that stops taking them
+    // are let go.
+    static constexpr std::uint32_t Max_Watch_Delay_Ms = 300000;
+    void set_watching(int table, bool allowed, std::uint32_t delay_ms);
+    unsigned watchers() const { return watcher_count_; }
+    unsigned watchers_at(int table) const;
+    // Bytes the tables hold for their watchers' delay.
+    std::size_t feed_bytes() const;
     // Records games: a table's game starts when its first person sits down
     // (from the table's state then) and ends when its last one leaves. The
     // function makes the recorder for a new game (null: not recorded).
@@ -194,6 +220,8 @@ public:
     void set_directory(Player_Directory* directory);
     // Rounds whose gold could not be kept.
     std::uint64_t failed_commits() const { return failed_commits_; }
+    // The server's clock as the round stands (what its records are timed by).
+    std::uint64_t now() const { return now_; }
     // Chairs held for players whose connection dropped.
     unsigned held() const { return held_chairs_; }
 
@@ -232,6 +260,28 @@ private:
         std::uint64_t flooded_total = 0;
         std::uint32_t logged = 0;
         const char* closing = nullptr; // why the server closes it
+        // A watcher: the chair it follows and the next feed entry it hears.
+        int watch_table = -1;
+        int watch_chair = -1;
+        std::uint64_t cursor = 0;
+        bool started = false; // its starting picture has gone out
+    };
+
+    // What a chair hears, kept for its watchers: each message with the
+    // time it was said, and now and then a starting picture (users and
+    // scene as they stood then) a new watcher begins with.
+    struct Feed_Entry
+    {
+        std::uint64_t at;
+        bool picture;
+        std::vector<std::uint8_t> frames; // framed, back to back
+    };
+    struct Feed
+    {
+        std::deque<Feed_Entry> entries;
+        std::uint64_t first = 0; // sequence number of entries.front()
+        std::size_t bytes = 0;
+        std::uint64_t served = 0; // entries before this have gone to a watcher
     };
 
     struct Chair
@@ -259,9 +309,34 @@ private:
         Game_Table game;
         Chair chairs[GAME_PLAYER];
         std::unique_ptr<Table_Recorder> record; // while a game is recorded
+        bool watchable = true;
+        std::uint32_t delay_ms = 0;
+        Feed feeds[GAME_PLAYER];
+        std::vector<Connection*> watchers;
+        std::uint64_t picture_at = 0; // when the last starting pictures were taken
+        // The earliest time something waits to go to its watchers (0: look
+        // now): a round looks at a table's watchers only then.
+        std::uint64_t watch_due = 0;
+    };
+
+    // Collects what Game_Table::picture says into a feed entry.
+    struct Picture_Sink : Table_Output
+    {
+        std::vector<std::uint8_t>* out = nullptr;
+        void table_send(int, WORD main, WORD sub, const void* data, WORD size) override;
+        void table_refused(int, const char*) override {}
+        void table_gold(int, std::int64_t, Gold_Kind) override {}
     };
 
     bool join(Connection& c, const Frame_Reader::Frame& frame);
+    // A hall's ask to watch a chair; an Account_Refusal, ACC_OK once it watches.
+    int look_on(Connection& c, const Frame_Reader::Frame& frame);
+    void stop_watching(Connection& c);
+    void feed(Table& t, int chair, WORD main, WORD sub, const void* data, WORD size);
+    void feed_all(Table& t, WORD main, WORD sub, const void* data, WORD size);
+    void take_pictures(Table& t);
+    void serve_watchers();
+    void trim_feed(Table& t, Feed& f);
     // Seats a connection (table < 0: the first free chair); an
     // Account_Refusal, ACC_OK once seated.
     int sit(Connection& c, int table, int chair);
@@ -288,6 +363,7 @@ private:
     std::uint64_t round_share() const;
     void seat_bot(Table& t, int chair);
     void unseat(Table& t, int chair);
+    Tbl_User user_record(const Table& t, int chair) const;
     void send_user(Connection& to, Table& t, int chair);
     void broadcast_user(Table& t, int chair, Connection* except);
     void send_to_chair(Table& t, int chair, WORD main, WORD sub, const void* data, WORD size);
@@ -303,6 +379,7 @@ private:
     Server_Limits limits_;
     std::vector<std::unique_ptr<Table>> tables_;
     unsigned max_connections_;
+    unsigned id_slots_; // the players' connections and the watchers'
     std::unique_ptr<kivn::Poll> poll_;
     Deferred_Listen listener_;
     std::vector<std::unique_ptr<Connection>> connections_;
@@ -338,6 +415,8 @@ private:
     std::vector<std::pair<int, int>> touched_; // chairs whose gold moved this round
     std::uint64_t failed_commits_ = 0;
     unsigned held_chairs_ = 0; // chairs held for dropped players
+    unsigned watcher_count_ = 0;
+    std::size_t watch_cursor_ = 0; // the table the next round's watchers start at
 };
 
 } // namespace hall

@@ -53,11 +53,18 @@ bool Frame_Stream::send_frame(WORD main, WORD sub, const void* data, std::size_t
     std::vector<std::uint8_t> bytes;
     if (!append_frame(bytes, main, sub, data, size))
         return false;
-    if (out_.length() + bytes.size() > Out_Limit) {
+    return send_framed(bytes.data(), bytes.size());
+}
+
+bool Frame_Stream::send_framed(const std::uint8_t* bytes, std::size_t size)
+{
+    if (dead_)
+        return false;
+    if (out_.length() + size > Out_Limit) {
         kill("peer does not read: its output passed the limit");
         return false;
     }
-    if (out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size())) != bytes.size()) {
+    if (out_.write(reinterpret_cast<const char*>(bytes), static_cast<unsigned>(size)) != size) {
         kill("out of memory");
         return false;
     }

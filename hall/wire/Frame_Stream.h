@@ -59,6 +59,8 @@ public:
     // socket takes now. False when the stream is dead or the frame is
     // refused.
     bool send_frame(WORD main, WORD sub, const void* data, std::size_t size);
+    // The same for frames framed already (one or more, back to back).
+    bool send_framed(const std::uint8_t* bytes, std::size_t size);
     // Batched: frames wait for flush(). now_ms dates output the peer has
     // not taken yet (see backlog_since()).
     void set_batched(bool on) { batched_ = on; }

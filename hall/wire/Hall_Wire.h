@@ -119,6 +119,8 @@ constexpr WORD SUB_L_TOP_ASK = 11;  // hall -> server: (no payload) the ranking
 constexpr WORD SUB_L_TOP = 12;      // server -> hall: Lobby_Top header + Lobby_Rank_Entry entries
 constexpr WORD SUB_L_RANK = 13;     // server -> hall: Lobby_Rank, the hall's own place
 constexpr WORD SUB_L_QUICK = 14;    // hall -> server: (no payload) quick seat, as Tbl_Join
+constexpr WORD SUB_L_LOOK = 15;     // hall -> server: Lobby_Look, watch a table's chair
+constexpr WORD SUB_L_LOOKING = 16;  // server -> hall: Lobby_Looking, the watch begins
 
 // Why an account record was refused (Acc_Refuse::nReason).
 enum Account_Refusal : int {
@@ -138,6 +140,9 @@ enum Account_Refusal : int {
     ACC_NO_SEAT = 13,      // the table or chair asked for is not free
     ACC_NOT_IDENTIFIED = 14,
     ACC_FULL = 15,         // every table is full
+    ACC_NOBODY_THERE = 16, // no one sits at the chair asked to watch
+    ACC_NO_WATCHERS = 17,  // the table refuses watchers
+    ACC_WATCHERS_FULL = 18, // the server takes no more watchers
 };
 
 constexpr std::size_t Acc_Name_Size = 64;
@@ -188,6 +193,17 @@ struct Lobby_Sit
     WORD wChairID;
 };
 
+// The chair a watcher follows (the same layout as a sit).
+using Lobby_Look = Lobby_Sit;
+
+struct Lobby_Looking
+{
+    DWORD dwUserID;  // the watcher's own id at that table
+    WORD wTableID;
+    WORD wChairID;
+    DWORD dwDelayMs; // everything the chair hears reaches the watcher this much later
+};
+
 struct Lobby_Watch
 {
     BYTE cbOn;
@@ -212,6 +228,7 @@ struct Lobby_Table
     WORD wTableID;
     WORD wWatchers;
     Lobby_Chair Chairs[TABLE_CHAIRS];
+    BYTE cbNoWatchers; // 1: the table refuses watchers
 };
 
 struct Lobby_Top
@@ -242,7 +259,8 @@ static_assert(sizeof(Acc_Resume) == 36, "resume record");
 static_assert(sizeof(Acc_Welcome) == 82, "welcome record");
 static_assert(sizeof(Acc_Refuse) == 128, "account refusal record");
 static_assert(sizeof(Lobby_Chair) == 45, "lobby chair");
-static_assert(sizeof(Lobby_Table) == 184, "lobby table");
+static_assert(sizeof(Lobby_Table) == 185, "lobby table");
+static_assert(sizeof(Lobby_Looking) == 12, "look-on record");
 static_assert(sizeof(Lobby_Rank_Entry) == 44, "ranking entry");
 static_assert(sizeof(Lobby_Rank) == 16, "own rank record");
 

@@ -20,6 +20,7 @@ struct Sink : ClientKernelSink
     int closes = 0;
     std::vector<std::uint8_t> scene;
     BYTE scene_status = 0;
+    BYTE scene_lookon = 0;
 
     void on_reset() override { events.push_back("reset"); }
     void on_close(int) override { ++closes; }
@@ -29,9 +30,10 @@ struct Sink : ClientKernelSink
         return c->wMainCmdID == MDM_GAME;
     }
     bool on_ipc_packet(const IPC_Header*, const void*, WORD, Window_Handle) override { return false; }
-    bool on_game_scene(BYTE status, BYTE, const void* data, WORD size) override
+    bool on_game_scene(BYTE status, BYTE lookon, const void* data, WORD size) override
     {
         scene_status = status;
+        scene_lookon = lookon;
         scene.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
         return true;
     }

@@ -345,3 +345,74 @@ TEST(Stale_Files, AKilledHallsBlockAndWindowSocketGoAtTheNextStart)
     // The live hall's own files are kept.
     EXPECT_TRUE(kive::platform::is_window(session.window()));
 }
+
+// A hall that watches a shared server's chair hands its game a look-on
+// user of that chair beside the chair's players, the chair's scene and
+// traffic; what the game sends never reaches the server.
+TEST_F(Link_Test, AWatchingHallGivesTheGameALookOnUserOfTheWatchedChair)
+{
+    hall::Table_Rules rules;
+    rules.seed = 9;
+    hall::Server_Limits limits;
+    limits.watch_delay_ms = 200;
+    limits.watch_picture_ms = 100;
+    hall::Table_Server server(rules, 3, 1, limits);
+    server.set_log(nullptr);
+    ASSERT_TRUE(server.listen("127.0.0.1", 0));
+    hall::Hall_Config config;
+    config.server_port = server.port();
+    config.watch = true;
+    config.watch_chair = 2;
+    config.nick = "看客";
+    static int count = 0;
+    config.token = "hall-watch-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    session = std::make_unique<hall::Hall_Session>(config);
+    std::string error;
+    ASSERT_TRUE(session->start(error)) << error;
+    kernel.set_sink(&sink);
+    ASSERT_TRUE(kernel.init(("/RoomToken:" + session->token()).c_str()));
+    const auto start = std::chrono::steady_clock::now();
+    const auto clock = [&] {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    };
+    const auto run = [&](auto done) {
+        const std::uint64_t until = clock() + 4000;
+        while (clock() < until) {
+            server.run_once(1000, clock());
+            session->run_once(1000);
+            kernel.drain_packets();
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(run([&] { return session->game_ready() && !sink.scene.empty(); }));
+    EXPECT_TRUE(session->watching());
+    EXPECT_EQ(session->watch_delay_ms(), 200u);
+    EXPECT_EQ(server.watchers(), 1u);
+    EXPECT_TRUE(kernel.is_lookon());
+    EXPECT_EQ(kernel.own_chair(), 2);
+    EXPECT_EQ(sink.scene_lookon, 1);
+    ASSERT_NE(kernel.user_by_chair(2), nullptr);
+    EXPECT_EQ(kernel.user_by_chair(2)->cbUserStatus, US_PLAY);
+    EXPECT_EQ(hall::gbk_to_utf8(kernel.user_by_chair(2)->szNickName), "雷神老李");
+    // The watched chair's game goes on in the watcher's game.
+    sink.messages.clear();
+    ASSERT_TRUE(run([&] {
+        for (auto& m : sink.messages)
+            if (m.first == MDM_GAME)
+                return true;
+        return false;
+    }));
+    const std::uint64_t heard = server.counters().frames_in;
+    CMD_C_Strike strike{};
+    strike.cbCount = 1;
+    // A look-on game refuses the send itself; should one get through, the
+    // hall drops it: either way nothing reaches the server.
+    (void)kernel.send_socket_data(MDM_GAME, SUB_C_STRIKE, &strike, sizeof strike);
+    const std::uint64_t until = clock() + 300;
+    run([&] { return clock() >= until; });
+    EXPECT_EQ(session->script_sent(SUB_C_STRIKE), 0u);
+    EXPECT_EQ(server.counters().frames_in, heard); // not a frame came from the watcher
+}
