@@ -139,8 +139,7 @@ struct Bench_Options
 // reads whatever comes, as fast as it comes. It writes how many began
 // watching to ready_fd once all have asked (or the time ran out), then
 // reads on until told to stop; its last figures go to the same pipe.
-struct Watch_Figures
-{
+struct Watch_Figures {
     long watching = 0;
     long refused = 0;
     long closed = 0;
@@ -210,7 +209,8 @@ void run_watchers(WORD port, int count, int tables, int ready_fd)
                 pump(10);
     }
     while (!stop_watchers) {
-        if (!told && (f.watching + f.refused + f.closed >= static_cast<long>(fds.size()) || hall::steady_us() > give_up)) {
+        if (!told &&
+            (f.watching + f.refused + f.closed >= static_cast<long>(fds.size()) || hall::steady_us() > give_up)) {
             told = true;
             (void)::write(ready_fd, &f.watching, sizeof f.watching);
         }
@@ -359,7 +359,8 @@ Phase run_phase(const Bench_Options& o, const std::string& attack, int watchers 
                 long watching = 0;
                 while (::read(watch_pipe, &watching, sizeof watching) != sizeof watching)
                     client.run_once(1000);
-                const std::uint64_t flowing = hall::steady_us() + static_cast<std::uint64_t>(o.watch_delay * 1e6) + 2000000;
+                const std::uint64_t flowing =
+                    hall::steady_us() + static_cast<std::uint64_t>(o.watch_delay * 1e6) + 2000000;
                 while (hall::steady_us() < flowing)
                     client.run_once(1000);
                 phase.server_kb_after = resident_kb(child);

@@ -60,8 +60,8 @@ std::string hall_usage()
     u += "  --watch HOST:PORT     watch a chair of a shared server's table, as a look-on user\n";
     u += "                        (default: sit and play)\n";
     u += "  --table T             the table --watch follows (default " + n(d.config.watch_table) + ")\n";
-    u += "  --chair C             the chair --watch or --replay follows, 0..3 (default " +
-         n(d.config.watch_chair) + ")\n";
+    u += "  --chair C             the chair --watch or --replay follows, 0..3 (default " + n(d.config.watch_chair) +
+         ")\n";
     u += "  --watch-delay SECONDS how far behind the players watchers of --serve hear the\n";
     u += "                        game, 0..300 (default " + n(d.limits.watch_delay_ms / 1000.0) + ")\n";
     u += "  --no-watchers T|all   a table of --serve that takes no watchers (default: every\n";

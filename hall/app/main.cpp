@@ -66,7 +66,8 @@ int serve(const hall::Hall_Options& o)
             return 1;
         }
     for (int t = 0; t < server.tables(); ++t)
-        if (o.no_watchers || std::find(o.no_watch_tables.begin(), o.no_watch_tables.end(), t) != o.no_watch_tables.end())
+        if (o.no_watchers ||
+            std::find(o.no_watch_tables.begin(), o.no_watch_tables.end(), t) != o.no_watch_tables.end())
             server.set_watching(t, false, o.limits.watch_delay_ms);
     if (!server.listen(o.serve_host, o.serve_port)) {
         std::fprintf(stderr, "thumpit-hall: cannot listen on %s:%u\n", o.serve_host.c_str(), o.serve_port);

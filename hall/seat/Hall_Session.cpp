@@ -386,10 +386,9 @@ void Hall_Session::greet_game()
     if (greeted_ || !hello_ || own_chair_ < 0)
         return;
     greeted_ = true;
-    const std::vector<std::uint8_t> info =
-        build_server_info(own_user_, static_cast<WORD>(watching_ ? config_.watch_table : 0),
-                          static_cast<WORD>(own_chair_), TABLE_CHAIRS, false, utf8_to_gbk(config_.game_name),
-                          utf8_to_gbk(config_.room));
+    const std::vector<std::uint8_t> info = build_server_info(
+        own_user_, static_cast<WORD>(watching_ ? config_.watch_table : 0), static_cast<WORD>(own_chair_), TABLE_CHAIRS,
+        false, utf8_to_gbk(config_.game_name), utf8_to_gbk(config_.room));
     link_.send_packet(IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, info.data(), info.size());
     if (watching_) {
         // The watcher himself: a look-on user of the watched chair, the

@@ -346,8 +346,8 @@ bool Table_Server::on_frame(Frame_Stream& stream, const Frame_Reader::Frame& fra
     if (c->watch_table >= 0) {
         // A watcher's words never reach the table: it may only stop
         // watching (to sit, join or go back to the lobby).
-        const bool sits = (frame.main == MDM_ACCOUNT && (frame.sub == SUB_L_SIT || frame.sub == SUB_L_QUICK ||
-                                                         frame.sub == SUB_L_LEAVE)) ||
+        const bool sits = (frame.main == MDM_ACCOUNT &&
+                           (frame.sub == SUB_L_SIT || frame.sub == SUB_L_QUICK || frame.sub == SUB_L_LEAVE)) ||
                           (frame.main == MDM_TABLE && frame.sub == SUB_T_JOIN);
         if (!sits)
             return true;
@@ -660,8 +660,7 @@ void Table_Server::expire_joins()
         return;
     for (auto& c : connections_)
         if (c->chair < 0 && c->watch_table < 0 && !c->stream->dead() && !c->closing &&
-            now_ >= c->came_at + limits_.join_timeout_ms &&
-            !lobby_.busy(c->stream->get_event_id())) {
+            now_ >= c->came_at + limits_.join_timeout_ms && !lobby_.busy(c->stream->get_event_id())) {
             note(*c, "no join in time");
             close_connection(*c, "no join in time");
         }

@@ -270,14 +270,12 @@ private:
     // What a chair hears, kept for its watchers: each message with the
     // time it was said, and now and then a starting picture (users and
     // scene as they stood then) a new watcher begins with.
-    struct Feed_Entry
-    {
+    struct Feed_Entry {
         std::uint64_t at;
         bool picture;
         std::vector<std::uint8_t> frames; // framed, back to back
     };
-    struct Feed
-    {
+    struct Feed {
         std::deque<Feed_Entry> entries;
         std::uint64_t first = 0; // sequence number of entries.front()
         std::size_t bytes = 0;
@@ -320,8 +318,7 @@ private:
     };
 
     // Collects what Game_Table::picture says into a feed entry.
-    struct Picture_Sink : Table_Output
-    {
+    struct Picture_Sink : Table_Output {
         std::vector<std::uint8_t>* out = nullptr;
         void table_send(int, WORD main, WORD sub, const void* data, WORD size) override;
         void table_refused(int, const char*) override {}

@@ -139,9 +139,9 @@ enum Account_Refusal : int {
     ACC_ALREADY = 12,      // the connection is already somebody
     ACC_NO_SEAT = 13,      // the table or chair asked for is not free
     ACC_NOT_IDENTIFIED = 14,
-    ACC_FULL = 15,         // every table is full
-    ACC_NOBODY_THERE = 16, // no one sits at the chair asked to watch
-    ACC_NO_WATCHERS = 17,  // the table refuses watchers
+    ACC_FULL = 15,          // every table is full
+    ACC_NOBODY_THERE = 16,  // no one sits at the chair asked to watch
+    ACC_NO_WATCHERS = 17,   // the table refuses watchers
     ACC_WATCHERS_FULL = 18, // the server takes no more watchers
 };
 
@@ -196,9 +196,8 @@ struct Lobby_Sit
 // The chair a watcher follows (the same layout as a sit).
 using Lobby_Look = Lobby_Sit;
 
-struct Lobby_Looking
-{
-    DWORD dwUserID;  // the watcher's own id at that table
+struct Lobby_Looking {
+    DWORD dwUserID; // the watcher's own id at that table
     WORD wTableID;
     WORD wChairID;
     DWORD dwDelayMs; // everything the chair hears reaches the watcher this much later

@@ -19,16 +19,14 @@ using namespace hall_test;
 
 namespace {
 
-struct Heard
-{
+struct Heard {
     WORD main, sub;
     std::vector<std::uint8_t> bytes;
     std::uint64_t at; // the server's clock when the chair was told
 };
 
 // Everything chair 0 is told, with the server's time.
-struct Chair_Log : hall::Table_Observer
-{
+struct Chair_Log : hall::Table_Observer {
     hall::Table_Server* server = nullptr;
     std::vector<Heard> heard;
     void table_message(int chair, WORD main, WORD sub, const void* data, WORD size) override
@@ -50,8 +48,7 @@ hall::Server_Limits watch_limits(std::uint32_t delay_ms)
     return l;
 }
 
-struct Watch_Test : Server_Test
-{
+struct Watch_Test : Server_Test {
     Chair_Log log;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
@@ -95,7 +92,8 @@ struct Watch_Test : Server_Test
     static int refusal_of(const Raw_Client& c)
     {
         for (const Sent& s : c.frames)
-            if (s.main == hall::MDM_ACCOUNT && s.sub == hall::SUB_A_REFUSE && s.bytes.size() == sizeof(hall::Acc_Refuse)) {
+            if (s.main == hall::MDM_ACCOUNT && s.sub == hall::SUB_A_REFUSE &&
+                s.bytes.size() == sizeof(hall::Acc_Refuse)) {
                 hall::Acc_Refuse r;
                 std::memcpy(&r, s.bytes.data(), sizeof r);
                 return r.nReason;
@@ -180,8 +178,8 @@ TEST_F(Watch_Test, AWatcherHearsTheChairNoSoonerThanTheDelayAndBeginsWithAPictur
         if (f.main != MDM_GAME)
             continue;
         std::size_t j = at;
-        while (j < log.heard.size() && !(log.heard[j].main == f.main && log.heard[j].sub == f.sub &&
-                                         log.heard[j].bytes == f.bytes))
+        while (j < log.heard.size() &&
+               !(log.heard[j].main == f.main && log.heard[j].sub == f.sub && log.heard[j].bytes == f.bytes))
             ++j;
         ASSERT_LT(j, log.heard.size()) << "a message the chair never heard, frame " << k;
         EXPECT_GE(stamps[k], log.heard[j].at + delay) << "frame " << k << " came early";
@@ -239,11 +237,14 @@ TEST_F(Watch_Test, RefusalsAndTheTableListShowWatchers)
     player->join("player");
     run(200);
 
-    struct Case { WORD table, chair; int reason; };
+    struct Case {
+        WORD table, chair;
+        int reason;
+    };
     const Case cases[] = {
-        {1, 0, hall::ACC_NO_WATCHERS},  // the table refuses watchers
-        {5, 0, hall::ACC_NO_SEAT},      // no such table
-        {0, 9, hall::ACC_NO_SEAT},      // no such chair
+        {1, 0, hall::ACC_NO_WATCHERS}, // the table refuses watchers
+        {5, 0, hall::ACC_NO_SEAT},     // no such table
+        {0, 9, hall::ACC_NO_SEAT},     // no such chair
     };
     for (const Case& k : cases) {
         auto w = connect();
