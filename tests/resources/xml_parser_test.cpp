@@ -109,7 +109,7 @@ TEST(Tiny_Xml_Document, RefusesWhatDoesNotParse)
                                  std::string("<a>\0</a>", 8), deep};
     for (const std::string& text : cases) {
         const Parse_Result r = parse_text(text);
-        // The spec's words, then where the library stopped and why.
+        // The parser's own message first, then where the library stopped and why.
         EXPECT_EQ(r.error.rfind(std::string(parse_error) + "(line ", 0), 0u) << r.error;
         EXPECT_NE(r.error.find("Error=XML_"), std::string::npos) << r.error;
         EXPECT_TRUE(r.calls.empty());
