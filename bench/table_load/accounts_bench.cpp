@@ -14,6 +14,7 @@
 #include "accounts/Account_Service.h"
 #include "accounts/Secrets.h"
 #include "accounts/Store_Sqlite.h"
+#include "Process_Figures.h"
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
 
@@ -34,51 +35,12 @@
 
 namespace {
 
+using bench_table::cpu_seconds;
+using bench_table::preemptions;
+using bench_table::raise_descriptor_limit;
+
 volatile sig_atomic_t stop_server = 0;
 void on_term(int) { stop_server = 1; }
-
-void raise_descriptor_limit()
-{
-    rlimit files;
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
-}
-
-// The server's user and system CPU seconds so far.
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    // Fields after the name: state is field 3; utime and stime are 14, 15.
-    const char* p = line.c_str() + close + 2;
-    unsigned long long utime = 0, stime = 0;
-    int field = 3;
-    while (*p && field < 14) {
-        if (*p++ == ' ')
-            ++field;
-    }
-    std::sscanf(p, "%llu %llu", &utime, &stime);
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// The process's involuntary context switches so far (it was runnable and
-// another task took its core: on a shared machine the main cause of a long
-// round trip).
-unsigned long long preemptions(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, 27, "nonvoluntary_ctxt_switches:") == 0)
-            return std::strtoull(line.c_str() + 27, nullptr, 10);
-    return 0;
-}
 
 double load_average()
 {
