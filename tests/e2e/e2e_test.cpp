@@ -188,10 +188,17 @@ long strike_until_paid(Hall_Run& run, const std::string& log)
             return -1;
         from = up + 1;
         const int hole = static_cast<int>(field_of(e2e::log_lines(log)[up], "hole"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // The game shows the mole only after its own pause (up to 3 s):
+        // a person keeps swinging at the hole until it is out.
         const Point aim = strike_point(hole);
-        run.click_scene(aim.x, aim.y);
-        const int paid = e2e::wait_log_line(log, "hall>game ipc 1/2 100/103 size=28 " + chair + " kind=0 count=1", up, 3);
+        int paid = -1;
+        for (int swing = 0; swing < 9 && paid < 0; ++swing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            run.click_scene(aim.x, aim.y);
+            paid = e2e::wait_log_line(log, "hall>game ipc 1/2 100/103 size=28 " + chair + " kind=0 count=1", up, 0.3);
+        }
+        if (paid < 0)
+            paid = e2e::wait_log_line(log, "hall>game ipc 1/2 100/103 size=28 " + chair + " kind=0 count=1", up, 3);
         if (paid < 0)
             continue;
         const int told = e2e::wait_log_line(log, "hall>game ipc 1/2 100/105 size=12 " + chair + " gold=", paid, 3);
