@@ -272,7 +272,9 @@ void Info_Layer::update_seat_marks()
 {
     if (!rank_marks_[0])
         return;
-    const std::uint16_t own = local_chair();
+    // A watcher sees the watched chair's view, but that chair is not him:
+    // the "me" tag stays off.
+    const std::uint16_t own = watching() ? INVALID_CHAIR : local_chair();
     for (int c = 0; c < GAME_PLAYER; ++c) {
         const int rank = seat_rank(c);
         rank_marks_[c]->set_visible(rank > 0);
@@ -315,7 +317,7 @@ void Info_Layer::show_mole_icon(std::uint16_t chair_id, bool shown)
     kive::Sprite* icon = mole_icons_[chair_id];
     if (!shown)
         icon_shows_mole_[chair_id] = false;
-    else if (chair_id == local_chair() && !icon_shows_mole_[chair_id]) {
+    else if (chair_id == local_chair() && !watching() && !icon_shows_mole_[chair_id]) {
         icon->set_scale(kive::Size(1.0f, 1.0f));
         icon->set_resource(own_face_name);
     }
@@ -456,6 +458,8 @@ std::uint16_t Info_Layer::local_chair() const
 {
     return kernel_ ? kernel_->own_chair() : INVALID_CHAIR;
 }
+
+bool Info_Layer::watching() const { return kernel_ && kernel_->is_lookon(); }
 
 kive::Point Info_Layer::reward_origin(int hole) const
 {

@@ -114,6 +114,8 @@ public:
 private:
     static bool valid_chair(std::uint16_t chair_id);
     std::uint16_t local_chair() const;
+    // The game shows a watched chair, not the player's own.
+    bool watching() const;
     kive::Point reward_origin(int hole) const;
     void play_grading_sound(const std::string& name);
     // A "+gold" label at from, floating to from + (0, 40) over 0.7 s.

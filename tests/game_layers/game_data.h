@@ -31,9 +31,11 @@ public:
     };
 
     WORD own_chair() const override { return chair; }
+    bool is_lookon() const override { return lookon; }
     bool send_socket_data(WORD main, WORD sub, const void* data, WORD size) override;
 
     WORD chair = INVALID_CHAIR;
+    bool lookon = false; // a watcher of chair
     std::vector<Sent> sent;
 };
 

@@ -417,6 +417,25 @@ TEST_F(Info, TheOwnPanelShowsTheOwnFaceUntilTheFirstFinishedMole)
     EXPECT_TRUE(shows(own, "CharHeadBk"));
 }
 
+// A watcher sees the watched chair's panel as that chair's: no "me" tag
+// and no face of his own on it.
+TEST_F(Info, AWatcherSeesTheWatchedPanelWithoutTheOwnMarks)
+{
+    kernel_.lookon = true;
+    for (WORD chair = 0; chair < GAME_PLAYER; ++chair) {
+        layer_.set_seat_name(chair, "p" + std::to_string(chair));
+        layer_.set_seat_gold(chair, 100 * (chair + 1));
+        layer_.show_mole_icon(chair, true);
+    }
+    for (int chair = 0; chair < GAME_PLAYER; ++chair) {
+        EXPECT_FALSE(layer_.own_mark(chair)->is_visible()) << chair;
+        EXPECT_FALSE(shows(layer_.mole_icon(chair), "CharHeadBk")) << chair;
+    }
+    EXPECT_TRUE(layer_.rank_mark(kernel_.chair)->is_visible()) << "the places stay";
+    layer_.show_panel_reward(kernel_.chair, 12, 4, 2, 0);
+    EXPECT_TRUE(shows(layer_.mole_icon(kernel_.chair), "Mole2_10")) << "the watched player's finished mole";
+}
+
 TEST_F(Info, PanelTexts)
 {
     layer_.set_seat_name(0, "张三");
