@@ -62,6 +62,9 @@ std::string mole_icon_name(int kind) { return "Mole" + std::to_string(kind) + "_
 // The player's own face, the portrait of the head window; it fills the
 // panel's round pad at its own size.
 constexpr const char* own_face_name = "CharHeadBk";
+// How far the watch banner's band reaches past its text.
+constexpr float watch_band_pad_x = 24.0f;
+constexpr float watch_band_pad_y = 6.0f;
 
 kive::Label* make_label(const std::string& font, const kive::Point& position)
 {
@@ -165,6 +168,7 @@ void Info_Layer::destroy_children()
         delete get_child(0);
     background_ = nullptr;
     watch_banner_ = nullptr;
+    watch_band_ = nullptr;
     for (int c = 0; c < GAME_PLAYER; ++c) {
         hammer_icons_[c] = nullptr;
         mole_icons_[c] = nullptr;
@@ -396,13 +400,25 @@ void Info_Layer::set_watch_banner(const std::string& text)
     if (!watch_banner_) {
         if (text.empty())
             return;
-        // Over the field, just below the seat panels and the rage bar.
+        // Over the field, just below the seat panels and the rage bar, on
+        // the system text's shaded band: the pale letters stay readable
+        // over clouds, snow and sand.
+        watch_band_ = new kive::Sprite("BonusBand");
+        watch_band_->set_hot(kive::Point(0.5f, 0.5f));
+        watch_band_->set_position(kive::Point(512, 585));
+        insert_child(watch_band_, -1);
         watch_banner_ = make_label("msyhbd2", kive::Point(512, 585));
         watch_banner_->set_hot(kive::Point(0.5f, 0.5f));
         insert_child(watch_banner_, -1);
     }
     watch_banner_->set_text(text);
     watch_banner_->set_visible(!text.empty());
+    const kive::Size& size = watch_banner_->get_size();
+    const kive::Size& band = watch_band_->get_size();
+    if (band.width > 0 && band.height > 0)
+        watch_band_->set_scale(kive::Size((size.width + 2 * watch_band_pad_x) / band.width,
+                                          (size.height + 2 * watch_band_pad_y) / band.height));
+    watch_band_->set_visible(!text.empty() && size.width > 0);
 }
 
 // One number floats at a place (a panel, a hole) at a time: a new reward

@@ -132,6 +132,7 @@ private:
 
     kive::Sprite* background_ = nullptr;
     kive::Label* watch_banner_ = nullptr;
+    kive::Sprite* watch_band_ = nullptr; // under the banner
     kive::Sprite* hammer_icons_[GAME_PLAYER] = {};
     kive::Sprite* mole_icons_[GAME_PLAYER] = {};
     kive::Sprite* seat_lights_[GAME_PLAYER] = {};

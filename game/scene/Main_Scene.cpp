@@ -23,6 +23,9 @@
 
 namespace {
 
+// The texts' files, shared with the hall's lobby window.
+constexpr const char* STRINGS_FOLDER = "./thumpit/Lobby";
+
 // The hall's nickname (GBK, at most 32 bytes) as the screen text the seat
 // panel shows.
 std::string nickname(const tagUserData& user)
@@ -88,6 +91,8 @@ bool Main_Scene::initialise()
 {
     kive::Scene::initialise();
     scene_map_.read_file(SCENE_MAP_FILE);
+    set_language(
+        kive::locale_language(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LANG"), {"en", "zh"}, "zh"));
     if (kive::Mouse_Cursor* cursor = kive::Mouse_Cursor::singleton())
         cursor->hide();
 
@@ -393,10 +398,19 @@ std::string Main_Scene::watch_banner_text() const
         return std::string();
     CClientKernel* kernel = client_kernel();
     const tagUserData* player = kernel->user_by_chair(kernel->own_chair());
-    std::string text = "watching " + (player ? nickname(*player) : std::string());
+    std::string text = texts_.format("watching", {player ? nickname(*player) : std::string()});
     if (!kernel->allow_lookon())
-        text += " (watching not allowed)";
+        text += " " + texts_.text("watching_refused");
     return text;
+}
+
+void Main_Scene::set_language(const std::string& language)
+{
+    std::string error;
+    if (!texts_.load(STRINGS_FOLDER, language, error))
+        log_debug("%s", error.c_str());
+    if (watching_)
+        update_watch_view();
 }
 
 void Main_Scene::update_watch_view()

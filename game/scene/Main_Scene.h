@@ -20,6 +20,7 @@
 
 #include "KiveInput.h"
 #include "KiveScene.h"
+#include "KiveStrings.h"
 #include "KiveTimer.h"
 
 #include <cstdint>
@@ -135,6 +136,9 @@ public:
     bool watching() const;
     // The watch banner's text, empty while playing.
     std::string watch_banner_text() const;
+    // The language of the game's few texts of its own ("zh" or "en"; the
+    // locale's at start), read from the strings files the lobby uses.
+    void set_language(const std::string& language);
 
     std::int32_t state() const { return state_; }
     std::uint8_t hammer_level() const { return hammer_level_; }
@@ -275,6 +279,7 @@ private:
     int weather_ = WEATHER_CLEAR;
     bool watching_ = false; // the view shown is a watcher's
     WORD watched_chair_ = 0xFFFF;
+    kive::Strings texts_;
 };
 
 // The hammer sprite's place when the scene starts.

@@ -28,6 +28,7 @@ protected:
     void SetUp() override
     {
         Scene_Test::SetUp();
+        scene().set_language("en");
         hall_packet(3, 1, hall_test::Fake_Hall::user_record(9, TABLE, WATCHED, 2, "Bob"));
         hall_packet(3, 1, hall_test::Fake_Hall::user_record(11, TABLE, 3, 2, "Cleo"));
         watch(WATCHED);
@@ -93,6 +94,14 @@ protected:
 
 TEST_F(Watch, TheBannerNamesTheWatchedPlayerAndHisChairIsShown)
 {
+    EXPECT_EQ(banner(), "watching Bob");
+    // A Chinese player reads it in his language, from the lobby's texts.
+    scene().set_language("zh");
+    EXPECT_EQ(banner(), "正在旁观 Bob");
+    lookon_control(9, 0);
+    EXPECT_EQ(banner(), "正在旁观 Bob （对方不允许旁观）");
+    lookon_control(9, 1);
+    scene().set_language("en");
     EXPECT_EQ(banner(), "watching Bob");
     EXPECT_FALSE(scene().hammer()->is_visible()) << "no hammer of the watcher's own";
     EXPECT_EQ(scene().info_layer()->name_label(WATCHED)->get_text(), "Bob");

@@ -1,8 +1,10 @@
-#include "lobby/Lobby_Strings.h"
+// KiveStrings: reading a language's strings file and picking the language
+// from the locale.
+#include "KiveStrings.h"
 
 #include <fstream>
 
-namespace hall {
+namespace kive {
 
 namespace {
 
@@ -16,22 +18,22 @@ std::string trim(const std::string& s)
 
 } // namespace
 
-std::string lobby_language(const char* language, const char* lc_all, const char* lang)
+std::string locale_language(const char* language, const char* lc_all, const char* lang,
+                            const std::vector<std::string>& offered, const std::string& fallback)
 {
-    // The first variable that is set and not empty decides; LANGUAGE may
-    // list several ("en_GB:zh_CN"), the first counts.
     for (const char* v : {language, lc_all, lang}) {
         if (!v || !*v)
             continue;
         const std::string s(v);
-        if (s == "C" || s == "POSIX")
-            return "zh";
-        return s.compare(0, 2, "en") == 0 ? "en" : "zh";
+        for (const std::string& code : offered)
+            if (!code.empty() && s.compare(0, code.size(), code) == 0)
+                return code;
+        return fallback;
     }
-    return "zh";
+    return fallback;
 }
 
-bool Lobby_Strings::load(const std::string& folder, const std::string& language, std::string& error)
+bool Strings::load(const std::string& folder, const std::string& language, std::string& error)
 {
     const std::string path = folder + "/" + language + ".strings";
     std::ifstream in(path);
@@ -49,7 +51,6 @@ bool Lobby_Strings::load(const std::string& folder, const std::string& language,
         if (eq == std::string::npos)
             continue;
         std::string value = trim(t.substr(eq + 1));
-        // "\n" in a text is a line break.
         for (std::size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1))
             value.replace(at, 2, "\n");
         texts_[trim(t.substr(0, eq))] = value;
@@ -57,13 +58,13 @@ bool Lobby_Strings::load(const std::string& folder, const std::string& language,
     return true;
 }
 
-const std::string& Lobby_Strings::text(const std::string& key) const
+const std::string& Strings::text(const std::string& key) const
 {
     const auto it = texts_.find(key);
     return it == texts_.end() ? key : it->second;
 }
 
-std::string Lobby_Strings::format(const std::string& key, std::initializer_list<std::string> args) const
+std::string Strings::format(const std::string& key, std::initializer_list<std::string> args) const
 {
     std::string out = text(key);
     std::size_t at = 0;
@@ -77,4 +78,4 @@ std::string Lobby_Strings::format(const std::string& key, std::initializer_list<
     return out;
 }
 
-} // namespace hall
+} // namespace kive
