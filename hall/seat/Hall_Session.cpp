@@ -271,8 +271,10 @@ void Hall_Session::run_once(long wait_us)
         poll_.perform(false, 0, server_ ? wait_us / 2 : wait_us);
     if (stream_ && stream_->dead() && !server_lost_ && retry_at_ == 0 && !failed()) {
         const std::string why = std::string("the game server closed the connection (") + stream_->why() + ")";
-        if ((own_chair_ < 0 || rejoining_) && !server_)
+        if ((own_chair_ < 0 || rejoining_ || rewatching_) && !server_)
             retry_later(why);
+        else if (!server_ && watching_)
+            start_rewatch(why);
         else if (!server_ && have_token_)
             start_rejoin(why);
         else
@@ -281,6 +283,9 @@ void Hall_Session::run_once(long wait_us)
     if (rejoining_ && now() >= lost_at_ + config_.rejoin_ms)
         lose_server("could not get back to the game server within " + std::to_string(config_.rejoin_ms / 1000) +
                     " s; the chair is given up");
+    if (rewatching_ && now() >= lost_at_ + config_.rejoin_ms)
+        lose_server("could not get back to the game server within " + std::to_string(config_.rejoin_ms / 1000) +
+                    " s; watching ends");
     if (retry_at_ && now() >= retry_at_) {
         retry_at_ = 0;
         backoff_s_ = std::min(backoff_s_ * 2, Backoff_Max_S);
@@ -319,6 +324,7 @@ void Hall_Session::lose_server(const std::string& why)
 {
     server_lost_ = true;
     rejoining_ = false;
+    rewatching_ = false;
     retry_at_ = 0;
     if (stream_)
         stream_->shut();
@@ -336,6 +342,18 @@ void Hall_Session::lose_server(const std::string& why)
 void Hall_Session::start_rejoin(const std::string& why)
 {
     rejoining_ = true;
+    lost_at_ = now();
+    backoff_s_ = 1;
+    tell_game("与游戏服务器的连接已断开，正在重新连接…");
+    retry_later(why + "; reconnecting");
+}
+
+// A watcher's connection dropped: the watched table goes on without him, so
+// look again (within the same time a player's chair is held), the game
+// window staying as it is and told what is happening.
+void Hall_Session::start_rewatch(const std::string& why)
+{
+    rewatching_ = true;
     lost_at_ = now();
     backoff_s_ = 1;
     tell_game("与游戏服务器的连接已断开，正在重新连接…");
@@ -600,7 +618,7 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
             retry_later(r.szText);
             return false;
         }
-        if (rejoining_)
+        if (rejoining_ || rewatching_)
             lose_server(std::string("the server refused the login: ") + r.szText);
         else
             fail(std::string("the server refused the login: ") + r.szText);
@@ -616,6 +634,10 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
         if (watching_ && w.wChairID != own_chair_) {
             lose_server("the server let us watch another chair; this game cannot follow");
             return false;
+        }
+        if (rewatching_) {
+            rewatching_ = false;
+            tell_game("已重新连接到游戏服务器");
         }
         watching_ = true;
         watch_delay_ms_ = w.dwDelayMs;

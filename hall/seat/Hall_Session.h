@@ -97,6 +97,8 @@ public:
     // The connection dropped while seated: the hall tries to get back to
     // its chair (within the config's rejoin_ms), the game playing on.
     bool rejoining() const { return rejoining_; }
+    // A watcher whose connection dropped looking at his chair again.
+    bool rewatching() const { return rewatching_; }
     // One loop round, waiting at most wait_us for the network.
     void run_once(long wait_us);
     // Releases the window, the block and the connection; safe to repeat.
@@ -172,6 +174,7 @@ private:
     void flush_pending();
     void lose_server(const std::string& why);
     void start_rejoin(const std::string& why);
+    void start_rewatch(const std::string& why);
     void tell_game(const std::string& utf8);
     void send_user(const User_Entry& user);
     void to_game(WORD main, WORD sub, const void* data, std::size_t size);
@@ -204,6 +207,7 @@ private:
     int attempts_ = 0;
     std::string failure_;
     bool rejoining_ = false;
+    bool rewatching_ = false;
     bool left_ = false;
     std::uint64_t lost_at_ = 0;
     bool identified_ = false;

@@ -119,6 +119,10 @@ struct Rejoin_Test : ::testing::Test
     std::unique_ptr<hall::Hall_Session> session;
     std::unique_ptr<CClientKernel> kernel;
     hall_test::Sink sink;
+    // A second hall watching the player's chair, with its own game.
+    std::unique_ptr<hall::Hall_Session> watcher;
+    std::unique_ptr<CClientKernel> watcher_kernel;
+    hall_test::Sink watcher_sink;
     std::uint64_t now = 0;
     bool registered = false;
     std::FILE* server_log = std::tmpfile();
@@ -131,6 +135,8 @@ struct Rejoin_Test : ::testing::Test
     }
     ~Rejoin_Test() override
     {
+        watcher_kernel.reset();
+        watcher.reset();
         kernel.reset();
         session.reset();
         server.reset();
@@ -149,6 +155,8 @@ struct Rejoin_Test : ::testing::Test
         ASSERT_TRUE(directory) << error;
         hall::Server_Limits limits;
         limits.hold_ms = hold_ms;
+        limits.watch_delay_ms = 200;
+        limits.watch_picture_ms = 100;
         hall::Table_Rules rules = hall_test::quiet_rules();
         server = std::make_unique<hall::Table_Server>(rules, 3, 1, limits);
         server->set_log(server_log);
@@ -195,6 +203,11 @@ struct Rejoin_Test : ::testing::Test
                 if (kernel)
                     kernel->drain_packets();
             }
+            if (watcher) {
+                watcher->run_once(1000);
+                if (watcher_kernel)
+                    watcher_kernel->drain_packets();
+            }
             if (done())
                 return true;
         }
@@ -207,9 +220,9 @@ struct Rejoin_Test : ::testing::Test
         said.resize(std::fread(&said[0], 1, said.size(), console));
         return said;
     }
-    bool saw(const std::string& event) const
+    bool saw(const std::string& event, const hall_test::Sink* in = nullptr) const
     {
-        for (const std::string& e : sink.events)
+        for (const std::string& e : (in ? *in : sink).events)
             if (e.find(event) == 0)
                 return true;
         return false;
@@ -313,4 +326,49 @@ TEST_F(Rejoin_Test, AfterTheHoldTheChairIsFreedAndTheHallEndsItsGameSayingWhy)
     std::string logged(4096, '\0');
     logged.resize(std::fread(&logged[0], 1, logged.size(), server_log));
     EXPECT_NE(logged.find("did not come back; chair freed"), std::string::npos) << logged;
+}
+
+// A watcher's network drops too: he looks at the same chair again, his game
+// window going on (not ended, not restarted) and told what happened.
+TEST_F(Rejoin_Test, AWatcherWhoseNetworkDropsWatchesTheSameChairAgain)
+{
+    make(60000);
+    start_hall(config(true));
+    hall::Hall_Config w;
+    w.server_port = relay->port;
+    w.watch = true;
+    w.watch_chair = 0;
+    w.nick = "看客";
+    w.token = "rejoin-watch-" + std::to_string(::getpid());
+    w.console = console;
+    watcher = std::make_unique<hall::Hall_Session>(w);
+    std::string error;
+    ASSERT_TRUE(watcher->start(error)) << error;
+    watcher_kernel = std::make_unique<CClientKernel>();
+    watcher_kernel->set_sink(&watcher_sink);
+    ASSERT_TRUE(watcher_kernel->init(("/RoomToken:" + watcher->token()).c_str()));
+    ASSERT_TRUE(run_until([&] { return watcher->watching() && watcher->game_ready(); }, 5000)) << told();
+    EXPECT_EQ(server->watchers(), 1u);
+
+    relay->cut();
+    ASSERT_TRUE(run_until([&] { return watcher->rewatching(); }, 3000)) << told();
+    ASSERT_TRUE(run_until([&] { return saw("system 与游戏服务器的连接已断开，正在重新连接", &watcher_sink); }, 2000));
+    ASSERT_TRUE(run_until([&] { return !watcher->rewatching() && server->watchers() == 1; }, 5000)) << told();
+    ASSERT_TRUE(run_until([&] { return saw("system 已重新连接", &watcher_sink); }, 2000));
+    EXPECT_TRUE(watcher->watching());
+    EXPECT_EQ(watcher->own_chair(), 0);
+    EXPECT_FALSE(watcher->quit_sent());
+    EXPECT_FALSE(watcher->server_lost());
+    EXPECT_EQ(watcher_sink.closes, 0);
+    EXPECT_TRUE(watcher_kernel->is_lookon());
+    // The watched chair's game reaches him again.
+    watcher_sink.messages.clear();
+    EXPECT_TRUE(run_until(
+        [&] {
+            for (auto& m : watcher_sink.messages)
+                if (m.first == MDM_GAME)
+                    return true;
+            return false;
+        },
+        4000));
 }
