@@ -253,6 +253,13 @@ int replay(const hall::Hall_Options& o, const std::string& game, const std::stri
     const std::string token =
         o.config.token.empty() ? "thumpit-replay-" + std::to_string(wall_ms() % 1000000) : o.config.token;
     hall::Replay_Viewer viewer(recorded, o.replay_chair);
+    // The overlay in the player's language; without the texts it is Chinese.
+    hall::Lobby_Strings texts;
+    std::string texts_error;
+    if (texts.load(stage + "/thumpit/Lobby",
+                   hall::lobby_language(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LANG")),
+                   texts_error))
+        viewer.set_texts(&texts);
     if (!viewer.start(token, error)) {
         std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
         return 1;

@@ -76,16 +76,22 @@ User_Entry Replay_Viewer::player_entry(int chair) const
     return u;
 }
 
+void Replay_Viewer::send_player(int chair)
+{
+    const std::vector<std::uint8_t> packet = build_user_packet(player_entry(chair));
+    link_.send_packet(IPC_MAIN_USER, IPC_SUB_USER_COME, packet.data(), packet.size());
+    occupied_[chair] = true;
+    shown_nick_[chair] = table_->seat_at(chair).nick_gbk;
+}
+
 // The seated players as the table holds them, then the watcher himself: a
 // look-on user of the watched chair.
 void Replay_Viewer::send_users()
 {
     for (int c = 0; c < GAME_PLAYER; ++c) {
-        occupied_[c] = table_->occupied(c);
-        if (!occupied_[c])
-            continue;
-        const std::vector<std::uint8_t> packet = build_user_packet(player_entry(c));
-        link_.send_packet(IPC_MAIN_USER, IPC_SUB_USER_COME, packet.data(), packet.size());
+        occupied_[c] = false;
+        if (table_->occupied(c))
+            send_player(c);
     }
     User_Entry me;
     me.user_id = Watcher_Id;
@@ -147,18 +153,31 @@ void Replay_Viewer::greet_game()
     show_overlay();
 }
 
+std::string Replay_Viewer::overlay_text() const
+{
+    const auto clock = [](std::uint64_t ms) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(ms / 60000),
+                      static_cast<unsigned>(ms / 1000 % 60));
+        return std::string(text);
+    };
+    const std::string shown = clock(now_ - replay_.start_now);
+    const std::string length = clock(replay_.end_now - replay_.start_now);
+    const std::string speed = std::to_string(speed_);
+    const std::string act = std::to_string(act_shown_);
+    const std::string acts = std::to_string(act_count_ - 1);
+    if (texts_ && texts_->has("replay_overlay"))
+        return texts_->format("replay_overlay", {texts_->text(paused_ ? "replay_paused" : "replay_playing"), speed, act,
+                                                 acts, shown, length});
+    return "回放 " + std::string(paused_ ? "暂停" : "播放") + " " + speed + "x  第 " + act + "/" + acts + " 幕  " +
+           shown + "/" + length + "  [p 暂停  1 2 4 速度  a数字 跳幕]";
+}
+
 void Replay_Viewer::show_overlay()
 {
     if (!hello_)
         return;
-    char text[256];
-    const std::uint64_t shown_s = (now_ - replay_.start_now) / 1000;
-    const std::uint64_t length_s = (replay_.end_now - replay_.start_now) / 1000;
-    std::snprintf(text, sizeof text, "回放 %s %dx  第 %d/%d 幕  %02u:%02u/%02u:%02u  [p 暂停  1 2 4 速度  a数字 跳幕]",
-                  paused_ ? "暂停" : "播放", speed_, act_shown_, act_count_ - 1, static_cast<unsigned>(shown_s / 60),
-                  static_cast<unsigned>(shown_s % 60), static_cast<unsigned>(length_s / 60),
-                  static_cast<unsigned>(length_s % 60));
-    const std::vector<std::uint8_t> record = build_system_text(utf8_to_gbk(text));
+    const std::vector<std::uint8_t> record = build_system_text(utf8_to_gbk(overlay_text()));
     link_.send_server_message(MDM_GF_FRAME, SUB_GF_MESSAGE, record.data(), record.size());
 }
 
@@ -223,13 +242,20 @@ bool Replay_Viewer::jump_to_act(int act, std::uint64_t wall_ms)
     act_shown_ = act;
     if (hello_) {
         // Players who came or went between here and there; then the
-        // view as the table stands, the old act's moles gone.
-        for (int c = 0; c < GAME_PLAYER; ++c)
-            if (occupied_[c] && !table_->occupied(c)) {
+        // view as the table stands, the old act's moles gone. Those who
+        // stayed are not told again, nor is the watcher: a second record of
+        // a user replaces the first, and the game takes its own user's
+        // leaving as the end of the table.
+        for (int c = 0; c < GAME_PLAYER; ++c) {
+            const bool there = table_->occupied(c);
+            if (occupied_[c] && (!there || shown_nick_[c] != table_->seat_at(c).nick_gbk)) {
                 const std::vector<std::uint8_t> left = build_user_status(static_cast<DWORD>(c + 1), status_left);
                 link_.send_packet(IPC_MAIN_USER, IPC_SUB_USER_STATUS, left.data(), left.size());
+                occupied_[c] = false;
             }
-        send_users();
+            if (there && !occupied_[c])
+                send_player(c);
+        }
         CMD_S_ActChange change{};
         change.cbAct = static_cast<std::uint8_t>(table_->act());
         const std::vector<std::uint8_t> rec = game_codec::encode(change);
@@ -289,11 +315,10 @@ void Replay_Viewer::run_once(std::uint64_t wall_ms)
             continue;
         apply_input(*table_, e.in);
         if (e.in.kind == Table_Input::seat || e.in.kind == Table_Input::seat_with_gold) {
-            if (hello_ && table_->occupied(e.in.chair)) {
-                const std::vector<std::uint8_t> packet = build_user_packet(player_entry(e.in.chair));
-                link_.send_packet(IPC_MAIN_USER, IPC_SUB_USER_COME, packet.data(), packet.size());
-            }
-            occupied_[e.in.chair] = table_->occupied(e.in.chair);
+            if (hello_ && table_->occupied(e.in.chair))
+                send_player(e.in.chair);
+            else
+                occupied_[e.in.chair] = table_->occupied(e.in.chair);
         } else if (e.in.kind == Table_Input::leave && e.in.chair >= 0 && e.in.chair < GAME_PLAYER) {
             if (hello_ && occupied_[e.in.chair]) {
                 const std::vector<std::uint8_t> left =

@@ -19,6 +19,8 @@
 #include "tools/Packet_Log.h"
 #include "wire/Hall_Records.h"
 
+#include "KiveStrings.h"
+
 namespace hall {
 
 class Replay_Viewer : public Game_Link_Handler, public Table_Output {
@@ -64,6 +66,11 @@ public:
     Window_Handle window() const { return link_.window(); }
     // Asks the game to end (hall control 4/2).
     bool request_quit();
+    // The overlay's texts ("replay_overlay", "replay_playing",
+    // "replay_paused"), in the player's language; Chinese without them.
+    void set_texts(const kive::Strings* texts) { texts_ = texts; }
+    // The overlay's line as it stands.
+    std::string overlay_text() const;
 
     // Game_Link_Handler
     void game_hello() override;
@@ -73,8 +80,10 @@ public:
     void table_send(int chair, WORD main, WORD sub, const void* data, WORD size) override;
 
 private:
+    const kive::Strings* texts_ = nullptr;
     void greet_game();
     void send_users();
+    void send_player(int chair);
     void send_view();
     void show_overlay();
     void move_clock(std::uint64_t wall_ms);
@@ -98,7 +107,8 @@ private:
     bool ready_ = false;
     bool closed_ = false;
     bool quit_ = false;
-    bool occupied_[GAME_PLAYER] = {};
+    bool occupied_[GAME_PLAYER] = {};     // the game was told of a player there
+    std::string shown_nick_[GAME_PLAYER]; // under that name
     std::uint64_t relayed_ = 0;
     std::uint64_t game_messages_ = 0;
 };

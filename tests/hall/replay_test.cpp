@@ -381,6 +381,7 @@ TEST(Replay_View, TheGameWatchesTheChairAndAJumpShowsTheAct)
     EXPECT_EQ(kernel.send_socket_data(MDM_GAME, SUB_C_STRIKE, nullptr, 0), false);
 
     sink.messages.clear();
+    sink.events.clear();
     ASSERT_TRUE(viewer.command("a3", wall));
     std::string state;
     std::size_t next = 0;
@@ -390,6 +391,15 @@ TEST(Replay_View, TheGameWatchesTheChairAndAJumpShowsTheAct)
     run(20, 1);
     for (WORD chair = 0; chair < GAME_PLAYER; ++chair)
         EXPECT_NE(kernel.user_by_chair(chair), nullptr) << chair;
+    // Only the chair that changed hands before act 3 is told again; the
+    // others, the watcher least of all, stay (the game ends its table when
+    // its own user leaves).
+    std::vector<std::string> comings;
+    for (const std::string& e : sink.events)
+        if (e.rfind("leave", 0) == 0 || e.rfind("enter", 0) == 0)
+            comings.push_back(e);
+    EXPECT_EQ(comings, (std::vector<std::string>{"leave 2", "enter 2 again"}));
+    EXPECT_TRUE(kernel.is_lookon());
     const auto saw = [&](WORD main, WORD sub) {
         return std::find(sink.messages.begin(), sink.messages.end(), std::make_pair(main, sub)) != sink.messages.end();
     };
@@ -397,5 +407,16 @@ TEST(Replay_View, TheGameWatchesTheChairAndAJumpShowsTheAct)
     EXPECT_TRUE(saw(MDM_GF_FRAME, SUB_GF_SCENE));
     EXPECT_FALSE(viewer.command("a1000", wall)) << "no such act";
     EXPECT_FALSE(viewer.command("x", wall));
+
+    // The overlay says where the replay is, in the player's language.
+    const std::string acts = std::to_string(viewer.act_count() - 1);
+    const auto begins = [&](const std::string& start) { return viewer.overlay_text().rfind(start, 0) == 0; };
+    EXPECT_TRUE(begins("回放 暂停 4x  第 3/" + acts + " 幕")) << viewer.overlay_text();
+    kive::Strings english;
+    // The tests run in the staged tree (on Windows too, under Wine).
+    ASSERT_TRUE(english.load("thumpit/Lobby", "en", error)) << error;
+    viewer.set_texts(&english);
+    viewer.set_paused(false, wall);
+    EXPECT_TRUE(begins("Replay playing 4x  act 3/" + acts + "  ")) << viewer.overlay_text();
     viewer.close();
 }
