@@ -5,6 +5,7 @@
 // one server is seen by the other.
 #include "accounts/Store_Postgres.h"
 #include "accounts_fixture.h"
+#include "replay_index_cases.h"
 
 #include <glob.h>
 #include <pwd.h>
@@ -102,7 +103,7 @@ struct Postgres
     // Each test on an empty database.
     void clear()
     {
-        shell(as + bin + "/psql \"" + url + "\" -q -c 'DROP TABLE IF EXISTS seats, tokens, ledger, accounts, thumpit_schema'");
+        shell(as + bin + "/psql \"" + url + "\" -q -c 'DROP TABLE IF EXISTS replay_players, replays, seats, tokens, ledger, accounts, thumpit_schema'");
     }
 };
 
@@ -240,6 +241,34 @@ TEST_F(Postgres_Test, TheStoreKeepsAccountsGoldTokensAndSeatClaims)
     EXPECT_FALSE(hall::Store_Postgres::open("postgresql://thumpit:secret@/nowhere?host=" + postgres.dir + "&port=1", error));
     EXPECT_NE(error.find("postgresql://thumpit:***@"), std::string::npos) << error;
     EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+}
+
+TEST_F(Postgres_Test, TheReplayIndexListsAPlayersOwnGamesAndADatabaseOfTheSecondVersionGainsIt)
+{
+    std::string error;
+    {
+        auto store = hall::Store_Postgres::open(postgres.url, error);
+        ASSERT_TRUE(store) << error;
+        hall_test::check_replay_index(*store);
+    }
+    // Back to version 2, accounts kept: the next server brings it forward.
+    shell(postgres.as + postgres.bin + "/psql \"" + postgres.url +
+          "\" -q -c 'DROP TABLE replay_players, replays; UPDATE thumpit_schema SET version = 2'");
+    auto store = hall::Store_Postgres::open(postgres.url, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->version(), hall::Store_Postgres::Schema_Version);
+    hall::Account alice;
+    std::string hash;
+    ASSERT_EQ(store->find("alice", alice, hash), hall::Store_Result::ok);
+    hall::Replay_Entry e;
+    e.server = "one";
+    e.file = "table-000-x.replay";
+    e.players = {{0, alice.id, hall::Replay_Player::person, "Alice"}};
+    ASSERT_TRUE(store->index_replay(e)) << store->error();
+    std::vector<hall::Replay_Entry> listed;
+    ASSERT_TRUE(store->recent_replays(alice.id, 5, listed)) << store->error();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, e.id);
 }
 
 TEST_F(Postgres_Test, TwoServersShareThePlayersOneSeatEachGoldSeenByBoth)
