@@ -110,6 +110,7 @@ int serve(const hall::Hall_Options& o)
         server.set_recording([folder](int table, const std::string& state, std::uint64_t now) {
             return hall::start_replay(folder, table, state, now);
         });
+        server.set_replay_folder(folder);
         std::printf("thumpit-hall: every game is recorded in %s\n", folder.c_str());
     }
     std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, %s, polling with %s; "
@@ -130,6 +131,7 @@ int serve(const hall::Hall_Options& o)
             server.report(hall::process_cpu_seconds());
         }
     }
+    server.end_records();
     server.report(hall::process_cpu_seconds());
     return 0;
 }
