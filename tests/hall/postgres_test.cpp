@@ -122,48 +122,6 @@ struct Postgres_Test : ::testing::Test
     }
 };
 
-// A --serve process of the real program.
-struct Serve_Process
-{
-    pid_t pid = -1;
-    WORD port = 0;
-    std::string out;
-    Serve_Process(const std::string& url, const std::string& name, const std::string& scratch)
-    {
-        std::mt19937 pick(std::random_device{}());
-        for (int tries = 0; tries < 5 && port == 0; ++tries) {
-            const WORD p = static_cast<WORD>(std::uniform_int_distribution<int>(20000, 60000)(pick));
-            out = scratch + "/" + name + ".out";
-            pid = ::fork();
-            if (pid == 0) {
-                std::freopen(out.c_str(), "w", stdout);
-                std::freopen(out.c_str(), "a", stderr);
-                const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
-                const std::string serve = "127.0.0.1:" + std::to_string(p);
-                ::execl(program.c_str(), program.c_str(), "--serve", serve.c_str(), "--bots", "3", "--db", url.c_str(),
-                        "--server-name", name.c_str(), static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            for (int i = 0; i < 100 && port == 0; ++i) {
-                ::usleep(50000);
-                const std::string said = read_text(out);
-                if (said.find("game server on") != std::string::npos)
-                    port = p;
-                int status;
-                if (::waitpid(pid, &status, WNOHANG) == pid)
-                    break;
-            }
-        }
-    }
-    ~Serve_Process()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 int await_login(Raw_Client& c, WORD sub, const char* name, const char* password)
 {
     hall::Acc_Login r{};
@@ -273,8 +231,8 @@ TEST_F(Postgres_Test, TheReplayIndexListsAPlayersOwnGamesAndADatabaseOfTheSecond
 
 TEST_F(Postgres_Test, TwoServersShareThePlayersOneSeatEachGoldSeenByBoth)
 {
-    Serve_Process one(postgres.url, "one", postgres.dir);
-    Serve_Process two(postgres.url, "two", postgres.dir);
+    Serve_Process one({"--bots", "3", "--db", postgres.url, "--server-name", "one"}, "one", postgres.dir);
+    Serve_Process two({"--bots", "3", "--db", postgres.url, "--server-name", "two"}, "two", postgres.dir);
     ASSERT_NE(one.port, 0) << read_text(one.out);
     ASSERT_NE(two.port, 0) << read_text(two.out);
 
