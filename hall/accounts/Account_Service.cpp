@@ -124,9 +124,8 @@ void Account_Service::work()
         enum { none, login, row, ask } job = none;
         {
             std::unique_lock<std::mutex> hold(queue_lock_);
-            wake_.wait_for(hold, std::chrono::seconds(1), [&] {
-                return stopping_ || !queue_.empty() || !to_index_.empty() || !replay_asks_.empty();
-            });
+            wake_.wait_for(hold, std::chrono::seconds(1),
+                           [&] { return stopping_ || !queue_.empty() || !to_index_.empty() || !replay_asks_.empty(); });
             if (!to_index_.empty()) {
                 // Rows first, even when stopping: a finished game is kept.
                 entry = std::move(to_index_.front());

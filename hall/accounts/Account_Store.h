@@ -36,8 +36,7 @@ enum class Store_Result { ok, taken, unknown, failed };
 
 // Who sat at a chair during a recorded game. A guest or a bot has no
 // account (0); kind tells them apart so a list can show them as such.
-struct Replay_Player
-{
+struct Replay_Player {
     enum Kind : int { person = 1, guest = 2, bot = 3 };
     int chair = 0;
     std::int64_t account = 0;
@@ -48,8 +47,7 @@ struct Replay_Player
 // One finished game in the index: which server recorded it, where in its
 // replay folder the file lies (a bare file name, never a path), when it
 // began (Unix seconds) and how long it ran, and everyone who sat.
-struct Replay_Entry
-{
+struct Replay_Entry {
     std::int64_t id = 0;
     std::string server;
     int table = 0;

@@ -49,8 +49,7 @@ struct Identify_Answer
 
 // The replay index, asked off the loop: a player's recent games (list) or
 // one game by id (get); the answer comes out of replay_answers() later.
-struct Replay_Request
-{
+struct Replay_Request {
     enum Kind { list, get } kind = list;
     std::uint64_t cookie = 0;
     std::int64_t account = 0;
@@ -58,8 +57,7 @@ struct Replay_Request
     int count = 0;       // list
 };
 
-struct Replay_Answer
-{
+struct Replay_Answer {
     std::uint64_t cookie = 0;
     Replay_Request::Kind kind = Replay_Request::list;
     bool ok = false;                 // false: the database failed or is busy

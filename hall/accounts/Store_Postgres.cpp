@@ -329,8 +329,9 @@ bool read_games(pg_conn* db, const Result& r, std::vector<Replay_Entry>& out)
         e.start = r.integer(i, 3);
         e.length_ms = r.integer(i, 4);
         e.file = r.text(i, 5);
-        Result p(run(db, "SELECT chair, COALESCE(account, 0), kind, name FROM replay_players WHERE replay = $1"
-                         " ORDER BY chair, id",
+        Result p(run(db,
+                     "SELECT chair, COALESCE(account, 0), kind, name FROM replay_players WHERE replay = $1"
+                     " ORDER BY chair, id",
                      {n(e.id)}));
         if (!p.ok())
             return false;

@@ -365,8 +365,12 @@ bool Store_Sqlite::index_replay(Replay_Entry& e)
         Statement game(prepare("INSERT INTO replays(server, table_no, start, length_ms, file) VALUES(?,?,?,?,?)"));
         Statement player(prepare("INSERT INTO replay_players(replay, chair, account, kind, name) VALUES(?,?,?,?,?)"));
         if (game && player &&
-            game.text(1, e.server).integer(2, e.table).integer(3, e.start).integer(4, e.length_ms).text(5, e.file).step() ==
-                SQLITE_DONE) {
+            game.text(1, e.server)
+                    .integer(2, e.table)
+                    .integer(3, e.start)
+                    .integer(4, e.length_ms)
+                    .text(5, e.file)
+                    .step() == SQLITE_DONE) {
             e.id = sqlite3_last_insert_rowid(db_);
             ok = true;
             for (const Replay_Player& p : e.players) {

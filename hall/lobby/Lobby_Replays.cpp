@@ -37,7 +37,7 @@ int process_id()
 } // namespace
 
 Lobby_Replays_Page::Lobby_Replays_Page(Lobby_Client& client, const Lobby_Strings& strings, Packet_Log& log,
-                             const std::string& game, const std::string& stage, const std::string& folder)
+                                       const std::string& game, const std::string& stage, const std::string& folder)
     : client_(client), strings_(strings), log_(log), game_(game), stage_(stage), folder_(folder),
       fetch_([this](WORD sub, const void* data, std::size_t size) { client_.send_record(sub, data, size); }, folder)
 {
@@ -76,7 +76,9 @@ void Lobby_Replays_Page::build()
     loader->load_script("thumpit/gfx/LobbyReplays.sprite", nullptr);
     loader->load_all_resource();
     loader->check_all_loaded();
-    { kive::UI_Builder ui("thumpit/UI/LobbyReplays.ui"); }
+    {
+        kive::UI_Builder ui("thumpit/UI/LobbyReplays.ui");
+    }
     kive::Widget* holder = widget("ReplaysUi");
     kive::Widget* button = widget("Lobby/Replays");
     kive::Widget* page = widget("Replays");
@@ -198,9 +200,7 @@ void Lobby_Replays_Page::refresh()
     if (loading)
         bar->set_value(fetch_.total() ? static_cast<float>(fetch_.received()) / fetch_.total() : 0.0f);
     switch (fetch_.state()) {
-    case Replay_Fetch::State::listing:
-        say(t("replay_listing"));
-        break;
+    case Replay_Fetch::State::listing: say(t("replay_listing")); break;
     case Replay_Fetch::State::listed:
         log_.note("lobby replays shows %zu games", games.size());
         say(games.empty() ? t("replay_none") : std::string());
@@ -210,11 +210,8 @@ void Lobby_Replays_Page::refresh()
         say(strings_.format("replay_loading", {std::to_string(percent)}));
         break;
     }
-    case Replay_Fetch::State::failed:
-        say(strings_.format("replay_failed", {fetch_.why()}));
-        break;
-    default:
-        break;
+    case Replay_Fetch::State::failed: say(strings_.format("replay_failed", {fetch_.why()})); break;
+    default: break;
     }
 }
 

@@ -26,12 +26,11 @@ class Widget;
 
 namespace hall {
 
-class Lobby_Replays_Page
-{
+class Lobby_Replays_Page {
 public:
     // game and stage start the game program; folder keeps the downloads.
     Lobby_Replays_Page(Lobby_Client& client, const Lobby_Strings& strings, Packet_Log& log, const std::string& game,
-                  const std::string& stage, const std::string& folder);
+                       const std::string& stage, const std::string& folder);
     ~Lobby_Replays_Page();
 
     // Its widgets into the lobby's tree (after the lobby built its own).

@@ -190,8 +190,9 @@ void Lobby_Window::build()
     const std::string last = read_file(config_.data_folder + "/lobby-server");
     const std::string server = last.substr(0, last.find('\n'));
     widget("Start/Addr")->set_text(server.empty() ? "127.0.0.1:7000" : server);
-    replays_ = std::make_unique<Lobby_Replays_Page>(client_, strings_, log_, config_.game, config_.stage,
-                                               (config_.data_folder.empty() ? "." : config_.data_folder) + "/replays");
+    replays_ =
+        std::make_unique<Lobby_Replays_Page>(client_, strings_, log_, config_.game, config_.stage,
+                                             (config_.data_folder.empty() ? "." : config_.data_folder) + "/replays");
     replays_->build();
     log_.note("lobby page start");
     show_page(Page::start);

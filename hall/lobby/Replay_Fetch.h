@@ -15,19 +15,17 @@
 
 namespace hall {
 
-struct Replay_Game_View
-{
+struct Replay_Game_View {
     std::uint32_t id = 0;
     int table = 0;
     std::int64_t start = 0; // Unix seconds
     std::uint32_t length_ms = 0;
-    int kinds[TABLE_CHAIRS] = {}; // 0 nobody, 1 player, 2 bot, 3 guest
+    int kinds[TABLE_CHAIRS] = {};    // 0 nobody, 1 player, 2 bot, 3 guest
     std::string names[TABLE_CHAIRS]; // UTF-8
     int chair = 0;                   // the player's own
 };
 
-class Replay_Fetch
-{
+class Replay_Fetch {
 public:
     enum class State { idle, listing, listed, downloading, done, failed };
     // Sends one main-id-2 record to the server.

@@ -4,8 +4,7 @@ namespace hall {
 
 Replay_Show::Replay_Show(Replay replay, int chair)
     : replay_(std::move(replay)), viewer_(std::make_unique<Replay_Viewer>(replay_, chair))
-{
-}
+{}
 
 Replay_Show::~Replay_Show()
 {

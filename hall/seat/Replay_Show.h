@@ -15,8 +15,7 @@
 
 namespace hall {
 
-class Replay_Show
-{
+class Replay_Show {
 public:
     // The replay is kept here for as long as the show runs.
     Replay_Show(Replay replay, int chair);

@@ -220,8 +220,7 @@ bool Lobby_Service::on_frame(unsigned id, WORD sub, const void* data, WORD size,
         send_top(id);
         return true;
     case SUB_L_REPLAYS_ASK:
-    case SUB_L_REPLAY_GET:
-        return replay_record(id, sub, data, size);
+    case SUB_L_REPLAY_GET: return replay_record(id, sub, data, size);
     default:
         return false;
     }
@@ -306,8 +305,9 @@ void Lobby_Service::replay_answered(unsigned id, Replay_Answer& a)
         return;
     }
     // Someone else's game is answered as no game at all.
-    const bool sat = !a.games.empty() && std::any_of(a.games[0].players.begin(), a.games[0].players.end(),
-                                                     [&](const Replay_Player& p) { return p.account == m.player.account; });
+    const bool sat =
+        !a.games.empty() && std::any_of(a.games[0].players.begin(), a.games[0].players.end(),
+                                        [&](const Replay_Player& p) { return p.account == m.player.account; });
     if (!sat) {
         refuse(id, ACC_NO_REPLAY, "there is no such game of yours on this server");
         return;

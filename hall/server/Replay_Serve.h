@@ -15,8 +15,7 @@ namespace hall {
 // Whether name can be a replay file of the folder (never a path).
 bool replay_file_name_ok(const std::string& name);
 
-class Replay_Source
-{
+class Replay_Source {
 public:
     enum Result { ok, gone, too_big };
 

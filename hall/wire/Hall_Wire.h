@@ -150,7 +150,7 @@ enum Account_Refusal : int {
     ACC_NO_REPLAY = 19,     // no such game of yours on this server (or you are a guest)
     ACC_REPLAY_GONE = 20,   // the game's file is gone, unreadable or not a replay
     ACC_REPLAY_TOO_BIG = 21,
-    ACC_REPLAY_BUSY = 22,   // one list or download of this connection is under way
+    ACC_REPLAY_BUSY = 22, // one list or download of this connection is under way
 };
 
 constexpr std::size_t Acc_Name_Size = 64;
@@ -259,36 +259,31 @@ struct Lobby_Rank
     LONGLONG lGold;
 };
 
-struct Lobby_Replays_Ask
-{
+struct Lobby_Replays_Ask {
     WORD wCount; // games wanted, at most Lobby_Replays_Max
 };
 
-struct Lobby_Replays
-{
+struct Lobby_Replays {
     WORD wCount; // Lobby_Replay entries that follow
 };
 
-struct Lobby_Replay
-{
+struct Lobby_Replay {
     DWORD dwReplayID;
     WORD wTableID;
-    LONGLONG lStart;  // Unix seconds
+    LONGLONG lStart; // Unix seconds
     DWORD dwLengthMs;
-    BYTE cbKinds[TABLE_CHAIRS]; // per chair: 0 nobody, 1 player, 2 bot, 3 guest
+    BYTE cbKinds[TABLE_CHAIRS];     // per chair: 0 nobody, 1 player, 2 bot, 3 guest
     char szNames[TABLE_CHAIRS][32]; // GBK, who sat there (the player's own account first)
-    BYTE cbChair; // the asker's chair
+    BYTE cbChair;                   // the asker's chair
 };
 
-struct Lobby_Replay_Get
-{
+struct Lobby_Replay_Get {
     DWORD dwReplayID;
 };
 
 // A piece of a replay file: wSize bytes at dwOffset of dwTotal follow. The
 // last record has wSize 0 and dwOffset == dwTotal: the file is complete.
-struct Lobby_Replay_Data
-{
+struct Lobby_Replay_Data {
     DWORD dwReplayID;
     DWORD dwOffset;
     DWORD dwTotal;

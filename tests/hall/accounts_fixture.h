@@ -84,8 +84,7 @@ inline std::string file_text(const std::string& path)
 
 // A --serve process of the real program on a free loopback port, with
 // these options after --serve; what it says goes to <scratch>/<name>.out.
-struct Serve_Process
-{
+struct Serve_Process {
     pid_t pid = -1;
     WORD port = 0;
     std::string out;

@@ -103,7 +103,9 @@ struct Postgres
     // Each test on an empty database.
     void clear()
     {
-        shell(as + bin + "/psql \"" + url + "\" -q -c 'DROP TABLE IF EXISTS replay_players, replays, seats, tokens, ledger, accounts, thumpit_schema'");
+        shell(
+            as + bin + "/psql \"" + url +
+            "\" -q -c 'DROP TABLE IF EXISTS replay_players, replays, seats, tokens, ledger, accounts, thumpit_schema'");
     }
 };
 

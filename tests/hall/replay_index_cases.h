@@ -19,8 +19,7 @@ inline void check_replay_index(hall::Account_Store& store)
     ASSERT_EQ(store.create("alice", "Alice", "h", 100, alice), hall::Store_Result::ok);
     ASSERT_EQ(store.create("bob", "Bob", "h", 100, bob), hall::Store_Result::ok);
     ASSERT_EQ(store.create("carol", "Carol", "h", 100, carol), hall::Store_Result::ok);
-    struct Game
-    {
+    struct Game {
         const char* server;
         int table;
         std::int64_t start;
@@ -28,8 +27,13 @@ inline void check_replay_index(hall::Account_Store& store)
         std::int64_t id = 0;
     };
     std::vector<Game> games = {
-        {"one", 3, 1000, {{0, alice.id, P::person, "Alice"}, {1, bob.id, P::person, "Bob"},
-                          {2, 0, P::bot, "机器人"}, {3, 0, P::guest, "Guest-0007"}}},
+        {"one",
+         3,
+         1000,
+         {{0, alice.id, P::person, "Alice"},
+          {1, bob.id, P::person, "Bob"},
+          {2, 0, P::bot, "机器人"},
+          {3, 0, P::guest, "Guest-0007"}}},
         {"one", 1, 2000, {{1, bob.id, P::person, "Bob"}, {0, 0, P::bot, "Bot"}}},
         {"two", 0, 3000, {{2, alice.id, P::person, "Alice"}}},
         // The same start as the one before: the later row comes first.
@@ -47,20 +51,16 @@ inline void check_replay_index(hall::Account_Store& store)
         ASSERT_GT(e.id, 0);
         g.id = e.id;
     }
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::int64_t account;
         const char* server;
         int count;
         std::vector<int> games; // indexes into games, as listed
     } cases[] = {
-        {"own games, newest first", alice.id, "", 10, {3, 2, 0}},
-        {"one server's alone", alice.id, "one", 10, {3, 0}},
-        {"another player's own", bob.id, "", 10, {1, 0}},
-        {"at most count", alice.id, "", 1, {3}},
-        {"an account that sat nowhere", carol.id, "", 10, {}},
-        {"guests and bots are nobody's", 0, "", 10, {}},
+        {"own games, newest first", alice.id, "", 10, {3, 2, 0}}, {"one server's alone", alice.id, "one", 10, {3, 0}},
+        {"another player's own", bob.id, "", 10, {1, 0}},         {"at most count", alice.id, "", 1, {3}},
+        {"an account that sat nowhere", carol.id, "", 10, {}},    {"guests and bots are nobody's", 0, "", 10, {}},
     };
     for (const Case& c : cases) {
         std::vector<hall::Replay_Entry> got;

@@ -22,8 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A lobby connection with its replay side, as the lobby window holds them.
-struct Lobby_Player
-{
+struct Lobby_Player {
     hall::Lobby_Client client;
     hall::Replay_Fetch fetch;
     explicit Lobby_Player(const std::string& folder)
@@ -72,7 +71,8 @@ std::int64_t index_by_hand(const std::string& db, const std::string& file)
     EXPECT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
     sqlite3_busy_timeout(raw, 2000);
     const std::string sql = "INSERT INTO replays(server, table_no, start, length_ms, file) VALUES('one', 9, 1, 1, '" +
-                            file + "'); INSERT INTO replay_players SELECT last_insert_rowid(), 2, id, 1, 'Ada' FROM"
+                            file +
+                            "'); INSERT INTO replay_players SELECT last_insert_rowid(), 2, id, 1, 'Ada' FROM"
                             " accounts WHERE name = 'Ada';";
     EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
     sqlite3_stmt* st = nullptr;

@@ -12,8 +12,10 @@ namespace {
 
 void replay_row(cairo_t* cr, double w, double h, int state)
 {
-    const Rgb band = state == 1 ? rgb(0xFFFBEA) : state == 2 ? rgb(0xF3E2B8) : state == 3 ? rgb(0xE8E0D0)
-                                                                                             : rgb(0xFFF6DC);
+    const Rgb band = state == 1   ? rgb(0xFFFBEA)
+                     : state == 2 ? rgb(0xF3E2B8)
+                     : state == 3 ? rgb(0xE8E0D0)
+                                  : rgb(0xFFF6DC);
     const double dy = state == 2 ? 1 : 0;
     rounded_rect(cr, 1.5, 2.5, w - 3, h - 3.5, 10);
     set_color(cr, rgb(0x000000, 0.18));
