@@ -1,5 +1,7 @@
 #include "lobby/Lobby_Replays.h"
 
+#include "lobby/Lobby_Caption.h"
+
 #include <KiveLabel.h>
 #include <KiveUIBuilder.h>
 #include <KiveResourceLoad.h>
@@ -54,20 +56,12 @@ Lobby_Replays_Page::~Lobby_Replays_Page()
 {
     client_.set_replay_hook(nullptr);
     show_.reset();
-    // The captions are ours, not the widgets': out of the tree first.
-    for (auto& label : labels_)
-        if (kive::Node* parent = label->get_parent())
-            parent->remove_child(label.get());
+    drop_captions(labels_);
 }
 
 kive::Label* Lobby_Replays_Page::caption(const std::string& name, const std::string& text, const std::string& font)
 {
-    auto label = std::make_unique<kive::Label>(text, font, kive::Point(0.5f, 0.5f));
-    label->set_color(kive::Color(0xFFFFFFFF));
-    kive::Label* raw = label.get();
-    widget(name)->insert_child(raw, -1);
-    labels_.push_back(std::move(label));
-    return raw;
+    return add_caption(widget(name), text, font, labels_);
 }
 
 void Lobby_Replays_Page::build()

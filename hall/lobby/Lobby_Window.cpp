@@ -1,5 +1,6 @@
 #include "lobby/Lobby_Window.h"
 
+#include "lobby/Lobby_Caption.h"
 #include "lobby/Lobby_Replays.h"
 
 #include <KiveLabel.h>
@@ -92,11 +93,7 @@ Lobby_Window::~Lobby_Window()
         return;
     kive::Widget_Manager::singleton()->remove_widget_listener(this);
     kive::Window_Event_Utilities::remove_event_listener(this);
-    // The captions are ours, not the widgets': out of the tree first.
-    for (auto& label : labels_)
-        if (kive::Node* parent = label->get_parent())
-            parent->remove_child(label.get());
-    labels_.clear();
+    drop_captions(labels_);
     delete root_;
     scene_.reset();
 }
@@ -152,12 +149,7 @@ int Lobby_Window::run()
 
 kive::Label* Lobby_Window::caption(const std::string& name, const std::string& text, const std::string& font)
 {
-    auto label = std::make_unique<kive::Label>(text, font, kive::Point(0.5f, 0.5f));
-    label->set_color(kive::Color(0xFFFFFFFF));
-    kive::Label* raw = label.get();
-    widget(name)->insert_child(raw, -1);
-    labels_.push_back(std::move(label));
-    return raw;
+    return add_caption(widget(name), text, font, labels_);
 }
 
 void Lobby_Window::build()

@@ -40,6 +40,25 @@ std::int64_t ledger_rows(const std::string& path)
     return n;
 }
 
+// The first version's tables, as its servers made them.
+constexpr const char* Version_1_Tables =
+    "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name_key TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL, password TEXT NOT NULL, gold INTEGER NOT NULL CHECK(gold >= 0),"
+    " created INTEGER NOT NULL);"
+    "CREATE TABLE ledger(id INTEGER PRIMARY KEY, account INTEGER NOT NULL REFERENCES"
+    " accounts(id), delta INTEGER NOT NULL, kind INTEGER NOT NULL, balance INTEGER NOT NULL,"
+    " at INTEGER NOT NULL);";
+
+// A file of an older schema, written by plain SQLite as its servers did.
+bool write_old_file(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 } // namespace
 
 TEST(Account_Store, AccountsAreUniqueByKeyAndGoldMovesWithItsLedgerInOneTransaction)
@@ -134,20 +153,9 @@ TEST(Account_Store, AFileOfTheFirstVersionIsMigratedWithItsAccounts)
     const std::string path = scratch.file("v1.db");
     {
         // Version 1, as the first servers wrote it.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name_key TEXT NOT NULL UNIQUE,"
-                               " name TEXT NOT NULL, password TEXT NOT NULL, gold INTEGER NOT NULL CHECK(gold >= 0),"
-                               " created INTEGER NOT NULL);"
-                               "CREATE TABLE ledger(id INTEGER PRIMARY KEY, account INTEGER NOT NULL REFERENCES"
-                               " accounts(id), delta INTEGER NOT NULL, kind INTEGER NOT NULL, balance INTEGER NOT NULL,"
-                               " at INTEGER NOT NULL);"
-                               "INSERT INTO accounts VALUES(7, 'old', 'Old', 'h', 4321, 0);"
-                               "PRAGMA user_version=1;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
+        ASSERT_TRUE(write_old_file(path, std::string(Version_1_Tables) +
+                                             "INSERT INTO accounts VALUES(7, 'old', 'Old', 'h', 4321, 0);"
+                                             "PRAGMA user_version=1;"));
     }
     std::string error;
     auto store = hall::Store_Sqlite::open(path, error);
@@ -179,26 +187,16 @@ TEST(Account_Store, AFileOfTheSecondVersionGainsTheReplayIndexAndKeepsItsRows)
     {
         // Version 2 as its servers wrote it: accounts, tokens and seats,
         // no replay index yet.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name_key TEXT NOT NULL UNIQUE,"
-                               " name TEXT NOT NULL, password TEXT NOT NULL, gold INTEGER NOT NULL CHECK(gold >= 0),"
-                               " created INTEGER NOT NULL);"
-                               "CREATE TABLE ledger(id INTEGER PRIMARY KEY, account INTEGER NOT NULL REFERENCES"
-                               " accounts(id), delta INTEGER NOT NULL, kind INTEGER NOT NULL, balance INTEGER NOT NULL,"
-                               " at INTEGER NOT NULL);"
-                               "CREATE TABLE tokens(digest TEXT PRIMARY KEY, account INTEGER NOT NULL REFERENCES"
-                               " accounts(id), expires INTEGER NOT NULL);"
-                               "CREATE TABLE seats(account INTEGER PRIMARY KEY REFERENCES accounts(id), server TEXT NOT"
-                               " NULL, table_no INTEGER NOT NULL, chair INTEGER NOT NULL, seen INTEGER NOT NULL);"
-                               "CREATE INDEX accounts_by_gold ON accounts(gold DESC);"
-                               "INSERT INTO accounts VALUES(7, 'old', 'Old', 'h', 4321, 0);"
-                               "INSERT INTO tokens VALUES('kept', 7, 99999999999);"
-                               "PRAGMA user_version=2;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
+        ASSERT_TRUE(write_old_file(
+            path, std::string(Version_1_Tables) +
+                      "CREATE TABLE tokens(digest TEXT PRIMARY KEY, account INTEGER NOT NULL REFERENCES"
+                      " accounts(id), expires INTEGER NOT NULL);"
+                      "CREATE TABLE seats(account INTEGER PRIMARY KEY REFERENCES accounts(id), server TEXT NOT"
+                      " NULL, table_no INTEGER NOT NULL, chair INTEGER NOT NULL, seen INTEGER NOT NULL);"
+                      "CREATE INDEX accounts_by_gold ON accounts(gold DESC);"
+                      "INSERT INTO accounts VALUES(7, 'old', 'Old', 'h', 4321, 0);"
+                      "INSERT INTO tokens VALUES('kept', 7, 99999999999);"
+                      "PRAGMA user_version=2;"));
     }
     std::string error;
     auto store = hall::Store_Sqlite::open(path, error);
