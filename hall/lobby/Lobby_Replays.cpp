@@ -237,7 +237,9 @@ void Lobby_Replays_Page::frame(bool in_lobby, std::uint64_t now_ms)
         show_.reset();
         say("");
     }
-    if (!in_lobby && !show_) {
+    if (!in_lobby) {
+        // Back at the start page (logged out, the connection lost): the
+        // page goes; a replay on the screen plays on to its end.
         if (open_)
             close();
         widget("Lobby/Replays")->set_visible(false);
