@@ -1,6 +1,8 @@
 // Bytes from a hall's TCP stream go through the frame reader and every frame
 // is played at a table where that hall sits; the same bytes, seen as one
-// copy-data from a game, go to the hall's link.
+// copy-data from a game, go to the hall's link; and every frame of main id
+// 2 goes to a lobby's replay side as a server's answer to its download.
+#include "lobby/Replay_Fetch.h"
 #include "wire/Frame_Stream.h"
 #include "seat/Game_Link.h"
 #include "server/Game_Table.h"
@@ -35,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.raise_mole(0, 3, 4, 0);
     table.set_rage(0, 100);
 
+    // A lobby that listed one game and is downloading it (the file would go
+    // to a folder that is not there).
+    hall::Replay_Fetch fetch([](WORD, const void*, std::size_t) {}, "/nonexistent-thumpit-fuzz");
+    {
+        std::uint8_t list[sizeof(hall::Lobby_Replays) + sizeof(hall::Lobby_Replay)] = {1, 0, 1};
+        fetch.on_record(hall::SUB_L_REPLAYS, list, sizeof list);
+        fetch.download(1);
+    }
+
     hall::Frame_Reader reader;
     // Fed in two pieces, so frames cut across feeds are exercised too.
     const std::size_t half = size / 2;
@@ -44,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hall::Frame_Reader::Frame f;
         while (reader.next(f) == hall::Frame_Reader::Result::frame) {
             table.on_message(0, f.main, f.sub, f.data, f.size, now);
+            if (f.main == hall::MDM_ACCOUNT)
+                fetch.on_record(f.sub, f.data, f.size);
             table.tick(now += 100);
         }
     }

@@ -5,6 +5,7 @@
 #include "wire/Hall_Wire.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -118,16 +119,42 @@ void Account_Service::work()
             kept_at = std::chrono::steady_clock::now();
         }
         Identify_Request r;
+        Replay_Entry entry;
+        Replay_Request look;
+        enum { none, login, row, ask } job = none;
         {
             std::unique_lock<std::mutex> hold(queue_lock_);
-            wake_.wait_for(hold, std::chrono::seconds(1), [&] { return stopping_ || !queue_.empty(); });
-            if (stopping_)
+            wake_.wait_for(hold, std::chrono::seconds(1),
+                           [&] { return stopping_ || !queue_.empty() || !to_index_.empty() || !replay_asks_.empty(); });
+            if (!to_index_.empty()) {
+                // Rows first, even when stopping: a finished game is kept.
+                entry = std::move(to_index_.front());
+                to_index_.pop_front();
+                job = row;
+            } else if (stopping_) {
                 return;
-            if (queue_.empty())
-                continue;
-            r = std::move(queue_.front());
-            queue_.pop_front();
+            } else if (!replay_asks_.empty()) {
+                look = replay_asks_.front();
+                replay_asks_.pop_front();
+                job = ask;
+            } else if (!queue_.empty()) {
+                r = std::move(queue_.front());
+                queue_.pop_front();
+                job = login;
+            }
         }
+        if (job == row) {
+            index(entry);
+            continue;
+        }
+        if (job == ask) {
+            Replay_Answer a = handle(look);
+            std::lock_guard<std::mutex> hold(queue_lock_);
+            replay_done_.push_back(std::move(a));
+            continue;
+        }
+        if (job != login)
+            continue;
         Identify_Answer a = handle(r);
         wipe(&r.password[0], r.password.size());
         std::lock_guard<std::mutex> hold(queue_lock_);
@@ -281,6 +308,62 @@ bool Account_Service::rank(std::int64_t account, std::int64_t& rank, std::int64_
 {
     std::lock_guard<std::mutex> hold(store_lock_);
     return store_->rank(account, rank, players);
+}
+
+void Account_Service::index_replay(Replay_Entry entry)
+{
+    entry.server = options_.server;
+    std::lock_guard<std::mutex> hold(queue_lock_);
+    to_index_.push_back(std::move(entry));
+    wake_.notify_one();
+}
+
+void Account_Service::index(Replay_Entry& entry)
+{
+    std::lock_guard<std::mutex> hold(store_lock_);
+    if (!store_->index_replay(entry))
+        std::fprintf(stderr, "thumpit-hall: the replay %s of table %d is not in the index: %s\n", entry.file.c_str(),
+                     entry.table, store_->error().c_str());
+}
+
+void Account_Service::ask_replays(Replay_Request request)
+{
+    std::lock_guard<std::mutex> hold(queue_lock_);
+    if (replay_asks_.size() >= Max_Replay_Asks) {
+        Replay_Answer a;
+        a.cookie = request.cookie;
+        a.kind = request.kind;
+        replay_done_.push_back(std::move(a));
+        return;
+    }
+    replay_asks_.push_back(request);
+    wake_.notify_one();
+}
+
+void Account_Service::replay_answers(std::vector<Replay_Answer>& out)
+{
+    std::lock_guard<std::mutex> hold(queue_lock_);
+    out.insert(out.end(), std::make_move_iterator(replay_done_.begin()), std::make_move_iterator(replay_done_.end()));
+    replay_done_.clear();
+}
+
+Replay_Answer Account_Service::handle(const Replay_Request& r)
+{
+    Replay_Answer a;
+    a.cookie = r.cookie;
+    a.kind = r.kind;
+    std::lock_guard<std::mutex> hold(store_lock_);
+    if (r.kind == Replay_Request::list) {
+        a.ok = store_->recent_replays(r.account, r.count, a.games, options_.server);
+        return a;
+    }
+    Replay_Entry e;
+    const Store_Result got = store_->find_replay(r.id, e);
+    a.ok = got != Store_Result::failed;
+    // Another server's game lies in that server's folder, not here.
+    if (got == Store_Result::ok && e.server == options_.server)
+        a.games.push_back(std::move(e));
+    return a;
 }
 
 void Account_Service::tick(std::uint64_t now_ms)

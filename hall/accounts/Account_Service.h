@@ -2,7 +2,8 @@
 // (Argon2id) and the store's look-ups for logins run on one worker thread,
 // so a table never waits for a login (a resume token, one hash and one
 // look-up, is answered at once); the store is shared with the loop's
-// round commits under a mutex. Wrong passwords are counted per address: past
+// round commits under a mutex. The replay index is written and read on the
+// same worker, so a game's end or a player's list never holds a round. Wrong passwords are counted per address: past
 // the limit in a minute, that address's logins are refused until the minute
 // is over, without a guess being checked.
 #pragma once
@@ -41,7 +42,13 @@ public:
     bool balance(std::int64_t account, std::int64_t& gold) override;
     bool top(int count, std::vector<Ranked>& out) override;
     bool rank(std::int64_t account, std::int64_t& rank, std::int64_t& players) override;
+    void index_replay(Replay_Entry entry) override;
+    void ask_replays(Replay_Request request) override;
+    void replay_answers(std::vector<Replay_Answer>& out) override;
     void tick(std::uint64_t now_ms) override;
+
+    // Replay look-ups waiting at once; more are answered as failed.
+    static constexpr std::size_t Max_Replay_Asks = 256;
 
     Account_Store& store() { return *store_; }
     std::uint64_t commits() const { return commits_; }
@@ -55,6 +62,8 @@ private:
 
     void work();
     Identify_Answer handle(const Identify_Request& request);
+    Replay_Answer handle(const Replay_Request& request);
+    void index(Replay_Entry& entry);
     static Player player_of(const Account& account);
 
     std::unique_ptr<Account_Store> store_;
@@ -65,6 +74,11 @@ private:
     std::condition_variable wake_;
     std::deque<Identify_Request> queue_;
     std::vector<Identify_Answer> done_;
+    // Replay work: rows to write and look-ups, the worker takes them before
+    // the logins (each is one short statement or two).
+    std::deque<Replay_Entry> to_index_;
+    std::deque<Replay_Request> replay_asks_;
+    std::vector<Replay_Answer> replay_done_;
     bool stopping_ = false;
     std::thread worker_;
 

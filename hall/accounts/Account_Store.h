@@ -34,6 +34,29 @@ struct Gold_Entry
 
 enum class Store_Result { ok, taken, unknown, failed };
 
+// Who sat at a chair during a recorded game. A guest or a bot has no
+// account (0); kind tells them apart so a list can show them as such.
+struct Replay_Player {
+    enum Kind : int { person = 1, guest = 2, bot = 3 };
+    int chair = 0;
+    std::int64_t account = 0;
+    Kind kind = person;
+    std::string name; // UTF-8, as the table showed it then
+};
+
+// One finished game in the index: which server recorded it, where in its
+// replay folder the file lies (a bare file name, never a path), when it
+// began (Unix seconds) and how long it ran, and everyone who sat.
+struct Replay_Entry {
+    std::int64_t id = 0;
+    std::string server;
+    int table = 0;
+    std::int64_t start = 0;
+    std::int64_t length_ms = 0;
+    std::string file;
+    std::vector<Replay_Player> players;
+};
+
 class Account_Store
 {
 public:
@@ -72,6 +95,14 @@ public:
     // previous run of the same server left.
     virtual void refresh_seats(const std::string& server, std::int64_t now) = 0;
     virtual void clear_server(const std::string& server) = 0;
+
+    // The replay index. index_replay fills entry.id; recent_replays gives
+    // the games account sat in, newest first (of one server when server is
+    // not empty); find_replay one game by id (unknown when there is none).
+    virtual bool index_replay(Replay_Entry& entry) = 0;
+    virtual bool recent_replays(std::int64_t account, int count, std::vector<Replay_Entry>& out,
+                                const std::string& server = std::string()) = 0;
+    virtual Store_Result find_replay(std::int64_t id, Replay_Entry& out) = 0;
 
     // Housekeeping that may take a while (an SQLite checkpoint and its
     // syncs), called from a thread of its own so that no round waits for

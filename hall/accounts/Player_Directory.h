@@ -47,6 +47,23 @@ struct Identify_Answer
     bool counted = false; // a guess the address's wrong-password limit counts
 };
 
+// The replay index, asked off the loop: a player's recent games (list) or
+// one game by id (get); the answer comes out of replay_answers() later.
+struct Replay_Request {
+    enum Kind { list, get } kind = list;
+    std::uint64_t cookie = 0;
+    std::int64_t account = 0;
+    std::int64_t id = 0; // get
+    int count = 0;       // list
+};
+
+struct Replay_Answer {
+    std::uint64_t cookie = 0;
+    Replay_Request::Kind kind = Replay_Request::list;
+    bool ok = false;                 // false: the database failed or is busy
+    std::vector<Replay_Entry> games; // newest first; get: the game, or none
+};
+
 struct Ranked
 {
     std::uint32_t user_id = 0;
@@ -80,6 +97,12 @@ public:
 
     virtual bool top(int count, std::vector<Ranked>& out) = 0;
     virtual bool rank(std::int64_t account, std::int64_t& rank, std::int64_t& players) = 0;
+
+    // A finished game into the replay index (this server's name filled in),
+    // written off the loop; a failure is logged, never felt by a table.
+    virtual void index_replay(Replay_Entry entry) = 0;
+    virtual void ask_replays(Replay_Request request) = 0;
+    virtual void replay_answers(std::vector<Replay_Answer>& out) = 0;
 
     // Once a round or so: keeps this server's seat claims alive.
     virtual void tick(std::uint64_t now_ms) = 0;

@@ -21,6 +21,14 @@ const char* const migrations[] = {
     "CREATE TABLE seats(account BIGINT PRIMARY KEY REFERENCES accounts(id), server TEXT NOT NULL,"
     " table_no INTEGER NOT NULL, chair INTEGER NOT NULL, seen BIGINT NOT NULL);"
     "CREATE INDEX accounts_by_gold ON accounts(gold DESC);",
+    // 2 -> 3: the replay index: a game, and who sat in it (no account for
+    // guests and bots).
+    "CREATE TABLE replays(id BIGSERIAL PRIMARY KEY, server TEXT NOT NULL, table_no INTEGER NOT NULL,"
+    " start BIGINT NOT NULL, length_ms BIGINT NOT NULL, file TEXT NOT NULL);"
+    "CREATE TABLE replay_players(id BIGSERIAL PRIMARY KEY, replay BIGINT NOT NULL REFERENCES replays(id),"
+    " chair INTEGER NOT NULL, account BIGINT REFERENCES accounts(id), kind INTEGER NOT NULL, name TEXT NOT NULL);"
+    "CREATE INDEX replay_players_by_account ON replay_players(account, replay);"
+    "CREATE INDEX replay_players_by_replay ON replay_players(replay);",
 };
 static_assert(sizeof migrations / sizeof migrations[0] == Store_Postgres::Schema_Version, "one migration per version");
 
@@ -272,6 +280,95 @@ void Store_Postgres::refresh_seats(const std::string& server, std::int64_t now)
 void Store_Postgres::clear_server(const std::string& server)
 {
     Result r(run(db_, "DELETE FROM seats WHERE server = $1", {server}));
+}
+
+bool Store_Postgres::index_replay(Replay_Entry& e)
+{
+    Result begin(PQexec(db_, "BEGIN"));
+    if (!begin.ok())
+        return error_ = PQerrorMessage(db_), false;
+    Result game(run(db_,
+                    "INSERT INTO replays(server, table_no, start, length_ms, file) VALUES($1, $2, $3, $4, $5)"
+                    " RETURNING id",
+                    {e.server, n(e.table), n(e.start), n(e.length_ms), e.file}));
+    bool ok = game.ok() && game.rows() == 1;
+    if (ok)
+        e.id = game.integer(0, 0);
+    for (const Replay_Player& p : e.players) {
+        if (!ok)
+            break;
+        // An empty text is NULL here: a guest or a bot has no account.
+        Result r(run(db_,
+                     "INSERT INTO replay_players(replay, chair, account, kind, name)"
+                     " VALUES($1, $2, NULLIF($3, '0')::bigint, $4, $5)",
+                     {n(e.id), n(p.chair), n(p.account), n(p.kind), p.name}));
+        ok = r.ok();
+    }
+    if (ok) {
+        Result end(PQexec(db_, "COMMIT"));
+        if (end.ok())
+            return true;
+    }
+    error_ = PQerrorMessage(db_);
+    PQclear(PQexec(db_, "ROLLBACK"));
+    return false;
+}
+
+namespace {
+
+constexpr const char* Replay_Columns = "SELECT r.id, r.server, r.table_no, r.start, r.length_ms, r.file FROM replays r";
+
+// The games of a result as Replay_Columns reads them, with their players.
+bool read_games(pg_conn* db, const Result& r, std::vector<Replay_Entry>& out)
+{
+    for (int i = 0; i < r.rows(); ++i) {
+        Replay_Entry e;
+        e.id = r.integer(i, 0);
+        e.server = r.text(i, 1);
+        e.table = static_cast<int>(r.integer(i, 2));
+        e.start = r.integer(i, 3);
+        e.length_ms = r.integer(i, 4);
+        e.file = r.text(i, 5);
+        Result p(run(db,
+                     "SELECT chair, COALESCE(account, 0), kind, name FROM replay_players WHERE replay = $1"
+                     " ORDER BY chair, id",
+                     {n(e.id)}));
+        if (!p.ok())
+            return false;
+        for (int j = 0; j < p.rows(); ++j)
+            e.players.push_back({static_cast<int>(p.integer(j, 0)), p.integer(j, 1),
+                                 static_cast<Replay_Player::Kind>(p.integer(j, 2)), p.text(j, 3)});
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
+} // namespace
+
+bool Store_Postgres::recent_replays(std::int64_t account, int count, std::vector<Replay_Entry>& out,
+                                    const std::string& server)
+{
+    out.clear();
+    const std::string sql = std::string(Replay_Columns) +
+                            " WHERE r.id IN (SELECT replay FROM replay_players WHERE account = $1)"
+                            " AND ($2 = '' OR r.server = $2) ORDER BY r.start DESC, r.id DESC LIMIT $3";
+    Result r(run(db_, sql.c_str(), {n(account), server, n(count)}));
+    if (!r.ok() || !read_games(db_, r, out))
+        return error_ = PQerrorMessage(db_), false;
+    return true;
+}
+
+Store_Result Store_Postgres::find_replay(std::int64_t id, Replay_Entry& out)
+{
+    const std::string sql = std::string(Replay_Columns) + " WHERE r.id = $1";
+    Result r(run(db_, sql.c_str(), {n(id)}));
+    std::vector<Replay_Entry> one;
+    if (!r.ok() || !read_games(db_, r, one))
+        return error_ = PQerrorMessage(db_), Store_Result::failed;
+    if (one.empty())
+        return Store_Result::unknown;
+    out = std::move(one[0]);
+    return Store_Result::ok;
 }
 
 } // namespace hall

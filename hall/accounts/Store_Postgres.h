@@ -15,7 +15,7 @@ namespace hall {
 class Store_Postgres : public Account_Store
 {
 public:
-    static constexpr int Schema_Version = 2;
+    static constexpr int Schema_Version = 3;
 
     ~Store_Postgres() override;
     static std::unique_ptr<Store_Postgres> open(const std::string& url, std::string& error);
@@ -35,6 +35,10 @@ public:
     void release_seat(std::int64_t account, const std::string& server) override;
     void refresh_seats(const std::string& server, std::int64_t now) override;
     void clear_server(const std::string& server) override;
+    bool index_replay(Replay_Entry& entry) override;
+    bool recent_replays(std::int64_t account, int count, std::vector<Replay_Entry>& out,
+                        const std::string& server = std::string()) override;
+    Store_Result find_replay(std::int64_t id, Replay_Entry& out) override;
 
     int version();
 

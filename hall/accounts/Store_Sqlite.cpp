@@ -22,6 +22,14 @@ const char* const migrations[] = {
     "CREATE TABLE seats(account INTEGER PRIMARY KEY REFERENCES accounts(id), server TEXT NOT NULL,"
     " table_no INTEGER NOT NULL, chair INTEGER NOT NULL, seen INTEGER NOT NULL);"
     "CREATE INDEX accounts_by_gold ON accounts(gold DESC);",
+    // 2 -> 3: the replay index: a game, and who sat in it (no account for
+    // guests and bots).
+    "CREATE TABLE replays(id INTEGER PRIMARY KEY, server TEXT NOT NULL, table_no INTEGER NOT NULL,"
+    " start INTEGER NOT NULL, length_ms INTEGER NOT NULL, file TEXT NOT NULL);"
+    "CREATE TABLE replay_players(replay INTEGER NOT NULL REFERENCES replays(id), chair INTEGER NOT NULL,"
+    " account INTEGER REFERENCES accounts(id), kind INTEGER NOT NULL, name TEXT NOT NULL);"
+    "CREATE INDEX replay_players_by_account ON replay_players(account, replay);"
+    "CREATE INDEX replay_players_by_replay ON replay_players(replay);",
 };
 static_assert(sizeof migrations / sizeof migrations[0] == Store_Sqlite::Schema_Version, "one migration per version");
 
@@ -346,6 +354,130 @@ void Store_Sqlite::clear_server(const std::string& server)
     Statement s(prepare("DELETE FROM seats WHERE server = ?"));
     if (s)
         s.text(1, server).step();
+}
+
+bool Store_Sqlite::index_replay(Replay_Entry& e)
+{
+    if (!execute("BEGIN IMMEDIATE"))
+        return fail("begin the replay's row");
+    bool ok = false;
+    {
+        Statement game(prepare("INSERT INTO replays(server, table_no, start, length_ms, file) VALUES(?,?,?,?,?)"));
+        Statement player(prepare("INSERT INTO replay_players(replay, chair, account, kind, name) VALUES(?,?,?,?,?)"));
+        if (game && player &&
+            game.text(1, e.server)
+                    .integer(2, e.table)
+                    .integer(3, e.start)
+                    .integer(4, e.length_ms)
+                    .text(5, e.file)
+                    .step() == SQLITE_DONE) {
+            e.id = sqlite3_last_insert_rowid(db_);
+            ok = true;
+            for (const Replay_Player& p : e.players) {
+                sqlite3_reset(player.s);
+                player.integer(1, e.id).integer(2, p.chair).integer(4, p.kind).text(5, p.name);
+                if (p.account != 0)
+                    player.integer(3, p.account);
+                else
+                    sqlite3_bind_null(player.s, 3);
+                if (player.step() != SQLITE_DONE) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+        if (!ok)
+            fail("index a replay");
+    }
+    if (ok && execute("COMMIT"))
+        return true;
+    const std::string why = error_;
+    execute("ROLLBACK");
+    error_ = why;
+    return false;
+}
+
+namespace {
+
+// The players of each game read, in chair order.
+bool read_replay_players(sqlite3_stmt* s, std::vector<Replay_Entry>& games)
+{
+    for (Replay_Entry& e : games) {
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, e.id);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            Replay_Player p;
+            p.chair = sqlite3_column_int(s, 0);
+            p.account = sqlite3_column_int64(s, 1);
+            p.kind = static_cast<Replay_Player::Kind>(sqlite3_column_int(s, 2));
+            const unsigned char* t = sqlite3_column_text(s, 3);
+            p.name = t ? reinterpret_cast<const char*>(t) : "";
+            e.players.push_back(std::move(p));
+        }
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+// A game's row as Replay_Columns reads it.
+Replay_Entry entry_of(Statement& s)
+{
+    Replay_Entry e;
+    e.id = s.column(0);
+    e.server = s.column_text(1);
+    e.table = static_cast<int>(s.column(2));
+    e.start = s.column(3);
+    e.length_ms = s.column(4);
+    e.file = s.column_text(5);
+    return e;
+}
+
+constexpr const char* Replay_Columns = "SELECT r.id, r.server, r.table_no, r.start, r.length_ms, r.file FROM replays r";
+constexpr const char* Replay_Players_Sql =
+    "SELECT chair, account, kind, name FROM replay_players WHERE replay = ? ORDER BY chair, rowid";
+
+} // namespace
+
+bool Store_Sqlite::recent_replays(std::int64_t account, int count, std::vector<Replay_Entry>& out,
+                                  const std::string& server)
+{
+    out.clear();
+    const std::string sql = std::string(Replay_Columns) +
+                            " WHERE r.id IN (SELECT replay FROM replay_players WHERE account = ?1)"
+                            " AND (?2 = '' OR r.server = ?2) ORDER BY r.start DESC, r.id DESC LIMIT ?3";
+    Statement s(prepare(sql.c_str()));
+    if (!s)
+        return false;
+    s.integer(1, account).text(2, server).integer(3, count);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+        out.push_back(entry_of(s));
+    }
+    if (rc != SQLITE_DONE)
+        return fail("list replays");
+    Statement players(prepare(Replay_Players_Sql));
+    return (players && read_replay_players(players.s, out)) || fail("list replays");
+}
+
+Store_Result Store_Sqlite::find_replay(std::int64_t id, Replay_Entry& out)
+{
+    const std::string sql = std::string(Replay_Columns) + " WHERE r.id = ?";
+    Statement s(prepare(sql.c_str()));
+    if (!s)
+        return Store_Result::failed;
+    const int rc = s.integer(1, id).step();
+    if (rc == SQLITE_DONE)
+        return Store_Result::unknown;
+    if (rc != SQLITE_ROW)
+        return fail("find a replay"), Store_Result::failed;
+    std::vector<Replay_Entry> one{entry_of(s)};
+    Statement players(prepare(Replay_Players_Sql));
+    if (!players || !read_replay_players(players.s, one))
+        return fail("find a replay"), Store_Result::failed;
+    out = std::move(one[0]);
+    return Store_Result::ok;
 }
 
 } // namespace hall

@@ -17,7 +17,7 @@ class Store_Sqlite : public Account_Store
 {
 public:
     // The schema version this build writes.
-    static constexpr int Schema_Version = 2;
+    static constexpr int Schema_Version = 3;
 
     ~Store_Sqlite() override;
     // Null with the path and the reason when the file cannot be used.
@@ -38,6 +38,10 @@ public:
     void release_seat(std::int64_t account, const std::string& server) override;
     void refresh_seats(const std::string& server, std::int64_t now) override;
     void clear_server(const std::string& server) override;
+    bool index_replay(Replay_Entry& entry) override;
+    bool recent_replays(std::int64_t account, int count, std::vector<Replay_Entry>& out,
+                        const std::string& server = std::string()) override;
+    Store_Result find_replay(std::int64_t id, Replay_Entry& out) override;
     // Copies the WAL into the file on a connection of its own (the round's
     // commits never checkpoint, which would sync the disk mid-round).
     void background_work() override;

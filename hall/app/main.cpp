@@ -9,6 +9,7 @@
 #include "lobby/Lobby_Strings.h"
 #include "lobby/Lobby_Window.h"
 #include "seat/Player_Folder.h"
+#include "seat/Replay_Show.h"
 #include "seat/Replay_Viewer.h"
 #include "server/Load_Client.h"
 #include "server/Table_Server.h"
@@ -110,6 +111,7 @@ int serve(const hall::Hall_Options& o)
         server.set_recording([folder](int table, const std::string& state, std::uint64_t now) {
             return hall::start_replay(folder, table, state, now);
         });
+        server.set_replay_folder(folder);
         std::printf("thumpit-hall: every game is recorded in %s\n", folder.c_str());
     }
     std::printf("thumpit-hall: game server on %s:%u, %d table(s) with %d bot(s) each, %s, polling with %s; "
@@ -130,6 +132,7 @@ int serve(const hall::Hall_Options& o)
             server.report(hall::process_cpu_seconds());
         }
     }
+    server.end_records();
     server.report(hall::process_cpu_seconds());
     return 0;
 }
@@ -252,63 +255,41 @@ int replay(const hall::Hall_Options& o, const std::string& game, const std::stri
     }
     const std::string token =
         o.config.token.empty() ? "thumpit-replay-" + std::to_string(wall_ms() % 1000000) : o.config.token;
-    hall::Replay_Viewer viewer(recorded, o.replay_chair);
+    hall::Replay_Show show(std::move(recorded), o.replay_chair);
     // The overlay in the player's language; without the texts it is Chinese.
     hall::Lobby_Strings texts;
     std::string texts_error;
     if (texts.load(stage + "/thumpit/Lobby",
                    hall::lobby_language(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LANG")),
                    texts_error))
-        viewer.set_texts(&texts);
-    if (!viewer.start(token, error)) {
+        show.viewer().set_texts(&texts);
+    if (!show.start(game, stage, token, o.spawn_game, error)) {
         std::fprintf(stderr, "thumpit-hall: %s\n", error.c_str());
         return 1;
     }
-    hall::Game_Process child;
-    if (o.spawn_game) {
-        if (!child.start(game, stage, token))
-            return 1;
-    } else {
+    if (!o.spawn_game)
         std::printf("thumpit-hall: waiting for a game: thumpit /RoomToken:%s\n", token.c_str());
-    }
+    const hall::Replay& shown = show.replay();
     std::printf("thumpit-hall: replay of table %d, chair %d, %d acts, %llu s; type p, 1, 2, 4, aN or q and Enter\n",
-                recorded.table, o.replay_chair, viewer.act_count() - 1,
-                static_cast<unsigned long long>((recorded.end_now - recorded.start_now) / 1000));
+                shown.table, o.replay_chair, show.viewer().act_count() - 1,
+                static_cast<unsigned long long>((shown.end_now - shown.start_now) / 1000));
     std::fflush(stdout);
     Terminal_Lines terminal;
-    int code = 0;
-    std::uint64_t kill_at = 0;
-    bool quit_sent = false;
     for (;;) {
         const std::uint64_t now = wall_ms();
         std::string line;
         while (terminal.next(line)) {
             const std::uint64_t started = wall_ms();
-            const bool done = viewer.command(line, wall_ms());
+            const bool done = show.viewer().command(line, wall_ms());
             std::printf("thumpit-hall: %s %s (%llu ms)\n", line.c_str(), done ? "done" : "not understood",
                         static_cast<unsigned long long>(wall_ms() - started));
             std::fflush(stdout);
         }
-        viewer.run_once(now);
-        if ((viewer.quit_asked() || hall::stop_requests() > 0) && !quit_sent) {
-            quit_sent = true;
-            viewer.request_quit();
-            kill_at = now + 8000;
-        }
-        if (child.started()) {
-            if (child.ended(code))
-                break;
-            if (kill_at && now >= kill_at) {
-                child.stop(true);
-                kill_at = now + 3000;
-            }
-        } else if (viewer.channel_closed() || quit_sent) {
+        if (!show.run_once(now, hall::stop_requests() > 0))
             break;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    viewer.close();
-    return code;
+    return show.code();
 }
 
 } // namespace

@@ -136,8 +136,10 @@ bool Lobby_Client::on_frame(Frame_Stream&, const Frame_Reader::Frame& frame)
         if (state_ == State::asking)
             state_ = State::refused;
         ++changes_;
-        return true;
+        return !replay_hook_ || replay_hook_(frame.sub, frame.data, frame.size);
     }
+    case SUB_L_REPLAYS:
+    case SUB_L_REPLAY_DATA: return !replay_hook_ || replay_hook_(frame.sub, frame.data, frame.size);
     case SUB_L_TABLES:
         table_frame(frame);
         return true;

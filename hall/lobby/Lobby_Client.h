@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ public:
     // One round with no wait.
     void poll();
     void ask_ranking();
+    // The replay records (2/18, 2/20) and every refusal go to this hook
+    // too (Replay_Fetch reads them); send_record sends one of main id 2.
+    using Record_Hook = std::function<bool(WORD sub, const void* data, std::size_t size)>;
+    void set_replay_hook(Record_Hook hook) { replay_hook_ = std::move(hook); }
+    void send_record(WORD sub, const void* data, std::size_t size) { send(sub, data, size); }
 
     State state() const { return state_; }
     // The last refusal: its reason (0: none) and the server's words.
@@ -97,6 +103,7 @@ private:
     std::vector<Lobby_Rank_View> top_next_;
     std::uint32_t own_rank_ = 0;
     std::uint32_t ranked_ = 0;
+    Record_Hook replay_hook_;
 };
 
 } // namespace hall

@@ -1,5 +1,8 @@
 #include "lobby/Lobby_Window.h"
 
+#include "lobby/Lobby_Caption.h"
+#include "lobby/Lobby_Replays.h"
+
 #include <KiveLabel.h>
 #include <KiveMouseCursor.h>
 #include <KiveRenderWindow.h>
@@ -78,6 +81,7 @@ Lobby_Window::Lobby_Window(const Lobby_Config& config) : config_(config) {}
 
 Lobby_Window::~Lobby_Window()
 {
+    replays_.reset();
     if (game_ && game_->started()) {
         int code = 0;
         if (!game_->ended(code))
@@ -89,11 +93,7 @@ Lobby_Window::~Lobby_Window()
         return;
     kive::Widget_Manager::singleton()->remove_widget_listener(this);
     kive::Window_Event_Utilities::remove_event_listener(this);
-    // The captions are ours, not the widgets': out of the tree first.
-    for (auto& label : labels_)
-        if (kive::Node* parent = label->get_parent())
-            parent->remove_child(label.get());
-    labels_.clear();
+    drop_captions(labels_);
     delete root_;
     scene_.reset();
 }
@@ -149,12 +149,7 @@ int Lobby_Window::run()
 
 kive::Label* Lobby_Window::caption(const std::string& name, const std::string& text, const std::string& font)
 {
-    auto label = std::make_unique<kive::Label>(text, font, kive::Point(0.5f, 0.5f));
-    label->set_color(kive::Color(0xFFFFFFFF));
-    kive::Label* raw = label.get();
-    widget(name)->insert_child(raw, -1);
-    labels_.push_back(std::move(label));
-    return raw;
+    return add_caption(widget(name), text, font, labels_);
 }
 
 void Lobby_Window::build()
@@ -187,6 +182,10 @@ void Lobby_Window::build()
     const std::string last = read_file(config_.data_folder + "/lobby-server");
     const std::string server = last.substr(0, last.find('\n'));
     widget("Start/Addr")->set_text(server.empty() ? "127.0.0.1:7000" : server);
+    replays_ =
+        std::make_unique<Lobby_Replays_Page>(client_, strings_, log_, config_.game, config_.stage,
+                                             (config_.data_folder.empty() ? "." : config_.data_folder) + "/replays");
+    replays_->build();
     log_.note("lobby page start");
     show_page(Page::start);
     widget("Start/Nick")->request_focus();
@@ -318,6 +317,8 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
     const std::string& name = message.widget->get_name();
     if (kive::Sound* sound = kive::Root::singleton()->sound_manager()->sound_instance("ButtonClick"))
         sound->play(false, true);
+    if (replays_ && replays_->on_click(name))
+        return;
     if (name == "Start/Bots")
         play_bots();
     else if (name == "Start/Login")
@@ -453,6 +454,8 @@ bool Lobby_Window::frame_started(float, float)
     const Lobby_Client::State before = client_.state();
     client_.poll();
     game_round();
+    if (replays_)
+        replays_->frame(page_ == Page::lobby && client_.state() == Lobby_Client::State::in, clock_ms());
     const Lobby_Client::State now = client_.state();
     if (before == Lobby_Client::State::asking && now == Lobby_Client::State::in) {
         remember_server();
@@ -499,7 +502,8 @@ bool Lobby_Window::frame_started(float, float)
     // of a second. The player's hand (the pointer is drawn by the engine),
     // a countdown or a game's seat (whose relay rides on this loop) get
     // the full pace.
-    const int fps = session_ || retry_at_ || clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
+    const int fps =
+        session_ || retry_at_ || (replays_ && replays_->busy()) || clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
     if (fps != fps_) {
         fps_ = fps;
         root_->set_fps(fps);

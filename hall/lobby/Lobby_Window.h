@@ -33,6 +33,8 @@ class Edit;
 
 namespace hall {
 
+class Lobby_Replays_Page;
+
 struct Lobby_Config
 {
     std::string stage;  // the folder that holds thumpit/
@@ -109,6 +111,7 @@ private:
     int exit_code_ = 0;
     std::uint64_t last_input_ms_ = 0;
     int fps_ = 0;
+    std::unique_ptr<Lobby_Replays_Page> replays_; // the "Watch replay" page
 };
 
 } // namespace hall

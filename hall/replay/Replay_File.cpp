@@ -462,7 +462,16 @@ void Replay_Writer::finish(std::uint64_t now)
     if (fd_ >= 0) {
         close_fd(fd_);
         fd_ = -1;
+        whole_ = true;
     }
+}
+
+std::string Replay_Writer::file_name() const
+{
+    if (!whole_)
+        return std::string();
+    const std::size_t slash = path_.find_last_of("/\\");
+    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
 }
 
 } // namespace hall

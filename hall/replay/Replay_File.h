@@ -66,6 +66,9 @@ public:
     const std::string& path() const { return path_; }
     // Writes the closing checkpoint and closes the file.
     void finish(std::uint64_t now) override;
+    // The file's own name, once finish() closed it whole (empty after a
+    // writing failure).
+    std::string file_name() const override;
     std::uint64_t bytes_written() const { return written_; }
     // What the writer's compressor holds, in bytes.
     std::size_t memory() const;
@@ -85,6 +88,7 @@ private:
     std::string path_;
     std::FILE* log_;
     int fd_ = -1;
+    bool whole_ = false; // finished with its end record
     struct Compressor;
     std::unique_ptr<Compressor> zstd_;
     std::string pending_; // records not yet compressed

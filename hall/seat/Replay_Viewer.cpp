@@ -166,9 +166,9 @@ std::string Replay_Viewer::overlay_text() const
     const std::string speed = std::to_string(speed_);
     const std::string act = std::to_string(act_shown_);
     const std::string acts = std::to_string(act_count_ - 1);
-    if (texts_ && texts_->has("replay_overlay"))
-        return texts_->format("replay_overlay", {texts_->text(paused_ ? "replay_paused" : "replay_playing"), speed, act,
-                                                 acts, shown, length});
+    if (texts_ && texts_->has(overlay_key_))
+        return texts_->format(overlay_key_, {texts_->text(paused_ ? "replay_paused" : "replay_playing"), speed, act,
+                                             acts, shown, length});
     return "回放 " + std::string(paused_ ? "暂停" : "播放") + " " + speed + "x  第 " + act + "/" + acts + " 幕  " +
            shown + "/" + length + "  [p 暂停  1 2 4 速度  a数字 跳幕]";
 }

@@ -66,9 +66,14 @@ public:
     Window_Handle window() const { return link_.window(); }
     // Asks the game to end (hall control 4/2).
     bool request_quit();
-    // The overlay's texts ("replay_overlay", "replay_playing",
-    // "replay_paused"), in the player's language; Chinese without them.
-    void set_texts(const kive::Strings* texts) { texts_ = texts; }
+    // The overlay's texts (overlay_key, "replay_playing", "replay_paused"),
+    // in the player's language; Chinese without them. Shown without a
+    // terminal to type on, the overlay leaves out the keys.
+    void set_texts(const kive::Strings* texts, const std::string& overlay_key = "replay_overlay")
+    {
+        texts_ = texts;
+        overlay_key_ = overlay_key;
+    }
     // The overlay's line as it stands.
     std::string overlay_text() const;
 
@@ -81,6 +86,7 @@ public:
 
 private:
     const kive::Strings* texts_ = nullptr;
+    std::string overlay_key_ = "replay_overlay";
     void greet_game();
     void send_users();
     void send_player(int chair);

@@ -39,6 +39,8 @@ void Lobby_Service::closed(unsigned id)
     if (id >= members_.size() || !members_[id].open)
         return;
     Member& m = members_[id];
+    if (m.download)
+        end_download(id);
     if (m.watching)
         --watchers_;
     const std::uint32_t generation = m.generation;
@@ -217,8 +219,186 @@ bool Lobby_Service::on_frame(unsigned id, WORD sub, const void* data, WORD size,
             return false;
         send_top(id);
         return true;
+    case SUB_L_REPLAYS_ASK:
+    case SUB_L_REPLAY_GET: return replay_record(id, sub, data, size);
     default:
         return false;
+    }
+}
+
+bool Lobby_Service::replay_record(unsigned id, WORD sub, const void* data, WORD size)
+{
+    Member& m = members_[id];
+    // A guest (or a server without accounts) has no games of his own.
+    const bool own_games = directory_ && m.identified && m.player.account != 0;
+    if (sub == SUB_L_REPLAYS_ASK) {
+        if (size != sizeof(Lobby_Replays_Ask))
+            return false;
+        Lobby_Replays_Ask rec;
+        std::memcpy(&rec, data, sizeof rec);
+        if (!own_games || rec.wCount == 0) {
+            send_replays(id, {});
+            return true;
+        }
+        if (m.listing) {
+            refuse(id, ACC_REPLAY_BUSY, "your list of games is on its way");
+            return true;
+        }
+        Replay_Request r;
+        r.kind = Replay_Request::list;
+        r.count = static_cast<int>(std::min<std::size_t>(rec.wCount, Lobby_Replays_Max));
+        m.listing = true;
+        ask_replays(id, r);
+        return true;
+    }
+    if (size != sizeof(Lobby_Replay_Get))
+        return false;
+    Lobby_Replay_Get rec;
+    std::memcpy(&rec, data, sizeof rec);
+    if (!own_games || rec.dwReplayID == 0) {
+        refuse(id, ACC_NO_REPLAY, "there is no such game of yours on this server");
+        return true;
+    }
+    if (m.fetching || m.download) {
+        refuse(id, ACC_REPLAY_BUSY, "a download is under way: one at a time");
+        return true;
+    }
+    Replay_Request r;
+    r.kind = Replay_Request::get;
+    r.id = rec.dwReplayID;
+    m.fetching = true;
+    m.replay_id = rec.dwReplayID;
+    ask_replays(id, r);
+    return true;
+}
+
+void Lobby_Service::ask_replays(unsigned id, Replay_Request request)
+{
+    const Member& m = members_[id];
+    request.cookie = static_cast<std::uint64_t>(m.generation) << 32 | id;
+    request.account = m.player.account;
+    directory_->ask_replays(request);
+}
+
+void Lobby_Service::replay_answered(unsigned id, Replay_Answer& a)
+{
+    Member& m = members_[id];
+    if (a.kind == Replay_Request::list) {
+        m.listing = false;
+        if (!a.ok) {
+            refuse(id, ACC_STORE_FAILED, "your games cannot be listed now; try again");
+            return;
+        }
+        // Only games whose file is still here are offered.
+        std::vector<Replay_Entry> here;
+        Replay_Source probe;
+        for (Replay_Entry& e : a.games)
+            if (e.id > 0 && e.id <= 0xFFFFFFFFll &&
+                probe.open(replay_folder_, e.file, Lobby_Replay_Max_Bytes) == Replay_Source::ok)
+                here.push_back(std::move(e));
+        send_replays(id, here);
+        return;
+    }
+    m.fetching = false;
+    if (!a.ok) {
+        refuse(id, ACC_STORE_FAILED, "the server's database failed; try again");
+        return;
+    }
+    // Someone else's game is answered as no game at all.
+    const bool sat =
+        !a.games.empty() && std::any_of(a.games[0].players.begin(), a.games[0].players.end(),
+                                        [&](const Replay_Player& p) { return p.account == m.player.account; });
+    if (!sat) {
+        refuse(id, ACC_NO_REPLAY, "there is no such game of yours on this server");
+        return;
+    }
+    start_download(id, a.games[0]);
+}
+
+void Lobby_Service::send_replays(unsigned id, const std::vector<Replay_Entry>& games)
+{
+    const Member& m = members_[id];
+    const std::size_t n = std::min(games.size(), Lobby_Replays_Max);
+    std::vector<std::uint8_t> payload(sizeof(Lobby_Replays) + n * sizeof(Lobby_Replay), 0);
+    const Lobby_Replays head{static_cast<WORD>(n)};
+    std::memcpy(payload.data(), &head, sizeof head);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Replay_Entry& g = games[i];
+        Lobby_Replay e{};
+        e.dwReplayID = static_cast<DWORD>(g.id);
+        e.wTableID = static_cast<WORD>(g.table);
+        e.lStart = g.start;
+        e.dwLengthMs = static_cast<DWORD>(std::min<std::int64_t>(std::max<std::int64_t>(g.length_ms, 0), 0xFFFFFFFFll));
+        e.cbChair = 0xFF;
+        // Each chair shows its player: the asker at his own, else the first
+        // account, else a guest, else a bot that sat there.
+        int rank[TABLE_CHAIRS] = {};
+        for (const Replay_Player& p : g.players) {
+            if (p.chair < 0 || p.chair >= TABLE_CHAIRS)
+                continue;
+            const bool own = p.account == m.player.account;
+            const int r = own ? 4 : p.kind == Replay_Player::person ? 3 : p.kind == Replay_Player::guest ? 2 : 1;
+            if (own && e.cbChair == 0xFF)
+                e.cbChair = static_cast<BYTE>(p.chair);
+            if (r <= rank[p.chair])
+                continue;
+            rank[p.chair] = r;
+            e.cbKinds[p.chair] = p.kind == Replay_Player::bot ? 2 : p.kind == Replay_Player::guest ? 3 : 1;
+            copy_gbk_field(e.szNames[p.chair], sizeof e.szNames[p.chair], utf8_to_gbk(p.name).c_str());
+        }
+        std::memcpy(payload.data() + sizeof head + i * sizeof e, &e, sizeof e);
+    }
+    host_.lobby_send(id, SUB_L_REPLAYS, payload.data(), payload.size());
+}
+
+void Lobby_Service::start_download(unsigned id, const Replay_Entry& game)
+{
+    Member& m = members_[id];
+    auto source = std::make_unique<Replay_Source>();
+    const Replay_Source::Result r = source->open(replay_folder_, game.file, Lobby_Replay_Max_Bytes);
+    if (r == Replay_Source::too_big) {
+        refuse(id, ACC_REPLAY_TOO_BIG, "that game's file is too large to send");
+        return;
+    }
+    if (r != Replay_Source::ok) {
+        refuse(id, ACC_REPLAY_GONE, "that game's file is no longer on this server");
+        return;
+    }
+    m.download = std::move(source);
+    downloading_.push_back(id);
+}
+
+void Lobby_Service::end_download(unsigned id)
+{
+    members_[id].download.reset();
+    downloading_.erase(std::remove(downloading_.begin(), downloading_.end(), id), downloading_.end());
+}
+
+// A piece for each download whose connection has taken what it was sent,
+// within a budget for the round: a slow reader waits, it is never pushed
+// towards the connection's output cap.
+void Lobby_Service::pump_downloads()
+{
+    std::size_t budget = Download_Round_Bytes;
+    std::vector<std::uint8_t> record(sizeof(Lobby_Replay_Data) + Lobby_Replay_Chunk);
+    const std::vector<unsigned> ids = downloading_;
+    for (unsigned id : ids) {
+        Member& m = members_[id];
+        while (m.download && budget > 0 && host_.lobby_queued(id) < Download_Window) {
+            Lobby_Replay_Data head{m.replay_id, m.download->offset(), m.download->size(), 0};
+            std::size_t got = 0;
+            if (!m.download->read(record.data() + sizeof head, Lobby_Replay_Chunk, got)) {
+                end_download(id);
+                refuse(id, ACC_REPLAY_GONE, "that game's file could not be read");
+                break;
+            }
+            head.wSize = static_cast<WORD>(got);
+            std::memcpy(record.data(), &head, sizeof head);
+            host_.lobby_send(id, SUB_L_REPLAY_DATA, record.data(), sizeof head + got);
+            budget -= std::min(budget, got + sizeof head);
+            if (got == 0)
+                end_download(id); // that was the end marker
+        }
     }
 }
 
@@ -309,8 +489,18 @@ void Lobby_Service::tick(std::uint64_t now)
             m.identified = true;
             welcome(id);
         }
+        replay_answers_.clear();
+        directory_->replay_answers(replay_answers_);
+        for (Replay_Answer& a : replay_answers_) {
+            const unsigned id = static_cast<unsigned>(a.cookie & 0xFFFFFFFFu);
+            if (id < members_.size() && members_[id].open &&
+                members_[id].generation == static_cast<std::uint32_t>(a.cookie >> 32))
+                replay_answered(id, a);
+        }
         directory_->tick(now);
     }
+    if (!downloading_.empty())
+        pump_downloads();
     if (!any_dirty_ || now < pushed_at_ + Push_Every_Ms)
         return;
     if (watchers_ > 0) {

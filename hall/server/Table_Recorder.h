@@ -63,6 +63,9 @@ public:
     virtual void table_state(const std::string& /*state*/) {}
     // The game is over (the last person left, or the server ends).
     virtual void finish(std::uint64_t /*now*/) {}
+    // The record's file name in the server's replay folder (no path), once
+    // finished whole; empty when there is none.
+    virtual std::string file_name() const { return std::string(); }
 };
 
 // A running digest of a table's messages: FNV-1a over chair, command, size

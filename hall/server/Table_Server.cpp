@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace hall {
@@ -120,6 +121,9 @@ Table_Server::Table_Server(const Table_Rules& rules, int bots, int tables, const
 
 Table_Server::~Table_Server()
 {
+    // The directory may be gone by now: the games still recorded are
+    // closed whole but not indexed (end_records() first keeps them).
+    set_directory(nullptr);
     for (auto& t : tables_)
         end_record(*t);
     for (auto& c : connections_)
@@ -494,6 +498,7 @@ int Table_Server::sit(Connection& c, int wanted_table, int wanted_chair)
     send_user(c, *table, chair);
     broadcast_user(*table, chair, &c);
     table->game.seat(chair, seat.nick_gbk, now_, gold);
+    note_sitter(*table, chair);
     lobby_.table_changed(table->index);
     return ACC_OK;
 }
@@ -522,6 +527,7 @@ void Table_Server::seat_bot(Table& t, int chair)
         chair, bot_seed_ + static_cast<std::uint32_t>(chair) * 7919u + static_cast<std::uint32_t>(t.index) * 104729u);
     broadcast_user(t, chair, nullptr);
     t.game.seat(chair, seat.nick_gbk, now_);
+    note_sitter(t, chair);
     lobby_.table_changed(t.index);
 }
 
@@ -844,9 +850,20 @@ void Table_Server::update_record(Table& t)
     if (people && !t.record) {
         t.record = record_start_(t.index, t.game.save_state(), now_);
         t.game.set_recorder(t.record.get());
+        t.record_unix = static_cast<std::int64_t>(std::time(nullptr));
+        t.record_ms = now_;
+        t.record_players.clear();
+        for (int i = 0; i < GAME_PLAYER; ++i)
+            note_sitter(t, i);
     } else if (!people && t.record) {
         end_record(t);
     }
+}
+
+void Table_Server::end_records()
+{
+    for (auto& t : tables_)
+        end_record(*t);
 }
 
 void Table_Server::end_record(Table& t)
@@ -855,7 +872,39 @@ void Table_Server::end_record(Table& t)
         return;
     t.game.set_recorder(nullptr);
     t.record->finish(now_);
+    // Only a whole file goes into the index (a writer that failed names none).
+    const std::string file = t.record->file_name();
+    if (lobby_.directory() && !file.empty()) {
+        Replay_Entry e;
+        e.table = t.index;
+        e.start = t.record_unix;
+        e.length_ms = static_cast<std::int64_t>(now_ - t.record_ms);
+        e.file = file;
+        e.players = std::move(t.record_players);
+        lobby_.directory()->index_replay(std::move(e));
+    }
+    t.record_players.clear();
     t.record.reset();
+}
+
+// Who sits at a chair of a recorded game, once per person (a bot or guest
+// by name): the index lists a game for every account that played in it.
+void Table_Server::note_sitter(Table& t, int chair)
+{
+    const Chair& seat = t.chairs[chair];
+    if (!t.record || seat.kind == Chair::empty)
+        return;
+    Replay_Player p;
+    p.chair = chair;
+    p.account = seat.kind == Chair::human ? seat.player.account : 0;
+    p.kind = seat.kind == Chair::robot ? Replay_Player::bot
+             : p.account == 0          ? Replay_Player::guest
+                                       : Replay_Player::person;
+    p.name = gbk_to_utf8(seat.nick_gbk);
+    for (const Replay_Player& had : t.record_players)
+        if (had.chair == chair && had.kind == p.kind && had.account == p.account && had.name == p.name)
+            return;
+    t.record_players.push_back(std::move(p));
 }
 
 // A player with an account whose connection went keeps his chair a while.
@@ -975,6 +1024,12 @@ void Table_Server::lobby_send(unsigned id, WORD sub, const void* data, std::size
     Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
     if (c && !c->stream->dead())
         c->stream->send_frame(MDM_ACCOUNT, sub, data, size);
+}
+
+std::size_t Table_Server::lobby_queued(unsigned id) const
+{
+    const Connection* c = id < by_id_.size() ? by_id_[id] : nullptr;
+    return c && !c->stream->dead() ? c->stream->queued() : 0;
 }
 
 int Table_Server::lobby_sit(unsigned id, int table, int chair)

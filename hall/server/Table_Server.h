@@ -210,6 +210,11 @@ public:
     using Record_Start =
         std::function<std::unique_ptr<Table_Recorder>(int table, const std::string& state, std::uint64_t now)>;
     void set_recording(Record_Start start) { record_start_ = std::move(start); }
+    // Ends every game being recorded, into the index (at the server's end,
+    // while its directory is still there).
+    void end_records();
+    // Where the recorded games lie: players download their own from there.
+    void set_replay_folder(const std::string& folder) { lobby_.set_replay_folder(folder); }
     // Where refusals and dropped connections are logged (stderr by
     // default; null: nowhere).
     void set_log(std::FILE* log) { log_.set_file(log); }
@@ -232,6 +237,7 @@ public:
     int lobby_tables() const override { return tables(); }
     void lobby_describe(int table, Lobby_Table& out) const override;
     bool lobby_held(const Player& player, WORD& table, WORD& chair) const override;
+    std::size_t lobby_queued(unsigned id) const override;
 
     // Frame_Handler
     bool on_frame(Frame_Stream& stream, const Frame_Reader::Frame& frame) override;
@@ -307,6 +313,11 @@ private:
         Game_Table game;
         Chair chairs[GAME_PLAYER];
         std::unique_ptr<Table_Recorder> record; // while a game is recorded
+        // The recorded game for the replay index: when it began (Unix
+        // seconds, and the server's clock) and everyone who sat in it.
+        std::int64_t record_unix = 0;
+        std::uint64_t record_ms = 0;
+        std::vector<Replay_Player> record_players;
         bool watchable = true;
         std::uint32_t delay_ms = 0;
         Feed feeds[GAME_PLAYER];
@@ -369,6 +380,7 @@ private:
     void expire_joins();
     void update_record(Table& t);
     void end_record(Table& t);
+    void note_sitter(Table& t, int chair);
     void log_close(Connection& c, const char* why);
     void reap();
     Connection* find(Frame_Stream& stream);

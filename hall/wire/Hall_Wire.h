@@ -121,6 +121,10 @@ constexpr WORD SUB_L_RANK = 13;     // server -> hall: Lobby_Rank, the hall's ow
 constexpr WORD SUB_L_QUICK = 14;    // hall -> server: (no payload) quick seat, as Tbl_Join
 constexpr WORD SUB_L_LOOK = 15;     // hall -> server: Lobby_Look, watch a table's chair
 constexpr WORD SUB_L_LOOKING = 16;  // server -> hall: Lobby_Looking, the watch begins
+constexpr WORD SUB_L_REPLAYS_ASK = 17; // hall -> server: Lobby_Replays_Ask, the player's recent games
+constexpr WORD SUB_L_REPLAYS = 18;     // server -> hall: Lobby_Replays header + Lobby_Replay entries
+constexpr WORD SUB_L_REPLAY_GET = 19;  // hall -> server: Lobby_Replay_Get, one game's file
+constexpr WORD SUB_L_REPLAY_DATA = 20; // server -> hall: Lobby_Replay_Data + its bytes, then the end
 
 // Why an account record was refused (Acc_Refuse::nReason).
 enum Account_Refusal : int {
@@ -143,6 +147,10 @@ enum Account_Refusal : int {
     ACC_NOBODY_THERE = 16,  // no one sits at the chair asked to watch
     ACC_NO_WATCHERS = 17,   // the table refuses watchers
     ACC_WATCHERS_FULL = 18, // the server takes no more watchers
+    ACC_NO_REPLAY = 19,     // no such game of yours on this server (or you are a guest)
+    ACC_REPLAY_GONE = 20,   // the game's file is gone, unreadable or not a replay
+    ACC_REPLAY_TOO_BIG = 21,
+    ACC_REPLAY_BUSY = 22, // one list or download of this connection is under way
 };
 
 constexpr std::size_t Acc_Name_Size = 64;
@@ -251,7 +259,41 @@ struct Lobby_Rank
     LONGLONG lGold;
 };
 
+struct Lobby_Replays_Ask {
+    WORD wCount; // games wanted, at most Lobby_Replays_Max
+};
+
+struct Lobby_Replays {
+    WORD wCount; // Lobby_Replay entries that follow
+};
+
+struct Lobby_Replay {
+    DWORD dwReplayID;
+    WORD wTableID;
+    LONGLONG lStart; // Unix seconds
+    DWORD dwLengthMs;
+    BYTE cbKinds[TABLE_CHAIRS];     // per chair: 0 nobody, 1 player, 2 bot, 3 guest
+    char szNames[TABLE_CHAIRS][32]; // GBK, who sat there (the player's own account first)
+    BYTE cbChair;                   // the asker's chair
+};
+
+struct Lobby_Replay_Get {
+    DWORD dwReplayID;
+};
+
+// A piece of a replay file: wSize bytes at dwOffset of dwTotal follow. The
+// last record has wSize 0 and dwOffset == dwTotal: the file is complete.
+struct Lobby_Replay_Data {
+    DWORD dwReplayID;
+    DWORD dwOffset;
+    DWORD dwTotal;
+    WORD wSize;
+};
+
 #pragma pack(pop)
+
+static_assert(sizeof(Lobby_Replay) == 151, "replay list entry");
+static_assert(sizeof(Lobby_Replay_Data) == 14, "replay data header");
 
 static_assert(sizeof(Acc_Login) == 196, "login record");
 static_assert(sizeof(Acc_Resume) == 36, "resume record");
@@ -266,6 +308,13 @@ static_assert(sizeof(Lobby_Rank) == 16, "own rank record");
 // Tables per Lobby_Tables frame and ranking entries per Lobby_Top frame.
 constexpr std::size_t Lobby_Tables_Per_Frame = (Frame_Max_Payload - sizeof(Lobby_Tables)) / sizeof(Lobby_Table);
 constexpr std::size_t Lobby_Ranks_Per_Frame = 50;
+// Games one list holds (one frame), the bytes of one data record, and the
+// largest replay file the server hands out.
+constexpr std::size_t Lobby_Replays_Max = 20;
+constexpr std::size_t Lobby_Replay_Chunk = Frame_Max_Payload - sizeof(Lobby_Replay_Data);
+constexpr std::uint32_t Lobby_Replay_Max_Bytes = 16u << 20;
+static_assert(sizeof(Lobby_Replays) + Lobby_Replays_Max * sizeof(Lobby_Replay) <= Frame_Max_Payload,
+              "a replay list fits one frame");
 
 // Appends one frame to out. False (nothing appended) for a payload above
 // Frame_Max_Payload or a size without data.

@@ -846,3 +846,77 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
     ::unsetenv("XDG_DATA_HOME");
     std::system(("rm -rf '" + scratch + "'").c_str());
 }
+
+// The lobby's "Watch replay": a player plays a game at a real server and
+// closes it; his lobby lists that finished game, a click on it downloads
+// the file and shows it in the real game window as a watcher of his own
+// chair (the banner, that chair's moles), and once that window closes the
+// lobby is back on its replay page.
+TEST_F(Whole_Game, TheLobbyListsAFinishedGameAndWatchReplayShowsItInTheGame)
+{
+    char tmpl[] = "/tmp/thumpit-e2e-replays-XXXXXX";
+    const std::string scratch = ::mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+    ::setenv("LANGUAGE", "en_US", 1);
+    const std::string address = "127.0.0.1:" + std::to_string(free_port());
+    const pid_t server = start_server(address, scratch + "/server.db", "replays-server");
+    ASSERT_GT(server, 0);
+
+    Hall_Run run("lobby-replays");
+    ASSERT_TRUE(run.start({"--lobby"}));
+    Lobby_Driver lobby(run);
+    ASSERT_TRUE(lobby.find());
+    lobby.log_in(address, "Rita", "secret-789");
+    lobby.click(Register_Button.x, Register_Button.y);
+    int at = run.wait_line("note lobby page lobby", 0, 15);
+    ASSERT_GE(at, 0);
+    // A game of hers, played a few seconds and closed.
+    lobby.click(Quick_Seat.x, Quick_Seat.y);
+    ASSERT_GE(run.wait_line("note game started pid=", at, 20), 0);
+    ASSERT_GE(e2e::wait_log_line(run.log_path() + "-seat1", "note game ready", 0, 90), 0);
+    {
+        Hall_Run game("lobby-replays-game");
+        ASSERT_TRUE(game.find_window());
+        game.focus_window();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        ASSERT_TRUE(game.click_scene(1006, 753));
+    }
+    at = run.wait_line("note game ended with 0", at, 30);
+    ASSERT_GE(at, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the server's index row
+
+    const Point Watch_Replay{845, 668}, First_Game{500, 135};
+    lobby.shot("replays-button");
+    lobby.click(Watch_Replay.x, Watch_Replay.y);
+    ASSERT_GE(run.wait_line("note lobby page replays", at, 5), 0);
+    at = run.wait_line("note lobby replays shows 1 games", at, 10);
+    ASSERT_GE(at, 0) << "her finished game is not listed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    lobby.shot("replays-list");
+
+    lobby.click(First_Game.x, First_Game.y);
+    ASSERT_GE(run.wait_line("note lobby replay download ", at, 5), 0);
+    at = run.wait_line("note lobby replay watching ", at, 15);
+    ASSERT_GE(at, 0);
+    EXPECT_NE(run.lines()[at].find(scratch + "/thumpit-hall/replays/replay-"), std::string::npos) << run.lines()[at];
+    {
+        Hall_Run game("lobby-replays-watch");
+        ASSERT_TRUE(game.find_window());
+        game.focus_window();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        game.screenshot("replay-watching");
+        ASSERT_TRUE(game.click_scene(1006, 753));
+    }
+    at = run.wait_line("note lobby replay ended with 0", at, 30);
+    ASSERT_GE(at, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    lobby.shot("replays-after");
+
+    run.interrupt();
+    EXPECT_EQ(run.wait_exit(15), 0);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("XDG_DATA_HOME");
+    std::system(("rm -rf '" + scratch + "'").c_str());
+}

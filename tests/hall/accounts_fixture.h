@@ -5,12 +5,18 @@
 
 #include "server_fixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace hall_test {
 
@@ -69,5 +75,56 @@ inline std::int64_t told_gold(const Raw_Client& c, int chair)
         }
     return gold;
 }
+
+inline std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A --serve process of the real program on a free loopback port, with
+// these options after --serve; what it says goes to <scratch>/<name>.out.
+struct Serve_Process {
+    pid_t pid = -1;
+    WORD port = 0;
+    std::string out;
+    Serve_Process(const std::vector<std::string>& options, const std::string& name, const std::string& scratch)
+    {
+        std::mt19937 pick(std::random_device{}());
+        for (int tries = 0; tries < 5 && port == 0; ++tries) {
+            const WORD p = static_cast<WORD>(std::uniform_int_distribution<int>(20000, 60000)(pick));
+            out = scratch + "/" + name + ".out";
+            pid = ::fork();
+            if (pid == 0) {
+                std::freopen(out.c_str(), "w", stdout);
+                std::freopen(out.c_str(), "a", stderr);
+                const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
+                const std::string serve = "127.0.0.1:" + std::to_string(p);
+                std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--serve"),
+                                           const_cast<char*>(serve.c_str())};
+                for (const std::string& o : options)
+                    argv.push_back(const_cast<char*>(o.c_str()));
+                argv.push_back(nullptr);
+                ::execv(program.c_str(), argv.data());
+                ::_exit(127);
+            }
+            for (int i = 0; i < 100 && port == 0; ++i) {
+                ::usleep(50000);
+                if (file_text(out).find("game server on") != std::string::npos)
+                    port = p;
+                int status;
+                if (::waitpid(pid, &status, WNOHANG) == pid)
+                    break;
+            }
+        }
+    }
+    ~Serve_Process()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 } // namespace hall_test

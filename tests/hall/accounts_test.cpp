@@ -5,6 +5,7 @@
 #include "accounts/Secrets.h"
 #include "accounts/Store_Sqlite.h"
 #include "accounts_fixture.h"
+#include "replay_index_cases.h"
 
 #include <sqlite3.h>
 
@@ -37,6 +38,25 @@ std::int64_t ledger_rows(const std::string& path)
     sqlite3_finalize(s);
     sqlite3_close(db);
     return n;
+}
+
+// The first version's tables, as its servers made them.
+constexpr const char* Version_1_Tables =
+    "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name_key TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL, password TEXT NOT NULL, gold INTEGER NOT NULL CHECK(gold >= 0),"
+    " created INTEGER NOT NULL);"
+    "CREATE TABLE ledger(id INTEGER PRIMARY KEY, account INTEGER NOT NULL REFERENCES"
+    " accounts(id), delta INTEGER NOT NULL, kind INTEGER NOT NULL, balance INTEGER NOT NULL,"
+    " at INTEGER NOT NULL);";
+
+// A file of an older schema, written by plain SQLite as its servers did.
+bool write_old_file(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 } // namespace
@@ -133,25 +153,14 @@ TEST(Account_Store, AFileOfTheFirstVersionIsMigratedWithItsAccounts)
     const std::string path = scratch.file("v1.db");
     {
         // Version 1, as the first servers wrote it.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name_key TEXT NOT NULL UNIQUE,"
-                               " name TEXT NOT NULL, password TEXT NOT NULL, gold INTEGER NOT NULL CHECK(gold >= 0),"
-                               " created INTEGER NOT NULL);"
-                               "CREATE TABLE ledger(id INTEGER PRIMARY KEY, account INTEGER NOT NULL REFERENCES"
-                               " accounts(id), delta INTEGER NOT NULL, kind INTEGER NOT NULL, balance INTEGER NOT NULL,"
-                               " at INTEGER NOT NULL);"
-                               "INSERT INTO accounts VALUES(7, 'old', 'Old', 'h', 4321, 0);"
-                               "PRAGMA user_version=1;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
+        ASSERT_TRUE(write_old_file(path, std::string(Version_1_Tables) +
+                                             "INSERT INTO accounts VALUES(7, 'old', 'Old', 'h', 4321, 0);"
+                                             "PRAGMA user_version=1;"));
     }
     std::string error;
     auto store = hall::Store_Sqlite::open(path, error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(store->version(), 2);
+    EXPECT_EQ(store->version(), hall::Store_Sqlite::Schema_Version);
     hall::Account old;
     ASSERT_EQ(store->load(7, old), hall::Store_Result::ok);
     EXPECT_EQ(old.gold, 4321);
@@ -160,6 +169,57 @@ TEST(Account_Store, AFileOfTheFirstVersionIsMigratedWithItsAccounts)
     EXPECT_EQ(store->claim_seat(7, "s", 0, 0, 1, 30), hall::Store_Result::ok);
     std::int64_t rank = 0, players = 0;
     EXPECT_TRUE(store->rank(7, rank, players));
+}
+
+TEST(Account_Store, TheReplayIndexListsAPlayersOwnGamesNewestFirst)
+{
+    Scratch scratch;
+    std::string error;
+    auto store = hall::Store_Sqlite::open(scratch.file("r.db"), error);
+    ASSERT_TRUE(store) << error;
+    hall_test::check_replay_index(*store);
+}
+
+TEST(Account_Store, AFileOfTheSecondVersionGainsTheReplayIndexAndKeepsItsRows)
+{
+    Scratch scratch;
+    const std::string path = scratch.file("v2.db");
+    {
+        // Version 2 as its servers wrote it: accounts, tokens and seats,
+        // no replay index yet.
+        ASSERT_TRUE(write_old_file(
+            path, std::string(Version_1_Tables) +
+                      "CREATE TABLE tokens(digest TEXT PRIMARY KEY, account INTEGER NOT NULL REFERENCES"
+                      " accounts(id), expires INTEGER NOT NULL);"
+                      "CREATE TABLE seats(account INTEGER PRIMARY KEY REFERENCES accounts(id), server TEXT NOT"
+                      " NULL, table_no INTEGER NOT NULL, chair INTEGER NOT NULL, seen INTEGER NOT NULL);"
+                      "CREATE INDEX accounts_by_gold ON accounts(gold DESC);"
+                      "INSERT INTO accounts VALUES(7, 'old', 'Old', 'h', 4321, 0);"
+                      "INSERT INTO tokens VALUES('kept', 7, 99999999999);"
+                      "PRAGMA user_version=2;"));
+    }
+    std::string error;
+    auto store = hall::Store_Sqlite::open(path, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->version(), hall::Store_Sqlite::Schema_Version);
+    hall::Account old;
+    ASSERT_EQ(store->find_token("kept", 1, old), hall::Store_Result::ok);
+    EXPECT_EQ(old.gold, 4321);
+    hall::Replay_Entry e;
+    e.server = "s";
+    e.file = "table-000-x.replay";
+    e.players = {{0, 7, hall::Replay_Player::person, "Old"}};
+    ASSERT_TRUE(store->index_replay(e)) << store->error();
+    std::vector<hall::Replay_Entry> listed;
+    ASSERT_TRUE(store->recent_replays(7, 5, listed));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].file, e.file);
+    // Opened again, the migrated file is taken as it is.
+    store.reset();
+    store = hall::Store_Sqlite::open(path, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->recent_replays(7, 5, listed));
+    EXPECT_EQ(listed.size(), 1u);
 }
 
 TEST(Account_Store, FilesItCannotUseAreRefusedWithPathAndReasonAndLeftAsTheyAre)

@@ -5,6 +5,7 @@
 // one server is seen by the other.
 #include "accounts/Store_Postgres.h"
 #include "accounts_fixture.h"
+#include "replay_index_cases.h"
 
 #include <glob.h>
 #include <pwd.h>
@@ -102,7 +103,9 @@ struct Postgres
     // Each test on an empty database.
     void clear()
     {
-        shell(as + bin + "/psql \"" + url + "\" -q -c 'DROP TABLE IF EXISTS seats, tokens, ledger, accounts, thumpit_schema'");
+        shell(
+            as + bin + "/psql \"" + url +
+            "\" -q -c 'DROP TABLE IF EXISTS replay_players, replays, seats, tokens, ledger, accounts, thumpit_schema'");
     }
 };
 
@@ -118,48 +121,6 @@ struct Postgres_Test : ::testing::Test
             GTEST_SKIP() << postgres.skipped;
         ASSERT_FALSE(postgres.url.empty());
         postgres.clear();
-    }
-};
-
-// A --serve process of the real program.
-struct Serve_Process
-{
-    pid_t pid = -1;
-    WORD port = 0;
-    std::string out;
-    Serve_Process(const std::string& url, const std::string& name, const std::string& scratch)
-    {
-        std::mt19937 pick(std::random_device{}());
-        for (int tries = 0; tries < 5 && port == 0; ++tries) {
-            const WORD p = static_cast<WORD>(std::uniform_int_distribution<int>(20000, 60000)(pick));
-            out = scratch + "/" + name + ".out";
-            pid = ::fork();
-            if (pid == 0) {
-                std::freopen(out.c_str(), "w", stdout);
-                std::freopen(out.c_str(), "a", stderr);
-                const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
-                const std::string serve = "127.0.0.1:" + std::to_string(p);
-                ::execl(program.c_str(), program.c_str(), "--serve", serve.c_str(), "--bots", "3", "--db", url.c_str(),
-                        "--server-name", name.c_str(), static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            for (int i = 0; i < 100 && port == 0; ++i) {
-                ::usleep(50000);
-                const std::string said = read_text(out);
-                if (said.find("game server on") != std::string::npos)
-                    port = p;
-                int status;
-                if (::waitpid(pid, &status, WNOHANG) == pid)
-                    break;
-            }
-        }
-    }
-    ~Serve_Process()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
     }
 };
 
@@ -242,10 +203,38 @@ TEST_F(Postgres_Test, TheStoreKeepsAccountsGoldTokensAndSeatClaims)
     EXPECT_EQ(error.find("secret"), std::string::npos) << error;
 }
 
+TEST_F(Postgres_Test, TheReplayIndexListsAPlayersOwnGamesAndADatabaseOfTheSecondVersionGainsIt)
+{
+    std::string error;
+    {
+        auto store = hall::Store_Postgres::open(postgres.url, error);
+        ASSERT_TRUE(store) << error;
+        hall_test::check_replay_index(*store);
+    }
+    // Back to version 2, accounts kept: the next server brings it forward.
+    shell(postgres.as + postgres.bin + "/psql \"" + postgres.url +
+          "\" -q -c 'DROP TABLE replay_players, replays; UPDATE thumpit_schema SET version = 2'");
+    auto store = hall::Store_Postgres::open(postgres.url, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->version(), hall::Store_Postgres::Schema_Version);
+    hall::Account alice;
+    std::string hash;
+    ASSERT_EQ(store->find("alice", alice, hash), hall::Store_Result::ok);
+    hall::Replay_Entry e;
+    e.server = "one";
+    e.file = "table-000-x.replay";
+    e.players = {{0, alice.id, hall::Replay_Player::person, "Alice"}};
+    ASSERT_TRUE(store->index_replay(e)) << store->error();
+    std::vector<hall::Replay_Entry> listed;
+    ASSERT_TRUE(store->recent_replays(alice.id, 5, listed)) << store->error();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, e.id);
+}
+
 TEST_F(Postgres_Test, TwoServersShareThePlayersOneSeatEachGoldSeenByBoth)
 {
-    Serve_Process one(postgres.url, "one", postgres.dir);
-    Serve_Process two(postgres.url, "two", postgres.dir);
+    Serve_Process one({"--bots", "3", "--db", postgres.url, "--server-name", "one"}, "one", postgres.dir);
+    Serve_Process two({"--bots", "3", "--db", postgres.url, "--server-name", "two"}, "two", postgres.dir);
     ASSERT_NE(one.port, 0) << read_text(one.out);
     ASSERT_NE(two.port, 0) << read_text(two.out);
 

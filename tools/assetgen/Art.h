@@ -22,6 +22,7 @@ void make_scenery(const fs::path& gfx, const Acts& acts);
 void make_effects(const fs::path& gfx);
 void make_ui(const fs::path& gfx);
 void make_lobby(const fs::path& gfx);
+void make_lobby_replays(const fs::path& gfx);
 void make_fonts(const fs::path& font_dir);
 // The desktop icon at every hicolor size, as <theme>/<N>x<N>/apps/<name>.png
 // and <theme>/scalable/apps/<name>.svg.

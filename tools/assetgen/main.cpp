@@ -33,6 +33,7 @@ int main(int argc, char** argv)
             assetgen::make_effects(out / "gfx");
             assetgen::make_ui(out / "gfx");
             assetgen::make_lobby(out / "gfx");
+            assetgen::make_lobby_replays(out / "gfx");
             assetgen::make_fonts(out / "font");
             cairo_debug_reset_static_data();
         } else if (job == "sound") {
