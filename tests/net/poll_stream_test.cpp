@@ -399,8 +399,12 @@ TYPED_TEST(PollStream, TheListenerHandsOverEveryConnectionWithItsPeerAndKeepsIts
     // The connections it handed over are served.
     ASSERT_TRUE(net_test::send_all(clients[3].get(), "ping"));
     std::string echoed;
-    std::thread peer([&] { echoed = net_test::recv_exactly(clients[3].get(), 4); });
-    EXPECT_TRUE(this->server.run_until([&] { return !echoed.empty(); }));
+    std::atomic<int> done(0);
+    std::thread peer([&] {
+        echoed = net_test::recv_exactly(clients[3].get(), 4);
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
     peer.join();
     EXPECT_EQ("ping", echoed);
     EXPECT_EQ(accepts_itself(this->server.poll), listener.get_accept_route() != nullptr);
@@ -454,8 +458,12 @@ TYPED_TEST(PollStream, OutOfDescriptorsTheListenerShedsAndServesAgain)
     Fd late(net_test::connect_loopback(listener.get_port()));
     ASSERT_TRUE(net_test::send_all(late.get(), "back"));
     std::string echoed;
-    std::thread peer([&] { echoed = net_test::recv_exactly(late.get(), 4); });
-    EXPECT_TRUE(this->server.run_until([&] { return !echoed.empty(); }));
+    std::atomic<int> done(0);
+    std::thread peer([&] {
+        echoed = net_test::recv_exactly(late.get(), 4);
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
     peer.join();
     EXPECT_EQ("back", echoed);
     EXPECT_EQ(1u, this->server.connections.size());
