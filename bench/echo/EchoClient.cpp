@@ -110,8 +110,7 @@ struct Worker {
 // Runs the worker's connections first .. last - 1 through `rounds` echoes
 // (the others stay idle); false on any failure. A spinning worker asks its
 // epoll without waiting.
-bool run_rounds(Worker& worker, std::size_t first, std::size_t last, int rounds, const std::string& message,
-                bool spin)
+bool run_rounds(Worker& worker, std::size_t first, std::size_t last, int rounds, const std::string& message, bool spin)
 {
     std::vector<Connection>& connections = worker.connections;
     int active = 0;

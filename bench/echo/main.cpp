@@ -136,8 +136,9 @@ Run measure(Server server, int connections)
         if (!child)
             continue;
         const long long total = std::max<long long>(messages_per_run, 10LL * connections);
-        const Echo_Load load = {connections,    static_cast<int>(total / connections), message_size, client_threads,
-                                static_cast<int>(child), client_spin};
+        const Echo_Load load = {
+            connections, static_cast<int>(total / connections), message_size, client_threads, static_cast<int>(child),
+            client_spin};
         const Echo_Result result = run_echo_client(port, load);
         stop_server(child);
         if (!result.ok || result.messages == 0)
@@ -367,10 +368,13 @@ int main(int argc, char** argv)
             f.cpu[i] = median(p.cpu_us_per_msg);
             if (p.rates.empty())
                 continue; // left out by --only
+            // Rate times CPU per message ("busy"): near 1 when the server,
+            // not the load, sets the pace.
             if (f.rate[i] > 0)
                 std::printf("echo %-20s %5d connections: %10.0f msgs/s (median of %zu)  server CPU %5.2f us/msg, "
-                            "%.3f sleeps/msg\n",
-                            p.name, connections, f.rate[i], p.rates.size(), f.cpu[i], median(p.sleeps_per_msg));
+                            "%.3f sleeps/msg, busy %.2f of a core\n",
+                            p.name, connections, f.rate[i], p.rates.size(), f.cpu[i], median(p.sleeps_per_msg),
+                            f.rate[i] * f.cpu[i] * 1e-6);
             else
                 std::printf("echo %-20s %5d connections: failed (connections refused)\n", p.name, connections);
         }

@@ -81,7 +81,6 @@ private:
     int backlog_ = 50;
     unsigned accept_limit_ = 0;
     Accept_Route* route_ = nullptr;
-
 };
 
 } // namespace kivn

@@ -458,8 +458,7 @@ bool Poll_Uring::Ring::insert(Direction direction, Event* event)
         return false;
     }
     ++watched;
-    Socket_Listen* listener =
-        accepts && direction == direction_read ? dynamic_cast<Socket_Listen*>(event) : nullptr;
+    Socket_Listen* listener = accepts && direction == direction_read ? dynamic_cast<Socket_Listen*>(event) : nullptr;
     if (listener) {
         if (acceptor_for(id, listener, handle)) {
             to_accept.push_back(id);
@@ -815,8 +814,8 @@ void Poll_Uring::Ring::prepare()
 
     for (const unsigned id : to_accept) {
         Accept_State* state = acceptors[id].get();
-        if (!state || state->armed || state->failure || !watches[direction_read][id].registered
-            || state->listener->get_handle() != static_cast<unsigned>(state->fd))
+        if (!state || state->armed || state->failure || !watches[direction_read][id].registered ||
+            state->listener->get_handle() != static_cast<unsigned>(state->fd))
             continue; // out of the read set or closed under the poll: waits
         io_uring_sqe* entry = next_entry();
         if (!entry)
@@ -1033,9 +1032,7 @@ void Poll_Uring::Ring::complete(const io_uring_cqe& cqe)
         if (index < states.size())
             complete_send(*states[index], serial_of(t), cqe.res);
         break;
-    case kind_accept:
-        complete_accept(index, serial_of(t), cqe.res, cqe.flags);
-        break;
+    case kind_accept: complete_accept(index, serial_of(t), cqe.res, cqe.flags); break;
     default:
         break; // a cancel's own answer
     }
