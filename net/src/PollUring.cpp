@@ -55,6 +55,11 @@ const int buffer_group = 0;
 // yet sent (past it, write_stream answers would_block).
 const std::size_t stage_limit = 256 * 1024;
 const std::size_t send_limit = 256 * 1024;
+// Connections the kernel may accept for a listener ahead of it: past this,
+// accepting pauses until half are taken, so that a listener that takes a
+// few a round (its accept limit) leaves a flood of connects in the
+// kernel's listen queue, as accept() would, not in descriptors of ours.
+const std::size_t accept_ahead = 128;
 
 enum Direction { direction_read = 0, direction_write = 1, direction_error = 2 };
 // The watch kinds equal their directions.
@@ -181,7 +186,8 @@ struct Poll_Uring::Ring {
         std::uint32_t first_serial = 0; // this listener's requests have serials from here on
         std::uint32_t serial = 0;
         bool armed = false;
-        int failure = 0; // why the kernel's accepting stopped, told once to the listener
+        bool paused = false; // far ahead of the listener: accepting waits
+        int failure = 0;     // why the kernel's accepting stopped, told once to the listener
         std::deque<int> accepted;
 
         Socket accept(Socket_Address* peer) override { return ring->take_accepted(*this, peer); }
@@ -675,6 +681,10 @@ Socket Poll_Uring::Ring::take_accepted(Accept_State& state, Socket_Address* peer
     }
     const int fd = state.accepted.front();
     state.accepted.pop_front();
+    if (state.paused && state.accepted.size() <= accept_ahead / 2) {
+        state.paused = false; // far enough behind again: accepting goes on
+        to_accept.push_back(state.id);
+    }
     if (peer) {
         sockaddr_in from;
         std::memset(&from, 0, sizeof(from));
@@ -693,17 +703,26 @@ void Poll_Uring::Ring::complete_accept(unsigned id, std::uint32_t serial, int re
             ::close(result); // for a listener gone since
         return;
     }
-    if (serial == state->serial && !(flags & IORING_CQE_F_MORE))
+    const bool current = serial == state->serial;
+    const bool ended = current && !(flags & IORING_CQE_F_MORE);
+    if (ended)
         state->armed = false;
     if (result >= 0) {
         // Also one accepted just before its request was given up: kept.
         state->accepted.push_back(result);
-    } else if (result != -ECANCELED && serial == state->serial) {
+        if (current && state->armed && state->accepted.size() >= accept_ahead) {
+            to_cancel_receive.push_back(tag(kind_accept, id, state->serial));
+            state->armed = false;
+            state->paused = true; // until half are taken
+            return;
+        }
+    } else if (result != -ECANCELED && current) {
         state->failure = -result; // re-armed once the listener has heard it
         return;
     }
-    if (serial == state->serial && !state->armed && result != -ECANCELED)
-        to_accept.push_back(id); // the kernel ended the multishot request
+    // The kernel ended the multishot request on its own: asked again.
+    if (ended && !state->paused && result != -ECANCELED)
+        to_accept.push_back(id);
 }
 
 int Poll_Uring::Ring::receive(Stream_State& state, char* buffer, unsigned size)
@@ -814,7 +833,7 @@ void Poll_Uring::Ring::prepare()
 
     for (const unsigned id : to_accept) {
         Accept_State* state = acceptors[id].get();
-        if (!state || state->armed || state->failure || !watches[direction_read][id].registered ||
+        if (!state || state->armed || state->paused || state->failure || !watches[direction_read][id].registered ||
             state->listener->get_handle() != static_cast<unsigned>(state->fd))
             continue; // out of the read set or closed under the poll: waits
         io_uring_sqe* entry = next_entry();

@@ -470,4 +470,44 @@ TYPED_TEST(PollStream, OutOfDescriptorsTheListenerShedsAndServesAgain)
 #endif
 }
 
+// More connections waiting at once than the poll accepts ahead of a
+// listener that takes a few a round: all are handed over in the end, a few
+// a round, and served, and the listener takes connections after them.
+TYPED_TEST(PollStream, AFloodOfConnectionsIsHandedOverAFewARoundToTheLast)
+{
+    kivn::Socket_Listen& listener = this->server.listener;
+    this->server.poll.remove_read(&listener);
+    listener.set_backlog(400); // every connect completes before the first round
+    ASSERT_TRUE(net_test::open_loopback_listener(listener));
+    ASSERT_TRUE(this->server.poll.insert_read(&listener));
+    listener.set_accept_limit(16);
+    const std::size_t count = 300;
+    std::vector<Fd> clients;
+    for (std::size_t i = 0; i < count; ++i) {
+        clients.emplace_back(net_test::connect_loopback(listener.get_port()));
+        ASSERT_GE(clients.back().get(), 0);
+    }
+    std::size_t most_in_a_round = 0, before = 0;
+    EXPECT_TRUE(this->server.run_until([&] {
+        most_in_a_round = std::max(most_in_a_round, this->server.connections.size() - before);
+        before = this->server.connections.size();
+        return before == count;
+    })) << this->server.connections.size()
+        << " of " << count << " handed over";
+    EXPECT_LE(most_in_a_round, 16u);
+    // One more, after the flood: accepting has gone on.
+    clients.emplace_back(net_test::connect_loopback(listener.get_port()));
+    EXPECT_TRUE(this->server.run_until([&] { return this->server.connections.size() == count + 1; }));
+    ASSERT_TRUE(net_test::send_all(clients.back().get(), "last"));
+    std::string echoed;
+    std::atomic<int> done(0);
+    std::thread peer([&] {
+        echoed = net_test::recv_exactly(clients.back().get(), 4);
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
+    peer.join();
+    EXPECT_EQ("last", echoed);
+}
+
 } // namespace
