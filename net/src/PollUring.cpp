@@ -56,9 +56,11 @@ const int buffer_group = 0;
 const std::size_t stage_limit = 256 * 1024;
 const std::size_t send_limit = 256 * 1024;
 // Connections the kernel may accept for a listener ahead of it: past this,
-// accepting pauses until half are taken, so that a listener that takes a
-// few a round (its accept limit) leaves a flood of connects in the
-// kernel's listen queue, as accept() would, not in descriptors of ours.
+// accepting pauses from the next round until half are taken, so that a
+// listener that takes a few a round (its accept limit) leaves a flood of
+// connects in the kernel's listen queue, as accept() would, rather than in
+// descriptors of ours. (Within one entry the kernel takes all that wait
+// in the queue, at most its backlog.)
 const std::size_t accept_ahead = 128;
 
 enum Direction { direction_read = 0, direction_write = 1, direction_error = 2 };
