@@ -381,8 +381,9 @@ int main(int argc, char** argv)
         figures.push_back(f);
         const double plain = f.rate[libevent_plain];
         for (int i = 0; i < libevent_bufferevent; ++i)
-            std::printf("echo ratio %s/libevent-plain at %d: %.2f\n", peers[i].name, connections,
-                        plain > 0 ? f.rate[i] / plain : 0);
+            if (!peers[i].rates.empty() && !peers[libevent_plain].rates.empty()) // both run (--only)
+                std::printf("echo ratio %s/libevent-plain at %d: %.2f\n", peers[i].name, connections,
+                            plain > 0 ? f.rate[i] / plain : 0);
         // The fastest of kivn against the faster of libevent.
         int best = 0;
         for (int i = 1; i < libevent_bufferevent; ++i)
