@@ -108,8 +108,9 @@ struct Worker {
 };
 
 // Runs the worker's connections first .. last - 1 through `rounds` echoes
-// (the others stay idle); false on any failure.
-bool run_rounds(Worker& worker, std::size_t first, std::size_t last, int rounds, const std::string& message)
+// (the others stay idle); false on any failure. A spinning worker asks its
+// epoll without waiting.
+bool run_rounds(Worker& worker, std::size_t first, std::size_t last, int rounds, const std::string& message, bool spin)
 {
     std::vector<Connection>& connections = worker.connections;
     int active = 0;
@@ -126,10 +127,17 @@ bool run_rounds(Worker& worker, std::size_t first, std::size_t last, int rounds,
     std::vector<epoll_event> ready(std::max<std::size_t>(1, connections.size()));
     std::vector<char> chunk(64 * 1024);
     const int size = static_cast<int>(message.size());
+    auto last_echo = std::chrono::steady_clock::now();
     while (active > 0) {
-        const int n = ::epoll_wait(worker.epoll_fd, ready.data(), static_cast<int>(ready.size()), 10000);
-        if (n <= 0)
+        const int n = ::epoll_wait(worker.epoll_fd, ready.data(), static_cast<int>(ready.size()), spin ? 0 : 10000);
+        if (n < 0 || (n == 0 && !spin))
             return false; // ten seconds without an echo: the server is stuck
+        if (n == 0) {
+            if (std::chrono::steady_clock::now() - last_echo > std::chrono::seconds(10))
+                return false;
+            continue;
+        }
+        last_echo = std::chrono::steady_clock::now();
         for (int i = 0; i < n; ++i) {
             Connection& c = connections[ready[i].data.u32];
             for (;;) {
@@ -191,7 +199,7 @@ Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
             ok = c.fd >= 0 && ::epoll_ctl(w.epoll_fd, EPOLL_CTL_ADD, c.fd, &interest) == 0;
         }
         for (std::size_t w = 0; ok && w < workers.size(); ++w)
-            ok = run_rounds(workers[w], batch_start[w], workers[w].connections.size(), 1, message);
+            ok = run_rounds(workers[w], batch_start[w], workers[w].connections.size(), 1, message, false);
     }
     if (ok) {
         std::vector<char> done(workers.size(), 0);
@@ -202,7 +210,7 @@ Echo_Result run_echo_client(std::uint16_t port, const Echo_Load& load)
         for (std::size_t w = 0; w < workers.size(); ++w)
             running.emplace_back([&, w] {
                 done[w] = run_rounds(workers[w], 0, workers[w].connections.size(), load.messages_per_connection,
-                                     message);
+                                     message, load.spin);
             });
         for (std::thread& t : running)
             t.join();

@@ -2,7 +2,11 @@
 // fixed-size message and waiting for its echo before sending the next. The
 // connections are shared among client threads (each with its own epoll),
 // so that the client outpaces a one-threaded server and the figure is the
-// server's, not the client's.
+// server's, not the client's. A spinning client asks its epoll without
+// waiting: the server then never pays for waking a client thread, which on
+// loopback lands on the server's side of the wire (its send runs the
+// client socket's receive and the wake-up) and which a server talking to
+// other machines never pays.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,7 @@ struct Echo_Load {
     int message_size;
     int threads;
     int server_pid; // whose CPU time the timed part reads (0: none)
+    bool spin;      // client threads poll without sleeping
 };
 
 struct Echo_Result {

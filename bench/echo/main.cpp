@@ -19,12 +19,19 @@
 // against connections for every server (FILE.svg, or FILE when it ends
 // in .svg or .png). --only NAMES runs only the servers named in it (for
 // example "--only kivn-epoll" under a profiler).
+// So that the figure is the server's: the server runs alone on one core
+// (the idlest one as it starts) and the client threads on the others,
+// the same for every server (--no-pin leaves placement to the scheduler);
+// the client threads spin on their epoll rather than sleep (--client-wait
+// sleep to let them sleep), since on loopback every wake-up of a sleeping
+// client is paid inside the server's send.
 #include "EchoClient.h"
 #include "EchoServers.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -47,6 +54,10 @@ int trials = 3;
 int client_threads = 2;
 const char* plot_path = nullptr;
 const char* only = nullptr; // --only: the servers whose names it holds (for profiling one)
+bool client_spin = true;
+bool pinning = true;
+cpu_set_t all_cores; // the cores this process was given
+int server_cpu = -1; // the core the next server runs on, -1: unpinned
 // Later trials of a size are skipped once this much time has gone, so that
 // a busy machine cannot stretch the run past two minutes (more when more
 // trials are asked for).
@@ -79,6 +90,12 @@ pid_t start_server(Server server, std::uint16_t port)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
+        if (server_cpu >= 0) {
+            cpu_set_t alone;
+            CPU_ZERO(&alone);
+            CPU_SET(server_cpu, &alone);
+            ::sched_setaffinity(0, sizeof alone, &alone);
+        }
         ::_exit(server(port, ready[1]));
     }
     ::close(ready[1]);
@@ -107,17 +124,21 @@ struct Run {
     double sleeps_per_msg; // how often the server slept, per message
 };
 
+void pin_server_apart();
+
 // One run: a fresh server, the load, the server stopped.
 Run measure(Server server, int connections)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
+        pin_server_apart();
         const std::uint16_t port = free_loopback_port();
         const pid_t child = port ? start_server(server, port) : 0;
         if (!child)
             continue;
         const long long total = std::max<long long>(messages_per_run, 10LL * connections);
-        const Echo_Load load = {connections, static_cast<int>(total / connections), message_size, client_threads,
-                                static_cast<int>(child)};
+        const Echo_Load load = {
+            connections, static_cast<int>(total / connections), message_size, client_threads, static_cast<int>(child),
+            client_spin};
         const Echo_Result result = run_echo_client(port, load);
         stop_server(child);
         if (!result.ok || result.messages == 0)
@@ -137,6 +158,58 @@ void raise_descriptor_limit()
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+}
+
+// Idle time per core so far, from /proc/stat (empty when unreadable).
+std::vector<unsigned long long> idle_per_core()
+{
+    std::vector<unsigned long long> idle;
+    std::FILE* in = std::fopen("/proc/stat", "r");
+    if (!in)
+        return idle;
+    char line[512];
+    while (std::fgets(line, sizeof line, in)) {
+        int cpu = 0;
+        unsigned long long user, nice, system, idle_time;
+        if (std::sscanf(line, "cpu%d %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle_time) != 5)
+            continue; // the "cpu " total line, or past the cores
+        if (cpu >= 0 && cpu < CPU_SETSIZE) {
+            if (static_cast<std::size_t>(cpu) >= idle.size())
+                idle.resize(static_cast<std::size_t>(cpu) + 1, 0);
+            idle[static_cast<std::size_t>(cpu)] = idle_time;
+        }
+    }
+    std::fclose(in);
+    return idle;
+}
+
+// Before each run: the core that was idlest over the last tenth of a second
+// goes to the server alone, this process (the client threads) keeps the
+// other cores it may use. On a machine shared with other work a fixed core
+// could be one a compiler is busy on. Needs three cores at least, else
+// nothing is pinned.
+void pin_server_apart()
+{
+    if (!pinning)
+        return;
+    server_cpu = -1;
+    if (::sched_setaffinity(0, sizeof all_cores, &all_cores) != 0 || CPU_COUNT(&all_cores) < 3)
+        return;
+    const std::vector<unsigned long long> before = idle_per_core();
+    ::usleep(100000);
+    const std::vector<unsigned long long> after = idle_per_core();
+    unsigned long long most = 0;
+    for (std::size_t cpu = 0; cpu < after.size() && cpu < before.size(); ++cpu)
+        if (CPU_ISSET(cpu, &all_cores) && (server_cpu < 0 || after[cpu] - before[cpu] > most)) {
+            server_cpu = static_cast<int>(cpu);
+            most = after[cpu] - before[cpu];
+        }
+    if (server_cpu < 0)
+        return;
+    cpu_set_t others = all_cores;
+    CPU_CLR(server_cpu, &others);
+    if (::sched_setaffinity(0, sizeof others, &others) != 0)
+        server_cpu = -1;
 }
 
 struct Peer {
@@ -230,6 +303,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client-threads") && i + 1 < argc)
             client_threads = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--client-wait") && i + 1 < argc)
+            client_spin = std::strcmp(argv[++i], "sleep") != 0;
+        else if (!std::strcmp(argv[i], "--no-pin"))
+            pinning = false;
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             only = argv[++i];
         else if (!std::strcmp(argv[i], "--plot") && i + 1 < argc)
@@ -244,9 +321,15 @@ int main(int argc, char** argv)
     time_budget_seconds *= std::max(1.0, trials / 3.0);
     ::signal(SIGPIPE, SIG_IGN);
     raise_descriptor_limit();
+    pinning = pinning && ::sched_getaffinity(0, sizeof all_cores, &all_cores) == 0;
     std::printf("echo: %d-byte messages, at least %lld per run, median of up to %d runs, servers alternating, "
-                "%d client threads\n",
-                message_size, messages_per_run, trials, client_threads);
+                "%d client threads (%s)\n",
+                message_size, messages_per_run, trials, client_threads, client_spin ? "spinning" : "sleeping");
+    if (pinning)
+        std::printf("echo: each server alone on the core idlest just before it starts, the client threads on the "
+                    "other cores\n");
+    else
+        std::printf("echo: servers and client threads placed by the scheduler\n");
     const auto started = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -283,18 +366,24 @@ int main(int argc, char** argv)
             const Peer& p = peers[i];
             f.rate[i] = median(p.rates);
             f.cpu[i] = median(p.cpu_us_per_msg);
+            if (p.rates.empty())
+                continue; // left out by --only
+            // Rate times CPU per message ("busy"): near 1 when the server,
+            // not the load, sets the pace.
             if (f.rate[i] > 0)
                 std::printf("echo %-20s %5d connections: %10.0f msgs/s (median of %zu)  server CPU %5.2f us/msg, "
-                            "%.3f sleeps/msg\n",
-                            p.name, connections, f.rate[i], p.rates.size(), f.cpu[i], median(p.sleeps_per_msg));
+                            "%.3f sleeps/msg, busy %.2f of a core\n",
+                            p.name, connections, f.rate[i], p.rates.size(), f.cpu[i], median(p.sleeps_per_msg),
+                            f.rate[i] * f.cpu[i] * 1e-6);
             else
                 std::printf("echo %-20s %5d connections: failed (connections refused)\n", p.name, connections);
         }
         figures.push_back(f);
         const double plain = f.rate[libevent_plain];
         for (int i = 0; i < libevent_bufferevent; ++i)
-            std::printf("echo ratio %s/libevent-plain at %d: %.2f\n", peers[i].name, connections,
-                        plain > 0 ? f.rate[i] / plain : 0);
+            if (!peers[i].rates.empty() && !peers[libevent_plain].rates.empty()) // both run (--only)
+                std::printf("echo ratio %s/libevent-plain at %d: %.2f\n", peers[i].name, connections,
+                            plain > 0 ? f.rate[i] / plain : 0);
         // The fastest of kivn against the faster of libevent.
         int best = 0;
         for (int i = 1; i < libevent_bufferevent; ++i)

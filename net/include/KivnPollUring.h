@@ -19,9 +19,20 @@
 //   and that are not yet sent still go (through a duplicate of the
 //   descriptor the poll keeps until then); bytes received and not read are
 //   dropped with it.
-// - Everything else (listeners, datagrams, plain events) and every stream
-//   on an older kernel: a one-shot poll request per direction, asked again
-//   after each report, which is level-triggered like select().
+// - Listeners (Socket_Listen) on the same kernels: one multishot accept
+//   per listener, from its first read registration until it closes; the
+//   listener takes its connections from the poll (Accept_Route) and is
+//   readable while some wait. When the kernel's accepts fail for want of
+//   descriptors, the listener hears it once and sheds what is pending with
+//   accept calls of its own, and the kernel accepts again from the next
+//   round.
+// - Everything else (datagrams, plain events) and everything on an older
+//   kernel: a one-shot poll request per direction, asked again after each
+//   report, which is level-triggered like select().
+//
+// The ring keeps the work that completes requests until the round's own
+// entry into the kernel where the kernel allows it (6.1 on), so a burst of
+// arriving bytes does not stop the loop once per stream.
 //
 // An event's handle must not change while it is registered (closing it
 // through the event, which clears the handle, is fine).

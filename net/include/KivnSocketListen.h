@@ -4,6 +4,12 @@
 // process is out of descriptors (EMFILE, ENFILE) pending connections are
 // accepted through a reserve descriptor and closed at once, so the loop
 // never spins on a listener it cannot serve; the held connections go on.
+//
+// A poll that accepts connections itself (io_uring's multishot accept)
+// gives the listener an accept route: while one is set, the accept loop
+// takes its connections from it instead of calling accept(). The shedding
+// still runs on the listener's own accept() calls, so a poll whose accepts
+// fail for want of descriptors only has to say so.
 #pragma once
 
 #include "KivnFunction.h"
@@ -12,6 +18,19 @@
 namespace kivn {
 
 typedef kive::function_base2<void, Socket, Socket_Address&> Incoming_Callback;
+
+/// Where a listener's connections come from when a poll accepts them
+/// itself: the same answers as Socket::accept, an invalid socket with the
+/// reason in errno (EAGAIN nothing now, EMFILE or ENFILE out of descriptors).
+class Accept_Route {
+public:
+    virtual Socket accept(Socket_Address* peer) = 0;
+    // The listener is closing or going away: the poll lets go of it.
+    virtual void leave() = 0;
+
+protected:
+    ~Accept_Route() {}
+};
 
 /// A non-blocking listening TCP socket: when readable it accepts every waiting connection and hands
 /// each to the incoming callback.
@@ -46,6 +65,10 @@ public:
     // Connections closed unserved for want of descriptors.
     unsigned long long shed() const { return shed_; }
 
+    // Set and cleared by a poll that accepts for the listener.
+    void set_accept_route(Accept_Route* route) { route_ = route; }
+    Accept_Route* get_accept_route() const { return route_; }
+
 private:
     void take_reserve();
     bool shed_one();
@@ -57,7 +80,7 @@ private:
     bool out_of_descriptors_; // said so once per shortage
     int backlog_ = 50;
     unsigned accept_limit_ = 0;
-
+    Accept_Route* route_ = nullptr;
 };
 
 } // namespace kivn

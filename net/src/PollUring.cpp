@@ -12,6 +12,7 @@
 #include "EventSet.h"
 #include "KivnLogger.h"
 #include "KivnSocketBase.h"
+#include "KivnSocketListen.h"
 
 #include <liburing.h>
 
@@ -54,10 +55,25 @@ const int buffer_group = 0;
 // yet sent (past it, write_stream answers would_block).
 const std::size_t stage_limit = 256 * 1024;
 const std::size_t send_limit = 256 * 1024;
+// Connections the kernel may accept for a listener ahead of it: past this,
+// accepting pauses from the next round until half are taken, so that a
+// listener that takes a few a round (its accept limit) leaves a flood of
+// connects in the kernel's listen queue, as accept() would, rather than in
+// descriptors of ours. (Within one entry the kernel takes all that wait
+// in the queue, at most its backlog.)
+const std::size_t accept_ahead = 128;
 
 enum Direction { direction_read = 0, direction_write = 1, direction_error = 2 };
 // The watch kinds equal their directions.
-enum Kind : unsigned { kind_watch_read, kind_watch_write, kind_watch_error, kind_receive, kind_send, kind_cancel };
+enum Kind : unsigned {
+    kind_watch_read,
+    kind_watch_write,
+    kind_watch_error,
+    kind_receive,
+    kind_send,
+    kind_cancel,
+    kind_accept
+};
 
 unsigned char bit_of(int direction) { return static_cast<unsigned char>(1u << direction); }
 
@@ -161,6 +177,25 @@ struct Poll_Uring::Ring {
         unsigned pending() override { return ring->pending(*this); }
     };
 
+    // A listener whose connections the ring accepts, with one multishot
+    // accept, from its first read registration until it closes.
+    struct Accept_State final : Accept_Route {
+        Ring* ring = nullptr;
+        Socket_Listen* listener = nullptr;
+        unsigned id = 0;
+        int fd = -1;
+        int flags = 0;                  // of the accepted sockets (the listener's blocking mode)
+        std::uint32_t first_serial = 0; // this listener's requests have serials from here on
+        std::uint32_t serial = 0;
+        bool armed = false;
+        bool paused = false; // far ahead of the listener: accepting waits
+        int failure = 0;     // why the kernel's accepting stopped, told once to the listener
+        std::deque<int> accepted;
+
+        Socket accept(Socket_Address* peer) override { return ring->take_accepted(*this, peer); }
+        void leave() override { ring->drop_acceptor(id); }
+    };
+
     explicit Ring(int max);
     ~Ring();
 
@@ -176,6 +211,14 @@ struct Poll_Uring::Ring {
     bool in_any(unsigned id) const;
     Stream_State* attach(unsigned id, Socket_Stream* stream, unsigned handle);
     void detach(unsigned id);
+    Accept_State* acceptor_for(unsigned id, Socket_Listen* listener, unsigned handle);
+    void drop_acceptor(unsigned id);
+    Socket take_accepted(Accept_State& state, Socket_Address* peer);
+    void complete_accept(unsigned id, std::uint32_t serial, int result, unsigned flags);
+    bool acceptor_has_news(const Accept_State& state) const
+    {
+        return (!state.accepted.empty() || state.failure) && watches[direction_read][state.id].registered;
+    }
     void release(Stream_State& state);
     Stream_State* stream_of(unsigned id) { return id < stream_slot.size() && stream_slot[id] >= 0 ? states[stream_slot[id]].get() : nullptr; }
 
@@ -186,6 +229,7 @@ struct Poll_Uring::Ring {
     void prepare();
     void prepare_cancels();
     void submit_cancels();
+    void submit_now();
     void complete(const io_uring_cqe& cqe);
     void complete_watch(Direction direction, unsigned id, std::uint32_t serial, int result);
     void complete_receive(Stream_State& state, std::uint32_t serial, int result, unsigned flags);
@@ -201,9 +245,11 @@ struct Poll_Uring::Ring {
 
     io_uring uring;
     bool ready = false;
+    bool deferred = false; // completion work runs only in entries that wait
     std::string refusal;
     bool told_refusal = false;
     bool moves_bytes = false;
+    bool accepts = false; // listeners' connections come from a multishot accept
     io_uring_buf_ring* buffer_ring = nullptr;
     std::size_t buffer_ring_bytes = 0;
     char* buffer_memory = nullptr;
@@ -217,6 +263,9 @@ struct Poll_Uring::Ring {
     std::vector<int> stream_slot; // per id: its stream state, or -1
     std::vector<std::unique_ptr<Stream_State>> states;
     std::vector<unsigned> free_states;
+    std::vector<std::unique_ptr<Accept_State>> acceptors; // per id, null for none
+    std::vector<unsigned> acceptor_ids;                   // the ids that have one
+    std::vector<unsigned> to_accept;                      // ids whose accept is (re)armed next round
     std::uint32_t next_serial = 1;
     std::size_t watched = 0;   // registrations with a handle
     std::size_t departing = 0; // states of streams gone, with bytes still to send
@@ -251,14 +300,23 @@ Poll_Uring::Ring::Ring(int max_ids)
     stream_slot.assign(max, -1);
     ready_ids.assign(max, 0);
 
-    // One thread submits and reaps; task work waits for our next entry
-    // rather than interrupting the loop. Kernels before 6.0 know neither
-    // flag: then a plain ring.
+    // One thread submits and reaps. Best: the kernel keeps the work that
+    // completes requests (a receive's bytes, a send's count) until our next
+    // entry that waits, and runs it there in one go, rather than stopping
+    // the loop for each (6.1 on). Else that work at least waits for our
+    // next entry (6.0), else a plain ring.
     io_uring_params params;
     std::memset(&params, 0, sizeof(params));
-    params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
+    params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
     params.cq_entries = completion_entries;
     int result = io_uring_queue_init_params(submission_entries, &uring, &params);
+    deferred = result >= 0;
+    if (result == -EINVAL) {
+        std::memset(&params, 0, sizeof(params));
+        params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
+        params.cq_entries = completion_entries;
+        result = io_uring_queue_init_params(submission_entries, &uring, &params);
+    }
     if (result == -EINVAL) {
         std::memset(&params, 0, sizeof(params));
         params.flags = IORING_SETUP_CQSIZE;
@@ -270,7 +328,23 @@ Poll_Uring::Ring::Ring(int max_ids)
         return;
     }
     ready = true;
+    // Each round's entry then skips looking the ring's descriptor up.
+    io_uring_register_ring_fd(&uring);
     moves_bytes = kernel_has_multishot_receive() && set_up_buffers();
+    // Multishot accept came with 5.19, before multishot receive.
+    accepts = kernel_has_multishot_receive();
+    acceptors.resize(max);
+}
+
+// Submits what is queued without waiting. A ring that defers completion
+// work runs it here too: a cancelled request lets go of its socket only
+// then, and the owner's close that follows must end the connection now.
+void Poll_Uring::Ring::submit_now()
+{
+    if (deferred)
+        io_uring_submit_and_get_events(&uring);
+    else
+        io_uring_submit(&uring);
 }
 
 Poll_Uring::Ring::~Ring()
@@ -284,6 +358,11 @@ Poll_Uring::Ring::~Ring()
         __kernel_timespec limit = time_limit(0, 50000);
         io_uring_submit_and_wait_timeout(&uring, &cqe, 1, &limit, nullptr);
         reap();
+    }
+    for (const unsigned id : acceptor_ids) {
+        acceptors[id]->listener->set_accept_route(nullptr);
+        for (const int fd : acceptors[id]->accepted)
+            ::close(fd);
     }
     for (auto& state : states) {
         if (state->stream)
@@ -387,6 +466,13 @@ bool Poll_Uring::Ring::insert(Direction direction, Event* event)
         return false;
     }
     ++watched;
+    Socket_Listen* listener = accepts && direction == direction_read ? dynamic_cast<Socket_Listen*>(event) : nullptr;
+    if (listener) {
+        if (acceptor_for(id, listener, handle)) {
+            to_accept.push_back(id);
+            return true;
+        }
+    }
     Socket_Stream* stream = moves_bytes ? dynamic_cast<Socket_Stream*>(event) : nullptr;
     Stream_State* state = stream ? attach(id, stream, handle) : nullptr;
     if (state && direction == direction_read) {
@@ -411,8 +497,18 @@ void Poll_Uring::Ring::remove(Direction direction, Event* event)
     if (watch.armed)
         to_cancel_watch.push_back(tag(static_cast<Kind>(direction), id, watch.serial));
     watch = Watch();
-    if (in_any(id))
+    // Out of the read set, a listener keeps what was accepted for it (read
+    // when it is back); accepting pauses until then.
+    const bool stops_accepting = direction == direction_read && acceptors[id] && acceptors[id]->armed;
+    if (stops_accepting) {
+        to_cancel_receive.push_back(tag(kind_accept, id, acceptors[id]->serial));
+        acceptors[id]->armed = false;
+    }
+    if (in_any(id)) {
+        if (stops_accepting)
+            submit_cancels(); // as below: the owner may close the listener next
         return;
+    }
     // Out of every set, a stream keeps its route and what it has received
     // (a server holding a stream back reads it later); receiving pauses
     // until it is registered again. Closing or destroying it lets go.
@@ -432,7 +528,7 @@ void Poll_Uring::Ring::submit_cancels()
     if (to_cancel_watch.empty() && to_cancel_receive.empty())
         return;
     prepare_cancels();
-    io_uring_submit(&uring);
+    submit_now();
 }
 
 Poll_Uring::Ring::Stream_State* Poll_Uring::Ring::attach(unsigned id, Socket_Stream* stream, unsigned handle)
@@ -525,6 +621,110 @@ void Poll_Uring::Ring::release(Stream_State& state)
     state.sending.clear();
     state.sent = 0;
     free_states.push_back(state.slot);
+}
+
+Poll_Uring::Ring::Accept_State* Poll_Uring::Ring::acceptor_for(unsigned id, Socket_Listen* listener, unsigned handle)
+{
+    Accept_State* state = acceptors[id].get();
+    if (state && (state->listener != listener || state->fd != static_cast<int>(handle))) {
+        drop_acceptor(id); // the id's earlier listener, or the listener on another socket
+        state = nullptr;
+    }
+    if (state)
+        return state;
+    if (listener->get_accept_route())
+        return nullptr; // another poll accepts for it: watched for readiness here
+    acceptors[id].reset(new Accept_State);
+    state = acceptors[id].get();
+    state->ring = this;
+    state->listener = listener;
+    state->id = id;
+    state->fd = static_cast<int>(handle);
+    // Accepted sockets take over the listener's blocking mode, as accept() gives them.
+    const int mode = ::fcntl(state->fd, F_GETFL);
+    state->flags = SOCK_CLOEXEC | (mode >= 0 && (mode & O_NONBLOCK) ? SOCK_NONBLOCK : 0);
+    state->first_serial = next_serial;
+    acceptor_ids.push_back(id);
+    listener->set_accept_route(state);
+    return state;
+}
+
+// The listener is closing or going away (or its id has gone to another):
+// what was accepted for it and not taken is closed, and the kernel stops
+// accepting at once, since its request holds the listening socket open.
+void Poll_Uring::Ring::drop_acceptor(unsigned id)
+{
+    Accept_State* state = acceptors[id].get();
+    if (!state)
+        return;
+    state->listener->set_accept_route(nullptr);
+    for (const int fd : state->accepted)
+        ::close(fd);
+    if (state->armed)
+        to_cancel_receive.push_back(tag(kind_accept, id, state->serial));
+    acceptor_ids.erase(std::find(acceptor_ids.begin(), acceptor_ids.end(), id));
+    acceptors[id].reset();
+    submit_cancels();
+}
+
+Socket Poll_Uring::Ring::take_accepted(Accept_State& state, Socket_Address* peer)
+{
+    if (state.accepted.empty()) {
+        if (state.failure) {
+            // Said once: the listener sheds with accept() calls of its own,
+            // and the kernel accepts again from the next round.
+            errno = state.failure;
+            state.failure = 0;
+            to_accept.push_back(state.id);
+        } else {
+            errno = EAGAIN;
+        }
+        return Socket();
+    }
+    const int fd = state.accepted.front();
+    state.accepted.pop_front();
+    if (state.paused && state.accepted.size() <= accept_ahead / 2) {
+        state.paused = false; // far enough behind again: accepting goes on
+        to_accept.push_back(state.id);
+    }
+    if (peer) {
+        sockaddr_in from;
+        std::memset(&from, 0, sizeof(from));
+        socklen_t length = sizeof(from);
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &length) == 0)
+            *peer = Socket_Address(from);
+    }
+    return Socket(static_cast<unsigned>(fd));
+}
+
+void Poll_Uring::Ring::complete_accept(unsigned id, std::uint32_t serial, int result, unsigned flags)
+{
+    Accept_State* state = id < max ? acceptors[id].get() : nullptr;
+    if (!state || serial < state->first_serial) {
+        if (result >= 0)
+            ::close(result); // for a listener gone since
+        return;
+    }
+    const bool current = serial == state->serial;
+    const bool ended = current && !(flags & IORING_CQE_F_MORE);
+    if (ended)
+        state->armed = false;
+    if (result >= 0) {
+        // Also one accepted just before its request was given up: kept.
+        state->accepted.push_back(result);
+        if (current && state->armed && state->accepted.size() >= accept_ahead) {
+            to_cancel_receive.push_back(tag(kind_accept, id, state->serial));
+            state->armed = false;
+            state->paused = true; // until half are taken
+            return;
+        }
+    } else if (result != -ECANCELED && current) {
+        state->failure = -result; // re-armed once the listener has heard it
+        return;
+    }
+    // The kernel ended the multishot request on its own: asked again.
+    if (ended && !state->paused && result != -ECANCELED)
+        to_accept.push_back(id);
 }
 
 int Poll_Uring::Ring::receive(Stream_State& state, char* buffer, unsigned size)
@@ -632,6 +832,21 @@ void Poll_Uring::Ring::prepare()
         io_uring_sqe_set_data64(entry, tag(static_cast<Kind>(direction), id, watch.serial));
     }
     to_watch.clear();
+
+    for (const unsigned id : to_accept) {
+        Accept_State* state = acceptors[id].get();
+        if (!state || state->armed || state->paused || state->failure || !watches[direction_read][id].registered ||
+            state->listener->get_handle() != static_cast<unsigned>(state->fd))
+            continue; // out of the read set or closed under the poll: waits
+        io_uring_sqe* entry = next_entry();
+        if (!entry)
+            break;
+        io_uring_prep_multishot_accept(entry, state->fd, nullptr, nullptr, state->flags);
+        state->serial = next_serial++;
+        state->armed = true;
+        io_uring_sqe_set_data64(entry, tag(kind_accept, id, state->serial));
+    }
+    to_accept.clear();
 
     // Receives ran out: twice the buffers, as far as the ring has room.
     if (buffers_ran_out && buffers_made < buffer_count)
@@ -838,6 +1053,7 @@ void Poll_Uring::Ring::complete(const io_uring_cqe& cqe)
         if (index < states.size())
             complete_send(*states[index], serial_of(t), cqe.res);
         break;
+    case kind_accept: complete_accept(index, serial_of(t), cqe.res, cqe.flags); break;
     default:
         break; // a cancel's own answer
     }
@@ -899,14 +1115,16 @@ bool Poll_Uring::Ring::perform(Poll& poll, bool block, long seconds, long micros
     sets[direction_write]->compact();
     if (!ready)
         return true;
-    const bool carrying = !carried.empty();
+    bool carrying = !carried.empty();
+    for (const unsigned id : acceptor_ids)
+        carrying = carrying || acceptor_has_news(*acceptors[id]);
     prepare();
     io_uring_cqe* cqe = nullptr;
     if (watched == 0 && !carrying) {
         // Nothing to wait for; what was queued (cancels, a departed
         // stream's last bytes) still goes.
-        if (io_uring_sq_ready(&uring) > 0)
-            io_uring_submit(&uring);
+        if (io_uring_sq_ready(&uring) > 0 || (deferred && departing > 0))
+            submit_now();
         reap();
         reported_ids.clear();
         return true;
@@ -928,6 +1146,10 @@ bool Poll_Uring::Ring::perform(Poll& poll, bool block, long seconds, long micros
             mark_ready(state.id, direction_read, static_cast<unsigned>(state.fd));
     }
     carried.clear();
+    // Listeners with connections taken for them (left over, or new).
+    for (const unsigned id : acceptor_ids)
+        if (acceptor_has_news(*acceptors[id]))
+            mark_ready(id, direction_read, static_cast<unsigned>(acceptors[id]->fd));
 
     unsigned char any = 0;
     for (const unsigned id : reported_ids)

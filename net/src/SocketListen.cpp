@@ -48,6 +48,8 @@ bool Socket_Listen::open(const Socket_Address& local)
 
 void Socket_Listen::close()
 {
+    if (route_)
+        route_->leave(); // clears route_
     get_socket().close();
     release_reserve_descriptor(reserve_);
     reserve_ = -1;
@@ -86,7 +88,7 @@ bool Socket_Listen::event_read()
 {
     for (unsigned taken = 0; accept_limit_ == 0 || taken < accept_limit_; ++taken) {
         Socket_Address peer;
-        Socket accepted = get_socket().accept(&peer);
+        Socket accepted = route_ ? route_->accept(&peer) : get_socket().accept(&peer);
         if (!accepted.is_valid()) {
             const Call_Failure why = last_call_failure();
             if (why == Call_Failure::gone_before_taken)

@@ -182,31 +182,14 @@ TEST(SocketListen, OutOfDescriptorsShedsPendingConnectionsAndRecovers)
     for (int i = 0; i < 3; ++i)
         clients.emplace_back(new Fd(net_test::connect_loopback(listener.get_port())));
 
-    rlimit saved;
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
     // The capture needs a file of its own: opened before the shortage.
     testing::internal::CaptureStderr();
-    std::vector<std::unique_ptr<Fd>> hog;
-    for (;;) {
-        const int fd = ::dup(0 <= clients[0]->get() ? clients[0]->get() : 0);
-        if (fd < 0)
-            break;
-        hog.emplace_back(new Fd(fd));
-        if (hog.size() > 100000)
-            break;
-        if (fd >= 4096) {
-            // A high limit: lower it to just above what is open now.
-            rlimit low = saved;
-            low.rlim_cur = static_cast<rlim_t>(fd + 1);
-            ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &low));
-        }
-    }
-    const int hog_error = errno;
+    net_test::Descriptor_Shortage shortage;
+    const int hog_error = shortage.begin(clients[0]->get() >= 0 ? clients[0]->get() : 0);
     const bool pending = net_test::wait_readable(static_cast<int>(listener.get_handle()));
     const bool answered = listener.event_read();
     const bool still_pending = net_test::wait_readable(static_cast<int>(listener.get_handle()), 50);
-    hog.clear();
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &saved));
+    shortage.end();
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_EQ(EMFILE, hog_error);
     ASSERT_TRUE(pending);

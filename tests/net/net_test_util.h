@@ -1,5 +1,6 @@
 // Helpers shared by the network tests: loopback addresses, listening and
-// connected sockets, and a descriptor holder that closes what it owns.
+// connected sockets, a descriptor holder that closes what it owns, and a
+// shortage of descriptors.
 #pragma once
 
 #include "KivnSocket.h"
@@ -13,11 +14,13 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 #include <string>
+#include <vector>
 
 namespace net_test {
 
@@ -199,6 +202,57 @@ inline std::string recv_exactly(int fd, std::size_t n)
     }
     return out;
 }
+
+#ifndef _WIN32
+// Takes every descriptor the process may still open, until end() (or the
+// destructor) gives them back. A high limit is first lowered to just above
+// what is open, so that the shortage costs few descriptors; end() restores it.
+class Descriptor_Shortage {
+public:
+    Descriptor_Shortage() { limit_known_ = ::getrlimit(RLIMIT_NOFILE, &saved_) == 0; }
+    ~Descriptor_Shortage() { end(); }
+    Descriptor_Shortage(const Descriptor_Shortage&) = delete;
+    Descriptor_Shortage& operator=(const Descriptor_Shortage&) = delete;
+
+    // Duplicates fd until no descriptor is left; answers the errno that
+    // stopped it (EMFILE when the shortage is real).
+    int begin(int fd)
+    {
+        if (!limit_known_)
+            return EINVAL;
+        for (;;) {
+            const int copy = ::dup(fd);
+            if (copy < 0)
+                return errno;
+            held_.push_back(copy);
+            if (held_.size() > 100000)
+                return 0;
+            if (copy >= 4096 && !lowered_) {
+                rlimit low = saved_;
+                low.rlim_cur = static_cast<rlim_t>(copy + 1);
+                if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
+                    return errno;
+                lowered_ = true;
+            }
+        }
+    }
+    void end()
+    {
+        for (const int fd : held_)
+            ::close(fd);
+        held_.clear();
+        if (lowered_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+        lowered_ = false;
+    }
+
+private:
+    rlimit saved_;
+    bool limit_known_ = false;
+    bool lowered_ = false;
+    std::vector<int> held_;
+};
+#endif
 
 // A stream with no event work of its own: the plain stream calls, which
 // answer "nothing now" with -100 as the stream buffer expects.

@@ -6,6 +6,10 @@
 // same on all three: every byte back in order at any size and with many
 // connections at once, a peer's close seen as a closed stream, and a last
 // reply written just before the stream leaves the poll still delivered.
+// The io_uring back end also accepts for the listener itself (multishot
+// accept), so the listener's cases check the same there: every connection
+// handed over with its peer, the accept limit kept, a closed listener
+// refusing at once, and a shortage of descriptors shed and recovered from.
 #include "KivnSocketListen.h"
 #include "KivnSocketStreamBuffer.h"
 
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -99,8 +104,9 @@ public:
         poll.remove_read(&listener);
     }
 
-    void operator()(Socket socket, Socket_Address&) override
+    void operator()(Socket socket, Socket_Address& peer) override
     {
+        peers.push_back(peer);
         socket.set_nonblock();
         const unsigned id = static_cast<unsigned>(connections.size()) + 1;
         connections.emplace_back(new Connection(*this, socket, id));
@@ -138,6 +144,7 @@ public:
     kivn::Socket_Listen listener;
     bool ok = false;
     std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<Socket_Address> peers; // as the listener handed them over
     int closed_streams = 0;
     std::function<void(Connection&)> on_connection;
 };
@@ -345,6 +352,162 @@ TYPED_TEST(PollStream, LeavingThePollAndClosingEndsTheConnectionAtOnce)
     Socket late = net_test::connect_loopback(port);
     EXPECT_FALSE(late.is_valid());
     late.close();
+}
+
+// Whether the poll accepts for its listeners itself (io_uring's multishot
+// accept, on the kernels that also give provided buffers).
+template <class P>
+bool accepts_itself(P& poll)
+{
+#ifndef _WIN32
+    if (kivn::Poll_Uring* uring = dynamic_cast<kivn::Poll_Uring*>(&poll))
+        return uring->moves_stream_bytes();
+#endif
+    (void)poll;
+    return false;
+}
+
+TYPED_TEST(PollStream, TheListenerHandsOverEveryConnectionWithItsPeerAndKeepsItsLimit)
+{
+    kivn::Socket_Listen& listener = this->server.listener;
+    listener.set_accept_limit(2);
+    const int count = 5;
+    std::vector<Fd> clients;
+    std::vector<kivn::WORD> local_ports;
+    for (int i = 0; i < count; ++i) {
+        clients.emplace_back(net_test::connect_loopback(listener.get_port()));
+        sockaddr_in local = {};
+        socklen_t length = sizeof(local);
+        ASSERT_EQ(0, ::getsockname(clients.back().get(), reinterpret_cast<sockaddr*>(&local), &length));
+        local_ports.push_back(ntohs(local.sin_port));
+    }
+    std::size_t most_in_a_round = 0, before = 0;
+    EXPECT_TRUE(this->server.run_until([&] {
+        most_in_a_round = std::max(most_in_a_round, this->server.connections.size() - before);
+        before = this->server.connections.size();
+        return before == static_cast<std::size_t>(count);
+    }));
+    EXPECT_LE(most_in_a_round, 2u);
+    std::vector<kivn::WORD> peer_ports;
+    for (Socket_Address& peer : this->server.peers) {
+        EXPECT_EQ("127.0.0.1", peer.get_address());
+        peer_ports.push_back(peer.get_port());
+    }
+    std::sort(peer_ports.begin(), peer_ports.end());
+    std::sort(local_ports.begin(), local_ports.end());
+    EXPECT_EQ(local_ports, peer_ports);
+    // The connections it handed over are served.
+    ASSERT_TRUE(net_test::send_all(clients[3].get(), "ping"));
+    std::string echoed;
+    std::atomic<int> done(0);
+    std::thread peer([&] {
+        echoed = net_test::recv_exactly(clients[3].get(), 4);
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
+    peer.join();
+    EXPECT_EQ("ping", echoed);
+    EXPECT_EQ(accepts_itself(this->server.poll), listener.get_accept_route() != nullptr);
+    listener.close();
+    EXPECT_EQ(nullptr, listener.get_accept_route()); // closed, it has let go of the poll
+}
+
+// Closed while still registered (taken out of the poll only afterwards, or
+// never), the listener refuses connections at once, with no round between.
+TYPED_TEST(PollStream, AListenerClosedBeforeLeavingThePollRefusesAtOnce)
+{
+    int rounds = 0;
+    this->server.run_until([&] { return ++rounds > 3; }); // its accept is in the kernel now
+    const kivn::WORD port = this->server.listener.get_port();
+    this->server.listener.close();
+    Socket late = net_test::connect_loopback(port);
+    EXPECT_FALSE(late.is_valid());
+    late.close();
+    this->server.poll.remove_read(&this->server.listener);
+}
+
+// Out of descriptors, the listener on the poll sheds what is pending (with
+// accept calls of its own, whoever accepts for it otherwise) and serves
+// again once descriptors are free.
+TYPED_TEST(PollStream, OutOfDescriptorsTheListenerShedsAndServesAgain)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no descriptor limit to lower (RLIMIT_NOFILE); Winsock keeps no reserve";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#else
+    kivn::Socket_Listen& listener = this->server.listener;
+    std::vector<Fd> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.emplace_back(net_test::connect_loopback(listener.get_port()));
+    testing::internal::CaptureStderr(); // the shortage is logged; the capture needs its file first
+    net_test::Descriptor_Shortage shortage;
+    const int why = shortage.begin(clients[0].get());
+    const bool shed_all = this->server.run_until([&] { return listener.shed() >= 3; });
+    shortage.end();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(EMFILE, why);
+    EXPECT_TRUE(shed_all) << listener.shed() << " shed";
+    EXPECT_TRUE(this->server.connections.empty());
+    for (Fd& client : clients) {
+        char byte;
+        ASSERT_TRUE(net_test::wait_readable(client.get()));
+        EXPECT_LE(::recv(client.get(), &byte, 1, 0), 0); // closed by the server
+    }
+
+    Fd late(net_test::connect_loopback(listener.get_port()));
+    ASSERT_TRUE(net_test::send_all(late.get(), "back"));
+    std::string echoed;
+    std::atomic<int> done(0);
+    std::thread peer([&] {
+        echoed = net_test::recv_exactly(late.get(), 4);
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
+    peer.join();
+    EXPECT_EQ("back", echoed);
+    EXPECT_EQ(1u, this->server.connections.size());
+#endif
+}
+
+// More connections waiting at once than the poll accepts ahead of a
+// listener that takes a few a round: all are handed over in the end, a few
+// a round, and served, and the listener takes connections after them.
+TYPED_TEST(PollStream, AFloodOfConnectionsIsHandedOverAFewARoundToTheLast)
+{
+    kivn::Socket_Listen& listener = this->server.listener;
+    this->server.poll.remove_read(&listener);
+    listener.set_backlog(400); // every connect completes before the first round
+    ASSERT_TRUE(net_test::open_loopback_listener(listener));
+    ASSERT_TRUE(this->server.poll.insert_read(&listener));
+    listener.set_accept_limit(16);
+    const std::size_t count = 300;
+    std::vector<Fd> clients;
+    for (std::size_t i = 0; i < count; ++i) {
+        clients.emplace_back(net_test::connect_loopback(listener.get_port()));
+        ASSERT_GE(clients.back().get(), 0);
+    }
+    std::size_t most_in_a_round = 0, before = 0;
+    EXPECT_TRUE(this->server.run_until([&] {
+        most_in_a_round = std::max(most_in_a_round, this->server.connections.size() - before);
+        before = this->server.connections.size();
+        return before == count;
+    })) << this->server.connections.size()
+        << " of " << count << " handed over";
+    EXPECT_LE(most_in_a_round, 16u);
+    // One more, after the flood: accepting has gone on.
+    clients.emplace_back(net_test::connect_loopback(listener.get_port()));
+    EXPECT_TRUE(this->server.run_until([&] { return this->server.connections.size() == count + 1; }));
+    ASSERT_TRUE(net_test::send_all(clients.back().get(), "last"));
+    std::string echoed;
+    std::atomic<int> done(0);
+    std::thread peer([&] {
+        echoed = net_test::recv_exactly(clients.back().get(), 4);
+        done = 1;
+    });
+    EXPECT_TRUE(this->server.run_until([&] { return done.load() != 0; }));
+    peer.join();
+    EXPECT_EQ("last", echoed);
 }
 
 } // namespace
