@@ -150,8 +150,10 @@ pid_t start_server(const std::string& address, const std::string& db, const std:
     if (server == 0) {
         std::freopen(out.c_str(), "w", stdout);
         std::freopen(out.c_str(), "a", stderr);
+        // Its games are recorded beside its accounts, not in the home folder.
+        const std::string replays = db + ".replays";
         ::execl(program.c_str(), program.c_str(), "--serve", address.c_str(), "--bots", "3", "--act-seconds", "0",
-                "--db", db.c_str(), static_cast<char*>(nullptr));
+                "--db", db.c_str(), "--replays", replays.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     for (int i = 0; i < 100 && e2e::read_file(out).find("game server on") == std::string::npos; ++i)

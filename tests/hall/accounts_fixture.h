@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -84,12 +85,19 @@ inline std::string file_text(const std::string& path)
 
 // A --serve process of the real program on a free loopback port, with
 // these options after --serve; what it says goes to <scratch>/<name>.out.
+// Its games are recorded in <scratch>/<name>-replays unless the options
+// say where, never in the home folder.
 struct Serve_Process {
     pid_t pid = -1;
     WORD port = 0;
     std::string out;
-    Serve_Process(const std::vector<std::string>& options, const std::string& name, const std::string& scratch)
+    Serve_Process(std::vector<std::string> options, const std::string& name, const std::string& scratch)
     {
+        if (std::find(options.begin(), options.end(), "--replays") == options.end() &&
+            std::find(options.begin(), options.end(), "--no-replays") == options.end()) {
+            options.push_back("--replays");
+            options.push_back(scratch + "/" + name + "-replays");
+        }
         std::mt19937 pick(std::random_device{}());
         for (int tries = 0; tries < 5 && port == 0; ++tries) {
             const WORD p = static_cast<WORD>(std::uniform_int_distribution<int>(20000, 60000)(pick));
