@@ -77,6 +77,7 @@ Render_System_Gl::Render_System_Gl()
     const char* full = std::getenv("KIVE_FULL_REDRAW");
     keep_allowed_ = !(full && *full && std::strcmp(full, "0") != 0);
     matrix::identity(kept_matrix_);
+    matrix::identity(below_matrix_);
     matrix::identity(view_);
     matrix::identity(projection_);
     matrix::identity(view_projection_);
@@ -303,6 +304,8 @@ void Render_System_Gl::release_frame_buffers(bool delete_names)
     }
     frame_buffer_ = frame_depth_buffer_ = frame_depth_ = frame_color_ = 0;
     kept_valid_ = false; // the kept frame went with its texture
+    // The picture below shares the frame's depth.
+    release_below_buffers(delete_names);
     frame_width_ = frame_height_ = 0;
     frame_in_texture_ = false;
     depth_clear_pending_ = false;
@@ -583,6 +586,7 @@ bool Render_System_Gl::begin_scene()
     // The kept frame can be drawn over only with the same view, filter and size.
     recording_ = deferring_ = keep_frame_ && frame_in_texture_;
     entries_.clear();
+    busy_from_ = static_cast<std::size_t>(-1);
     // (A frame drawn elsewhere, as plain drawing is, leaves the kept one.)
     if (recording_)
         kept_valid_ = kept_valid_ && frame_width_ == kept_width_ &&
@@ -654,6 +658,7 @@ void Render_System_Gl::end_scene()
     }
     recording_ = deferring_ = false;
     entries_.clear();
+    busy_from_ = static_cast<std::size_t>(-1);
     locked_ = nullptr;
     drawn_.clear();
     depth_free_ = false;
@@ -1110,6 +1115,7 @@ void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
     texture_replaced(texture);
     // Another texture may come at its address.
     kept_valid_ = false;
+    below_valid_ = false;
 }
 
 void Render_System_Gl::texture_changing(Render_Texture_Gl* texture)
@@ -1166,6 +1172,8 @@ void Render_System_Gl::set_keep_frame(bool keep)
     if (!keep_frame_) {
         kept_valid_ = false;
         last_entries_.clear();
+        below_valid_ = false;
+        below_entries_.clear();
     }
 }
 
@@ -1215,6 +1223,8 @@ void Render_System_Gl::settle_kept_frame()
     if (!deferring_)
         return;
     deferring_ = false;
+    if (busy_from_ < entries_.size() && settle_over_kept_below())
+        return;
     const int w = frame_width_;
     const int h = frame_height_;
     const std::vector<Pixel_Box> boxes =
@@ -1227,8 +1237,19 @@ void Render_System_Gl::settle_kept_frame()
     for (const Pixel_Box& b : boxes)
         frame_stats_.redrawn_pixels += static_cast<unsigned>((b.x1 - b.x0) * (b.y1 - b.y0));
     frame_stats_.redrawn_rects = static_cast<unsigned>(boxes.size());
+    draw_recorded(boxes, 0, entries_.size());
+}
+
+void Render_System_Gl::draw_recorded(const std::vector<Pixel_Box>& boxes, std::size_t first,
+                                     std::size_t last)
+{
+    const int w = frame_width_;
+    const int h = frame_height_;
+    const bool whole = boxes.size() == 1 && boxes[0].x0 == 0 && boxes[0].y0 == 0 &&
+                       boxes[0].x1 == w && boxes[0].y1 == h;
     if (whole) {
-        for (const Kept_Entry& e : entries_) {
+        for (std::size_t i = first; i < last; ++i) {
+            const Kept_Entry& e = entries_[i];
             if (e.clear)
                 draw_clear(e.color);
             else
@@ -1236,22 +1257,22 @@ void Render_System_Gl::settle_kept_frame()
         }
         return;
     }
-    std::vector<Pixel_Box> quad_boxes(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i)
+    std::vector<Pixel_Box> quad_boxes(last - first);
+    for (std::size_t i = first; i < last; ++i)
         if (!entries_[i].clear)
-            quad_boxes[i] = pixel_box(entries_[i].quad);
+            quad_boxes[i - first] = pixel_box(entries_[i].quad);
     glEnable(GL_SCISSOR_TEST);
     redrawing_parts_ = true;
     for (const Pixel_Box& b : boxes) {
         // The frame's texture holds the picture upside down.
         glScissor(b.x0, h - b.y1, b.x1 - b.x0, b.y1 - b.y0);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
+        for (std::size_t i = first; i < last; ++i) {
             const Kept_Entry& e = entries_[i];
             if (e.clear) {
                 draw_clear(e.color);
                 continue;
             }
-            const Pixel_Box& q = quad_boxes[i];
+            const Pixel_Box& q = quad_boxes[i - first];
             if (q.x0 < b.x1 && b.x0 < q.x1 && q.y0 < b.y1 && b.y0 < q.y1)
                 draw_quad(e.quad);
         }
@@ -1260,5 +1281,4 @@ void Render_System_Gl::settle_kept_frame()
     redrawing_parts_ = false;
     glDisable(GL_SCISSOR_TEST);
 }
-
 } // namespace kive
