@@ -54,8 +54,7 @@ struct Weather_Round {
     unsigned seed;
     bool next_act; // measured on the act after the first change
 };
-const Weather_Round weather_rounds[] = {
-    {"rain", 8, false}, {"snow", 4, true}, {"clear", 1, false}};
+const Weather_Round weather_rounds[] = {{"rain", 8, false}, {"snow", 4, true}, {"clear", 1, false}};
 
 void add(Figures& to, const Figures& from)
 {
@@ -67,8 +66,8 @@ void add(Figures& to, const Figures& from)
 }
 
 // One round at the table; false when the game never came up.
-bool play(const std::string& stage, const std::string& out, double seconds, bool full,
-          const Weather_Round& weather, double snow_wait, Figures& figures)
+bool play(const std::string& stage, const std::string& out, double seconds, bool full, const Weather_Round& weather,
+          double snow_wait, Figures& figures)
 {
     if (full)
         setenv("KIVE_FULL_REDRAW", "1", 1);
@@ -80,8 +79,7 @@ bool play(const std::string& stage, const std::string& out, double seconds, bool
     if (weather.next_act)
         options.act_seconds = static_cast<int>(snow_wait);
     const double before_measuring = weather.next_act ? snow_wait + 60 : 0;
-    if (!table_run::start(stage, out, static_cast<long>((seconds + before_measuring + 60) * 1000),
-                          table, options))
+    if (!table_run::start(stage, out, static_cast<long>((seconds + before_measuring + 60) * 1000), table, options))
         return false;
     if (weather.next_act && !table_run::wait_for_log(table, " act=1", snow_wait + 60)) {
         std::fprintf(stderr, "bench_game_cpu: the table never changed act\n");
@@ -153,16 +151,14 @@ int main(int argc, char** argv)
             if (name == w.name)
                 found = &w;
         if (!found) {
-            std::fprintf(stderr, "bench_game_cpu: no weather \"%s\" (rain, snow, clear)\n",
-                         name.c_str());
+            std::fprintf(stderr, "bench_game_cpu: no weather \"%s\" (rain, snow, clear)\n", name.c_str());
             return 2;
         }
         chosen.push_back(found);
     }
     if (stage.empty() || out.empty() || chosen.empty()) {
-        std::fprintf(stderr,
-                     "usage: bench_game_cpu --stage DIR --out DIR [--seconds N] [--rounds N]\n"
-                     "       [--weather rain,snow,clear] [--snow-wait SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_game_cpu --stage DIR --out DIR [--seconds N] [--rounds N]\n"
+                             "       [--weather rain,snow,clear] [--snow-wait SECONDS]\n");
         return 2;
     }
     if (!std::getenv("DISPLAY")) {
@@ -170,8 +166,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // The snow act must last the measurement: the next change comes as long after.
-    const double each = std::min(seconds / (rounds * static_cast<double>(chosen.size())),
-                                 snow_wait - 5);
+    const double each = std::min(seconds / (rounds * static_cast<double>(chosen.size())), snow_wait - 5);
     std::map<std::string, Figures> now_by, before_by;
     for (int r = 0; r < rounds; ++r)
         for (std::size_t k = 0; k < chosen.size(); ++k) {
@@ -206,7 +201,7 @@ int main(int argc, char** argv)
     }
     report("before: every frame drawn in full", before);
     report("now: only what changed drawn (kept frames)", now);
-    std::printf("game cpu cores now %.3f, before %.3f; game cpu ratio now/before: %.2f\n",
-                cores(now), cores(before), cores(before) > 0.0 ? cores(now) / cores(before) : 0.0);
+    std::printf("game cpu cores now %.3f, before %.3f; game cpu ratio now/before: %.2f\n", cores(now), cores(before),
+                cores(before) > 0.0 ? cores(now) / cores(before) : 0.0);
     return 0;
 }

@@ -166,8 +166,8 @@ int main(int argc, char** argv)
                 scene->rain_layer()->start(14);
             for (int kept = 0; kept < 2; ++kept) {
                 gl->set_keep_frame(kept != 0);
-                weather_cpu[snow][kept] = std::min(weather_cpu[snow][kept],
-                                                   whole_frames_cpu_us(*scene, *gl, frames, now));
+                weather_cpu[snow][kept] =
+                    std::min(weather_cpu[snow][kept], whole_frames_cpu_us(*scene, *gl, frames, now));
             }
         }
     scene->rain_layer()->stop();

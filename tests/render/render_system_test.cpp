@@ -467,7 +467,7 @@ TEST_F(Texel_Test, FramesSplitAtABusyLayerShowWhatAFullRedrawShows)
         bool busy;    // the busy layer is drawn
         float busy_x; // the busy quad's left edge
         float busy_z;
-        bool split;   // drawn over the kept picture below
+        bool split;         // drawn over the kept picture below
         bool nothing_below; // ...which needed no redrawing
     };
     const Step steps[] = {
@@ -493,8 +493,8 @@ TEST_F(Texel_Test, FramesSplitAtABusyLayerShowWhatAFullRedrawShows)
             rs_->render_quad(at_depth(frame_quad(t, 0, 0, 16, 16, step.x, 20), 2.0f));
             if (step.busy) {
                 rs_->begin_busy_layer();
-                rs_->render_quad(quad(step.busy_x, 5, step.busy_x + 10, 15, 0xFF00FF00u,
-                                      nullptr, kive::BLEND_DEFAULT, step.busy_z));
+                rs_->render_quad(
+                    quad(step.busy_x, 5, step.busy_x + 10, 15, 0xFF00FF00u, nullptr, kive::BLEND_DEFAULT, step.busy_z));
             }
             // Above the busy layer, over everything.
             rs_->render_quad(quad(30, 10, 110, 40, 0x600000FFu, nullptr, kive::BLEND_DEFAULT, 4.0f));
@@ -505,8 +505,7 @@ TEST_F(Texel_Test, FramesSplitAtABusyLayerShowWhatAFullRedrawShows)
         const std::vector<std::uint32_t> kept = rs_->read_kept_frame();
         rs_->set_fast_paths(false);
         draw();
-        const std::vector<std::uint32_t> full =
-            rs_->read_pixels(0, 0, window_width, window_height);
+        const std::vector<std::uint32_t> full = rs_->read_pixels(0, 0, window_width, window_height);
         end();
         rs_->set_fast_paths(true);
         ASSERT_EQ(kept.size(), full.size()) << step.what;
@@ -517,8 +516,7 @@ TEST_F(Texel_Test, FramesSplitAtABusyLayerShowWhatAFullRedrawShows)
         EXPECT_EQ(stats.kept_below, step.split ? 1u : 0u) << step.what;
         if (step.split && &step != &steps[0]) {
             EXPECT_EQ(stats.redrawn_pixels == 0u, step.nothing_below) << step.what;
-            EXPECT_LT(stats.redrawn_pixels, static_cast<unsigned>(window_width * window_height))
-                << step.what;
+            EXPECT_LT(stats.redrawn_pixels, static_cast<unsigned>(window_width * window_height)) << step.what;
         }
     }
     rs_->set_keep_frame(false);

@@ -1240,13 +1240,12 @@ void Render_System_Gl::settle_kept_frame()
     draw_recorded(boxes, 0, entries_.size());
 }
 
-void Render_System_Gl::draw_recorded(const std::vector<Pixel_Box>& boxes, std::size_t first,
-                                     std::size_t last)
+void Render_System_Gl::draw_recorded(const std::vector<Pixel_Box>& boxes, std::size_t first, std::size_t last)
 {
     const int w = frame_width_;
     const int h = frame_height_;
-    const bool whole = boxes.size() == 1 && boxes[0].x0 == 0 && boxes[0].y0 == 0 &&
-                       boxes[0].x1 == w && boxes[0].y1 == h;
+    const bool whole =
+        boxes.size() == 1 && boxes[0].x0 == 0 && boxes[0].y0 == 0 && boxes[0].x1 == w && boxes[0].y1 == h;
     if (whole) {
         for (std::size_t i = first; i < last; ++i) {
             const Kept_Entry& e = entries_[i];

@@ -195,8 +195,7 @@ private:
     Pixel_Box pixel_box(const Render_Quad& quad) const;
     // Draws entries [first, last) of the frame's record: in full when
     // `boxes` is the whole frame, else only inside each box, scissored.
-    void draw_recorded(const std::vector<Pixel_Box>& boxes, std::size_t first,
-                       std::size_t last);
+    void draw_recorded(const std::vector<Pixel_Box>& boxes, std::size_t first, std::size_t last);
     // The frame split at its busy layer (see the top): false, with nothing
     // drawn, when it cannot be (the layers above would be hidden by depth
     // below, a clear comes later, no second texture).

@@ -49,8 +49,8 @@ bool Render_System_Gl::prepare_below_buffers()
     glGenTextures(1, &below_color_);
     glBindTexture(GL_TEXTURE_2D, below_color_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame_width_, frame_height_, 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame_width_, frame_height_, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_texture));
     glGenFramebuffers(1, &below_buffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, below_buffer_);
@@ -114,12 +114,11 @@ bool Render_System_Gl::settle_over_kept_below()
     const int h = frame_height_;
     below_valid_ = below_valid_ && below_filter_ == texture_filter_ &&
                    std::memcmp(below_matrix_, view_projection_, sizeof below_matrix_) == 0;
-    std::vector<Kept_Entry> below(entries_.begin(),
-                                  entries_.begin() + static_cast<std::ptrdiff_t>(split));
+    std::vector<Kept_Entry> below(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(split));
     const std::vector<Pixel_Box> boxes =
-        below_valid_ ? changed_boxes(below, below_entries_, w, h,
-                                     [this](const Render_Quad& quad) { return pixel_box(quad); })
-                     : std::vector<Pixel_Box>(1, Pixel_Box{0, 0, w, h});
+        below_valid_
+            ? changed_boxes(below, below_entries_, w, h, [this](const Render_Quad& quad) { return pixel_box(quad); })
+            : std::vector<Pixel_Box>(1, Pixel_Box{0, 0, w, h});
     frame_stats_.kept_below = 1;
     for (const Pixel_Box& b : boxes)
         frame_stats_.redrawn_pixels += static_cast<unsigned>((b.x1 - b.x0) * (b.y1 - b.y0));
