@@ -162,6 +162,37 @@ TEST_F(Render_System_Test, TextureFilterChoosesNearestOrSmoothTexels)
 // off a texel centre or across an edge shows; pixels 0xAARRGGBB, opaque.
 class Texel_Test : public Render_System_Test {
 protected:
+    // The texels change under the quads that show them.
+    static bool invert_first_texel(kive::Render_Texture* t)
+    {
+        unsigned* p = t->lock(false, 0, 0, 0, 0);
+        if (!p)
+            return false;
+        p[0] ^= 0x00FFFFFFu;
+        t->unlock();
+        return true;
+    }
+    // One frame drawn as it comes (kept, when keeping is on), then the same
+    // drawn plainly in full: its counters and how many pixels differ
+    // between the kept picture and the full one.
+    template <class Draw>
+    std::size_t kept_against_full(const Draw& draw, kive::Render_Stats& stats)
+    {
+        draw();
+        end();
+        stats = rs_->last_frame_stats();
+        const std::vector<std::uint32_t> kept = rs_->read_kept_frame();
+        rs_->set_fast_paths(false);
+        draw();
+        const std::vector<std::uint32_t> full = rs_->read_pixels(0, 0, window_width, window_height);
+        end();
+        rs_->set_fast_paths(true);
+        EXPECT_EQ(kept.size(), full.size());
+        std::size_t differ = kept.size() == full.size() ? 0 : full.size();
+        for (std::size_t i = 0; i < full.size() && i < kept.size(); ++i)
+            differ += (full[i] & 0xFFFFFFu) != (kept[i] & 0xFFFFFFu);
+        return differ;
+    }
     kive::Render_Texture* patterned(const std::string& name, int w, int h)
     {
         kive::Render_Texture* t = solid_texture(name, 0xFF000000u, w, h);
@@ -412,10 +443,7 @@ TEST_F(Texel_Test, KeptFramesShowWhatAFullRedrawShows)
     rs_->set_keep_frame(true);
     for (const Step& step : steps) {
         if (step.change) {
-            unsigned* p = t->lock(false, 0, 0, 0, 0);
-            ASSERT_NE(p, nullptr);
-            p[0] ^= 0x00FFFFFFu;
-            t->unlock();
+            ASSERT_TRUE(invert_first_texel(t)) << step.what;
         }
         const float cx = window_width / 2.0f + step.view, cy = window_height / 2.0f;
         auto draw = [&] {
@@ -427,21 +455,8 @@ TEST_F(Texel_Test, KeptFramesShowWhatAFullRedrawShows)
             if (step.both)
                 rs_->render_quad(quad(100, 70, 120, 90, 0xFF00FF00u));
         };
-        draw();
-        end();
-        const kive::Render_Stats stats = rs_->last_frame_stats();
-        const std::vector<std::uint32_t> kept = rs_->read_kept_frame();
-        rs_->set_fast_paths(false);
-        draw();
-        const std::vector<std::uint32_t> full =
-            rs_->read_pixels(0, 0, window_width, window_height);
-        end();
-        rs_->set_fast_paths(true);
-        ASSERT_EQ(kept.size(), full.size()) << step.what;
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < full.size(); ++i)
-            differ += (full[i] & 0xFFFFFFu) != (kept[i] & 0xFFFFFFu);
-        EXPECT_EQ(differ, 0u) << step.what;
+        kive::Render_Stats stats;
+        EXPECT_EQ(kept_against_full(draw, stats), 0u) << step.what;
         EXPECT_EQ(stats.kept_frames, step.kept ? 1u : 0u) << step.what;
         if (step.kept) {
             EXPECT_LT(stats.redrawn_pixels, static_cast<unsigned>(window_width * window_height))
@@ -482,10 +497,7 @@ TEST_F(Texel_Test, FramesSplitAtABusyLayerShowWhatAFullRedrawShows)
     rs_->set_keep_frame(true);
     for (const Step& step : steps) {
         if (step.change) {
-            unsigned* p = t->lock(false, 0, 0, 0, 0);
-            ASSERT_NE(p, nullptr);
-            p[0] ^= 0x00FFFFFFu;
-            t->unlock();
+            ASSERT_TRUE(invert_first_texel(t)) << step.what;
         }
         auto draw = [&] {
             begin(0xFF204060u);
@@ -499,20 +511,8 @@ TEST_F(Texel_Test, FramesSplitAtABusyLayerShowWhatAFullRedrawShows)
             // Above the busy layer, over everything.
             rs_->render_quad(quad(30, 10, 110, 40, 0x600000FFu, nullptr, kive::BLEND_DEFAULT, 4.0f));
         };
-        draw();
-        end();
-        const kive::Render_Stats stats = rs_->last_frame_stats();
-        const std::vector<std::uint32_t> kept = rs_->read_kept_frame();
-        rs_->set_fast_paths(false);
-        draw();
-        const std::vector<std::uint32_t> full = rs_->read_pixels(0, 0, window_width, window_height);
-        end();
-        rs_->set_fast_paths(true);
-        ASSERT_EQ(kept.size(), full.size()) << step.what;
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < full.size(); ++i)
-            differ += (full[i] & 0xFFFFFFu) != (kept[i] & 0xFFFFFFu);
-        EXPECT_EQ(differ, 0u) << step.what;
+        kive::Render_Stats stats;
+        EXPECT_EQ(kept_against_full(draw, stats), 0u) << step.what;
         EXPECT_EQ(stats.kept_below, step.split ? 1u : 0u) << step.what;
         if (step.split && &step != &steps[0]) {
             EXPECT_EQ(stats.redrawn_pixels == 0u, step.nothing_below) << step.what;

@@ -290,22 +290,52 @@ void Render_System_Gl::release_buffers(bool delete_names)
     locked_ = nullptr;
 }
 
-void Render_System_Gl::release_frame_buffers(bool delete_names)
+void Render_System_Gl::release_picture_target(Picture_Target target, bool delete_names)
 {
     if (context_ && delete_names) {
-        if (frame_buffer_)
-            glDeleteFramebuffers(1, &frame_buffer_);
-        if (frame_depth_buffer_)
-            glDeleteFramebuffers(1, &frame_depth_buffer_);
-        if (frame_depth_)
-            glDeleteRenderbuffers(1, &frame_depth_);
-        if (frame_color_)
-            glDeleteTextures(1, &frame_color_);
+        if (*target.color_only)
+            glDeleteFramebuffers(1, target.color_only);
+        if (*target.with_depth)
+            glDeleteFramebuffers(1, target.with_depth);
+        if (*target.color)
+            glDeleteTextures(1, target.color);
     }
-    frame_buffer_ = frame_depth_buffer_ = frame_depth_ = frame_color_ = 0;
-    kept_valid_ = false; // the kept frame went with its texture
+    *target.color_only = *target.with_depth = *target.color = 0;
+}
+
+// A colour texture of w x h (stored as B, G, R, A bytes like the window and
+// the sprites' textures) and its two framebuffers: colour only, and colour
+// with the frame's depth. False when the device cannot give them.
+bool Render_System_Gl::make_picture_target(Picture_Target target, int w, int h)
+{
+    GLint bound_texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
+    glGenTextures(1, target.color);
+    glBindTexture(GL_TEXTURE_2D, *target.color);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_texture));
+    glGenFramebuffers(1, target.color_only);
+    glBindFramebuffer(GL_FRAMEBUFFER, *target.color_only);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *target.color, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenFramebuffers(1, target.with_depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, *target.with_depth);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *target.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return complete && !gl_out_of_memory();
+}
+
+void Render_System_Gl::release_frame_buffers(bool delete_names)
+{
     // The picture below shares the frame's depth.
     release_below_buffers(delete_names);
+    release_picture_target(Picture_Target{&frame_color_, &frame_buffer_, &frame_depth_buffer_}, delete_names);
+    if (context_ && delete_names && frame_depth_)
+        glDeleteRenderbuffers(1, &frame_depth_);
+    frame_depth_ = 0;
+    kept_valid_ = false; // the kept frame went with its texture
     frame_width_ = frame_height_ = 0;
     frame_in_texture_ = false;
     depth_clear_pending_ = false;
@@ -323,14 +353,6 @@ bool Render_System_Gl::prepare_frame_buffers()
     if (frame_buffer_ && w == frame_width_ && h == frame_height_)
         return true;
     release_frame_buffers(true);
-    GLint bound_texture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
-    glGenTextures(1, &frame_color_);
-    glBindTexture(GL_TEXTURE_2D, frame_color_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    // Stored as B, G, R, A bytes like the window and the sprites' textures.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_texture));
     // The depth as precise as the window's, so that depth ties fall alike.
     GLint depth_bits = 0;
     GLint alpha_bits = 0;
@@ -344,17 +366,10 @@ bool Render_System_Gl::prepare_frame_buffers()
     glBindRenderbuffer(GL_RENDERBUFFER, frame_depth_);
     glRenderbufferStorage(GL_RENDERBUFFER,
                           depth_bits > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, w, h);
-    glGenFramebuffers(1, &frame_buffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_buffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_color_, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glGenFramebuffers(1, &frame_depth_buffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_depth_buffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_color_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
-    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete =
+        make_picture_target(Picture_Target{&frame_color_, &frame_buffer_, &frame_depth_buffer_}, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete || gl_out_of_memory()) {
+    if (!complete) {
         release_frame_buffers(true);
         return false;
     }

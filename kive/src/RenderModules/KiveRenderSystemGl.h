@@ -201,6 +201,15 @@ private:
     // below, a clear comes later, no second texture).
     bool settle_over_kept_below();
     bool prepare_below_buffers();
+    // A picture the frame can be drawn into: its colour texture and its
+    // framebuffers without and with the frame's depth.
+    struct Picture_Target {
+        GLuint* color;
+        GLuint* color_only;
+        GLuint* with_depth;
+    };
+    bool make_picture_target(Picture_Target target, int width, int height);
+    void release_picture_target(Picture_Target target, bool delete_names);
     void release_below_buffers(bool delete_names);
     // The frame's texture and the picture below trade places: drawing goes
     // to the other one.

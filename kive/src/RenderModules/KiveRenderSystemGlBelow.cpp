@@ -21,22 +21,14 @@ void Render_System_Gl::begin_busy_layer()
 
 void Render_System_Gl::release_below_buffers(bool delete_names)
 {
-    if (context_ && delete_names) {
-        if (below_buffer_)
-            glDeleteFramebuffers(1, &below_buffer_);
-        if (below_depth_buffer_)
-            glDeleteFramebuffers(1, &below_depth_buffer_);
-        if (below_color_)
-            glDeleteTextures(1, &below_color_);
-    }
-    below_buffer_ = below_depth_buffer_ = below_color_ = 0;
+    release_picture_target(Picture_Target{&below_color_, &below_buffer_, &below_depth_buffer_}, delete_names);
     below_width_ = below_height_ = 0;
     below_valid_ = false;
 }
 
 // The second texture at the frame's size, drawn through framebuffers like
-// the frame's own: one without depth, one sharing the frame's depth (only
-// one of the two pictures is drawn at a time, and each from its own clear).
+// the frame's own, sharing its depth (only one of the two pictures is drawn
+// at a time, and each from its own clear).
 bool Render_System_Gl::prepare_below_buffers()
 {
     if (!frame_buffer_ || !frame_depth_)
@@ -44,31 +36,12 @@ bool Render_System_Gl::prepare_below_buffers()
     if (below_buffer_ && below_width_ == frame_width_ && below_height_ == frame_height_)
         return true;
     release_below_buffers(true);
-    GLint bound_texture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
-    glGenTextures(1, &below_color_);
-    glBindTexture(GL_TEXTURE_2D, below_color_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame_width_, frame_height_, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_texture));
-    glGenFramebuffers(1, &below_buffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, below_buffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, below_color_, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glGenFramebuffers(1, &below_depth_buffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, below_depth_buffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, below_color_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
-    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool made = make_picture_target(Picture_Target{&below_color_, &below_buffer_, &below_depth_buffer_},
+                                          frame_width_, frame_height_);
     // Drawing goes on where it was.
     bind_frame_buffer(!current_depthless_);
-    bool oom = false;
-    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
-        oom = oom || e == GL_OUT_OF_MEMORY;
-    if (!complete || oom) {
+    if (!made) {
         release_below_buffers(true);
-        bind_frame_buffer(!current_depthless_);
         return false;
     }
     below_width_ = frame_width_;
