@@ -5,7 +5,9 @@
 // in alternating rounds, best round of each kept. Every frame waits for the
 // drawing to finish (glFinish), so the rasteriser's work is in the figures;
 // the process CPU per frame counts all threads. The full field is drawn
-// both with the render system's shortcuts and plainly, side by side.
+// both with the render system's shortcuts and plainly, side by side. Then
+// whole frames (scene, widgets) under rain and under snow with the moles
+// out: kept frames against every frame drawn in full, side by side.
 //
 //   bench_game_scene [rounds, default 5] [frames per round, default 400]
 #include "ui/Event_Manager.h"
@@ -14,8 +16,12 @@
 #include "scene/Main_Scene.h"
 #include "scene/Obj_Monster.h"
 
+#include "layers/Rain_Layer.h"
+#include "layers/Snow_Layer.h"
+
 #include "KiveRoot.h"
 #include "KiveSceneManager.h"
+#include "KiveWidgetManager.h"
 #include "RenderModules/KiveRenderSystemGl.h"
 
 #include <epoxy/gl.h>
@@ -67,6 +73,24 @@ Cost round(Main_Scene& scene, kive::Render_System_Gl& gl, int frames, float& now
         draw += std::chrono::duration<double, std::micro>(c - b).count();
     }
     return Cost{update / frames, draw / frames, (process_cpu_us() - cpu_start) / frames};
+}
+
+// Whole frames as the game draws them: the scene, then the widgets.
+double whole_frames_cpu_us(Main_Scene& scene, kive::Render_System_Gl& gl, int frames, float& now)
+{
+    const double cpu_start = process_cpu_us();
+    for (int i = 0; i < frames; ++i) {
+        now += 0.025f;
+        scene.update(now, 0.025f);
+        if (gl.begin_scene()) {
+            gl.clear(0);
+            scene.draw();
+            kive::Widget_Manager::singleton()->draw();
+            gl.end_scene();
+            glFinish();
+        }
+    }
+    return (process_cpu_us() - cpu_start) / frames;
 }
 
 void keep_best(Cost& best, const Cost& got)
@@ -129,6 +153,26 @@ int main(int argc, char** argv)
         keep_best(plain, round(*scene, *gl, frames, now));
         gl->set_fast_paths(true);
     }
+    // Under the weather: kept frames against full redraws.
+    const bool was_kept = gl->keep_frame();
+    double weather_cpu[2][2] = {{1e30, 1e30}, {1e30, 1e30}}; // [snow][kept]
+    for (int r = 0; r < rounds; ++r)
+        for (int snow = 0; snow < 2; ++snow) {
+            scene->rain_layer()->stop();
+            scene->snow_layer()->stop();
+            if (snow)
+                scene->snow_layer()->start(12);
+            else
+                scene->rain_layer()->start(14);
+            for (int kept = 0; kept < 2; ++kept) {
+                gl->set_keep_frame(kept != 0);
+                weather_cpu[snow][kept] =
+                    std::min(weather_cpu[snow][kept], whole_frames_cpu_us(*scene, *gl, frames, now));
+            }
+        }
+    scene->rain_layer()->stop();
+    scene->snow_layer()->stop();
+    gl->set_keep_frame(was_kept);
     empty_field(*scene);
 
     std::printf("main scene per frame, best of %d rounds of %d frames\n", rounds, frames);
@@ -141,6 +185,11 @@ int main(int argc, char** argv)
     std::printf("  ratio full/empty: update %.2f  draw %.2f; share of a 25 ms frame: %.1f %%\n",
                 full.update_us / empty.update_us, full.draw_us / empty.draw_us,
                 (full.update_us + full.draw_us) / 250.0);
+    for (int snow = 0; snow < 2; ++snow)
+        std::printf("  whole frames under %s, nine moles: cpu kept %8.1f us, full %8.1f us, "
+                    "ratio %.2f\n",
+                    snow ? "snow" : "rain", weather_cpu[snow][1], weather_cpu[snow][0],
+                    weather_cpu[snow][1] / weather_cpu[snow][0]);
     std::printf("main scene cpu per frame plain/shortcuts: %.2f\n", plain.cpu_us / full.cpu_us);
     return 0;
 }

@@ -1,8 +1,11 @@
 /* Frame_Probe: a preload library for the soak run. It wraps
  * SDL_GL_SwapWindow, the one call every drawn frame of the game ends with,
  * and appends the time between two swaps (milliseconds, as a float) to the
- * file named by SOAK_FRAME_FILE, a few hundred frames at a time. The game
- * itself is not changed in any way. */
+ * file named by SOAK_FRAME_FILE, a few hundred frames at a time. With
+ * SOAK_RAND_SEED set it also gives the game's one srand call that seed
+ * instead of its own, so that runs side by side see the same dice (the
+ * weather of an act is such a roll). The game itself is not changed in any
+ * way. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -10,6 +13,7 @@
 #include <time.h>
 
 typedef void (*swap_fn)(void*);
+typedef void (*srand_fn)(unsigned);
 
 static swap_fn real_swap;
 static FILE* out;
@@ -34,6 +38,18 @@ static void flush_pending(void)
 }
 
 static void close_probe(void) { flush_pending(); }
+
+void srand(unsigned seed)
+{
+    static srand_fn real_srand;
+    if (!real_srand)
+        real_srand = (srand_fn)dlsym(RTLD_NEXT, "srand");
+    const char* chosen = getenv("SOAK_RAND_SEED");
+    if (chosen && *chosen)
+        seed = (unsigned)strtoul(chosen, NULL, 10);
+    if (real_srand)
+        real_srand(seed);
+}
 
 void SDL_GL_SwapWindow(void* window)
 {

@@ -101,7 +101,19 @@ void stop(Table& table, int* status)
         *status = st;
 }
 
-bool start(const std::string& stage, const std::string& dir, long auto_play_ms, Table& table)
+bool wait_for_log(const Table& table, const std::string& what, double seconds)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (Clock::now() < end) {
+        if (e2e::read_file(table.log).find(what) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool start(const std::string& stage, const std::string& dir, long auto_play_ms, Table& table,
+           const Table_Options& options)
 {
     ::mkdir(dir.c_str(), 0755);
     table.log = dir + "/soak-hall.log";
@@ -120,6 +132,8 @@ bool start(const std::string& stage, const std::string& dir, long auto_play_ms, 
     env.push_back("SDL_AUDIODRIVER=dummy");
     env.push_back(std::string("LD_PRELOAD=") + probe_beside_program());
     env.push_back("SOAK_FRAME_FILE=" + frames);
+    if (options.rand_seed)
+        env.push_back("SOAK_RAND_SEED=" + std::to_string(options.rand_seed));
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(&e[0]);
@@ -127,6 +141,10 @@ bool start(const std::string& stage, const std::string& dir, long auto_play_ms, 
     const std::string autoplay = std::to_string(auto_play_ms);
     std::vector<std::string> args = {stage + "/bin/thumpit-hall", "--log", log, "--autoplay-ms",
                                      autoplay, "--seed", "2024"};
+    if (options.act_seconds >= 0) {
+        args.push_back("--act-seconds");
+        args.push_back(std::to_string(options.act_seconds));
+    }
     std::vector<char*> argp;
     for (std::string& a : args)
         argp.push_back(&a[0]);
@@ -138,16 +156,7 @@ bool start(const std::string& stage, const std::string& dir, long auto_play_ms, 
         return false;
     }
 
-    const auto wait_for = [&](const std::string& what, double seconds) {
-        const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        while (Clock::now() < end) {
-            if (e2e::read_file(log).find(what) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    };
-    if (!wait_for("note game ready", 120)) {
+    if (!wait_for_log(table, "note game ready", 120)) {
         std::fprintf(stderr, "table: the game never reached its main scene\n");
         ::kill(hall, SIGINT);
         ::waitpid(hall, nullptr, 0);

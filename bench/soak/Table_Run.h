@@ -19,11 +19,22 @@ struct Table {
     std::string frames_file; // frame intervals from the probe, floats in ms
 };
 
+// What a run may choose beyond the defaults.
+struct Table_Options {
+    // The game's srand seed (0: its own), through the frame probe.
+    unsigned rand_seed = 0;
+    // The hall's --act-seconds (negative: the hall's default).
+    int act_seconds = -1;
+};
+
 // The frame probe beside this program (bench-bin/soak_frame_probe.so).
 std::string probe_beside_program();
 // Starts the table and auto play; false (with a line on stderr) when the
 // game never came up. auto_play_ms bounds the hall's auto play.
-bool start(const std::string& stage, const std::string& out, long auto_play_ms, Table& table);
+bool start(const std::string& stage, const std::string& out, long auto_play_ms, Table& table,
+           const Table_Options& options = Table_Options());
+// Waits until the hall's log holds `what` (at most `seconds`).
+bool wait_for_log(const Table& table, const std::string& what, double seconds);
 void stop(Table& table, int* status = nullptr);
 
 long rss_kb(pid_t pid);

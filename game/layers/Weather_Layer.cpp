@@ -3,6 +3,8 @@
 
 #include "layers/Weather_Sheet.h"
 
+#include "KiveRenderSystem.h"
+#include "KiveRoot.h"
 #include "KiveSprite.h"
 
 Weather_Layer::Weather_Layer() : sheet_(weather_sheet::resource_name) {}
@@ -39,6 +41,11 @@ bool Weather_Layer::begin_drawing(float rotation)
     const float scale = weather_sheet::particle_scale;
     sprite_->set_scale(kive::Size(scale, scale));
     sprite_->set_rotation(rotation);
+    // The particles move over the whole picture every frame; what lies
+    // below them is worth keeping as a picture of its own.
+    if (kive::Root* root = kive::Root::singleton())
+        if (kive::Render_System* system = root->render_system())
+            system->begin_busy_layer();
     return true;
 }
 

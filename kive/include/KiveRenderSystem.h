@@ -90,6 +90,11 @@ struct Render_Stats {
     unsigned kept_frames = 0;
     unsigned redrawn_pixels = 0;
     unsigned redrawn_rects = 0;
+    // 1 when the frame was drawn over a copy of its kept lower layers (all
+    // below a busy layer, see begin_busy_layer), these redrawn only where
+    // they differ from the last such frame; redrawn_pixels and
+    // redrawn_rects count what of them was redrawn.
+    unsigned kept_below = 0;
 };
 
 /// The engine's drawing interface: owns the graphics device, draws quads in batches over the
@@ -142,6 +147,12 @@ public:
     // cannot keep its frames ignores it.
     virtual void set_keep_frame(bool keep);
     bool keep_frame() const { return keep_frame_; }
+    // What is drawn from here to the frame's end includes a busy layer, one
+    // that moves all over the picture every frame (weather). A system that
+    // keeps its frames may then keep what was drawn before as a picture of
+    // its own, redraw that only where it changes, and draw the rest over a
+    // copy of it (the same picture as a full redraw). Others ignore it.
+    virtual void begin_busy_layer();
 
     // Counters of the frame being drawn and of the last finished frame.
     const Render_Stats& frame_stats() const { return frame_stats_; }

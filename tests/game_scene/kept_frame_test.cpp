@@ -3,7 +3,8 @@
 // their rewards over the panels, a thunder strike and its banner, and the
 // settings window; after every real frame the kept frame is read back and
 // the same state drawn again in full, plainly, straight to the window. Not a
-// pixel may differ, and the counters must show frames drawn over the last.
+// pixel may differ, and the counters must show frames drawn over the last
+// and, under rain and snow, frames drawn over the kept picture below them.
 #include "scene_fixture.h"
 
 #include "layers/Rain_Layer.h"
@@ -34,6 +35,10 @@ protected:
         ++frames_;
         const kive::Render_Stats stats = gl().last_frame_stats();
         kept_ += stats.kept_frames;
+        kept_below_ += stats.kept_below;
+        // Redrawn below the weather in a small part: moles and the hammer.
+        if (stats.kept_below && stats.redrawn_pixels < 1024u * 768u / 4u)
+            ++small_below_;
         if (at_rest && stats.kept_frames && stats.redrawn_pixels < 1024u * 768u / 4u)
             ++small_at_rest_;
         const std::vector<std::uint32_t> kept = gl().read_kept_frame();
@@ -72,6 +77,8 @@ protected:
     int frames_ = 0;
     unsigned kept_ = 0;
     int small_at_rest_ = 0; // kept frames redrawn in a small part, with little moving
+    unsigned kept_below_ = 0;
+    int small_below_ = 0;
 };
 
 TEST_F(Kept_Frame, EveryFrameOfAPlayedTableIsTheFullRedrawsPicture)
@@ -144,6 +151,10 @@ TEST_F(Kept_Frame, EveryFrameOfAPlayedTableIsTheFullRedrawsPicture)
     // the weather spans, and so how much each redraws, follows the clock.)
     EXPECT_GT(kept_, 0u) << frames_ << " frames";
     EXPECT_GE(small_at_rest_, 3) << frames_ << " frames, " << kept_ << " kept";
+    // Under the weather (two acts of it) the picture below was kept, and
+    // mostly redrawn only in part.
+    EXPECT_GT(kept_below_, 40u) << frames_ << " frames";
+    EXPECT_GT(small_below_, 20) << kept_below_ << " drawn over the kept picture below";
 }
 
 } // namespace

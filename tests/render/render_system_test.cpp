@@ -162,6 +162,37 @@ TEST_F(Render_System_Test, TextureFilterChoosesNearestOrSmoothTexels)
 // off a texel centre or across an edge shows; pixels 0xAARRGGBB, opaque.
 class Texel_Test : public Render_System_Test {
 protected:
+    // The texels change under the quads that show them.
+    static bool invert_first_texel(kive::Render_Texture* t)
+    {
+        unsigned* p = t->lock(false, 0, 0, 0, 0);
+        if (!p)
+            return false;
+        p[0] ^= 0x00FFFFFFu;
+        t->unlock();
+        return true;
+    }
+    // One frame drawn as it comes (kept, when keeping is on), then the same
+    // drawn plainly in full: its counters and how many pixels differ
+    // between the kept picture and the full one.
+    template <class Draw>
+    std::size_t kept_against_full(const Draw& draw, kive::Render_Stats& stats)
+    {
+        draw();
+        end();
+        stats = rs_->last_frame_stats();
+        const std::vector<std::uint32_t> kept = rs_->read_kept_frame();
+        rs_->set_fast_paths(false);
+        draw();
+        const std::vector<std::uint32_t> full = rs_->read_pixels(0, 0, window_width, window_height);
+        end();
+        rs_->set_fast_paths(true);
+        EXPECT_EQ(kept.size(), full.size());
+        std::size_t differ = kept.size() == full.size() ? 0 : full.size();
+        for (std::size_t i = 0; i < full.size() && i < kept.size(); ++i)
+            differ += (full[i] & 0xFFFFFFu) != (kept[i] & 0xFFFFFFu);
+        return differ;
+    }
     kive::Render_Texture* patterned(const std::string& name, int w, int h)
     {
         kive::Render_Texture* t = solid_texture(name, 0xFF000000u, w, h);
@@ -412,10 +443,7 @@ TEST_F(Texel_Test, KeptFramesShowWhatAFullRedrawShows)
     rs_->set_keep_frame(true);
     for (const Step& step : steps) {
         if (step.change) {
-            unsigned* p = t->lock(false, 0, 0, 0, 0);
-            ASSERT_NE(p, nullptr);
-            p[0] ^= 0x00FFFFFFu;
-            t->unlock();
+            ASSERT_TRUE(invert_first_texel(t)) << step.what;
         }
         const float cx = window_width / 2.0f + step.view, cy = window_height / 2.0f;
         auto draw = [&] {
@@ -427,21 +455,8 @@ TEST_F(Texel_Test, KeptFramesShowWhatAFullRedrawShows)
             if (step.both)
                 rs_->render_quad(quad(100, 70, 120, 90, 0xFF00FF00u));
         };
-        draw();
-        end();
-        const kive::Render_Stats stats = rs_->last_frame_stats();
-        const std::vector<std::uint32_t> kept = rs_->read_kept_frame();
-        rs_->set_fast_paths(false);
-        draw();
-        const std::vector<std::uint32_t> full =
-            rs_->read_pixels(0, 0, window_width, window_height);
-        end();
-        rs_->set_fast_paths(true);
-        ASSERT_EQ(kept.size(), full.size()) << step.what;
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < full.size(); ++i)
-            differ += (full[i] & 0xFFFFFFu) != (kept[i] & 0xFFFFFFu);
-        EXPECT_EQ(differ, 0u) << step.what;
+        kive::Render_Stats stats;
+        EXPECT_EQ(kept_against_full(draw, stats), 0u) << step.what;
         EXPECT_EQ(stats.kept_frames, step.kept ? 1u : 0u) << step.what;
         if (step.kept) {
             EXPECT_LT(stats.redrawn_pixels, static_cast<unsigned>(window_width * window_height))
@@ -450,6 +465,61 @@ TEST_F(Texel_Test, KeptFramesShowWhatAFullRedrawShows)
     }
     rs_->set_keep_frame(false);
     rs_->reset_view();
+}
+
+// A frame split at a busy layer shows what a plain full redraw shows: the
+// part below is kept by itself and redrawn only where it changes (nothing
+// while only the busy quad moves), the rest drawn over its copy. A busy quad
+// behind a quad below cannot be drawn over a copy without depth: that frame
+// is drawn the whole way, and the next split one still finds its picture.
+TEST_F(Texel_Test, FramesSplitAtABusyLayerShowWhatAFullRedrawShows)
+{
+    kive::Render_Texture* t = patterned("below", 16, 16);
+    struct Step {
+        const char* what;
+        float x;      // the quad below that moves
+        bool change;  // its texels change before the frame
+        bool busy;    // the busy layer is drawn
+        float busy_x; // the busy quad's left edge
+        float busy_z;
+        bool split;         // drawn over the kept picture below
+        bool nothing_below; // ...which needed no redrawing
+    };
+    const Step steps[] = {
+        {"first split frame", 10, false, true, 50, 3, true, false},
+        {"the busy quad moves", 10, false, true, 60, 3, true, true},
+        {"a quad below moves", 12, false, true, 70, 3, true, false},
+        {"its texels change", 12, true, true, 80, 3, true, false},
+        {"the busy quad behind one below", 12, false, true, 20, 0, false, false},
+        {"split again", 12, false, true, 90, 3, true, true},
+        {"no busy layer", 12, false, false, 0, 0, false, false},
+    };
+    rs_->set_keep_frame(true);
+    for (const Step& step : steps) {
+        if (step.change) {
+            ASSERT_TRUE(invert_first_texel(t)) << step.what;
+        }
+        auto draw = [&] {
+            begin(0xFF204060u);
+            rs_->render_quad(quad(0, 0, 40, 30, 0x80FF0000u, nullptr, kive::BLEND_DEFAULT, 1.0f));
+            rs_->render_quad(at_depth(frame_quad(t, 0, 0, 16, 16, step.x, 20), 2.0f));
+            if (step.busy) {
+                rs_->begin_busy_layer();
+                rs_->render_quad(
+                    quad(step.busy_x, 5, step.busy_x + 10, 15, 0xFF00FF00u, nullptr, kive::BLEND_DEFAULT, step.busy_z));
+            }
+            // Above the busy layer, over everything.
+            rs_->render_quad(quad(30, 10, 110, 40, 0x600000FFu, nullptr, kive::BLEND_DEFAULT, 4.0f));
+        };
+        kive::Render_Stats stats;
+        EXPECT_EQ(kept_against_full(draw, stats), 0u) << step.what;
+        EXPECT_EQ(stats.kept_below, step.split ? 1u : 0u) << step.what;
+        if (step.split && &step != &steps[0]) {
+            EXPECT_EQ(stats.redrawn_pixels == 0u, step.nothing_below) << step.what;
+            EXPECT_LT(stats.redrawn_pixels, static_cast<unsigned>(window_width * window_height)) << step.what;
+        }
+    }
+    rs_->set_keep_frame(false);
 }
 
 TEST_F(Texel_Test, EdgesClampInsteadOfWrapping)

@@ -25,6 +25,7 @@ Rect Render_System::get_geometry_rect() const
 
 bool Render_System::texture_filter() const { return texture_filter_; }
 void Render_System::set_keep_frame(bool keep) { keep_frame_ = keep; }
+void Render_System::begin_busy_layer() {}
 void Render_System::set_texture_filter(bool filter) { texture_filter_ = filter; }
 
 bool Render_System::Name_Less::operator()(const std::string& a, const std::string& b) const

@@ -77,6 +77,7 @@ Render_System_Gl::Render_System_Gl()
     const char* full = std::getenv("KIVE_FULL_REDRAW");
     keep_allowed_ = !(full && *full && std::strcmp(full, "0") != 0);
     matrix::identity(kept_matrix_);
+    matrix::identity(below_matrix_);
     matrix::identity(view_);
     matrix::identity(projection_);
     matrix::identity(view_projection_);
@@ -289,19 +290,51 @@ void Render_System_Gl::release_buffers(bool delete_names)
     locked_ = nullptr;
 }
 
-void Render_System_Gl::release_frame_buffers(bool delete_names)
+void Render_System_Gl::release_picture_target(Picture_Target target, bool delete_names)
 {
     if (context_ && delete_names) {
-        if (frame_buffer_)
-            glDeleteFramebuffers(1, &frame_buffer_);
-        if (frame_depth_buffer_)
-            glDeleteFramebuffers(1, &frame_depth_buffer_);
-        if (frame_depth_)
-            glDeleteRenderbuffers(1, &frame_depth_);
-        if (frame_color_)
-            glDeleteTextures(1, &frame_color_);
+        if (*target.color_only)
+            glDeleteFramebuffers(1, target.color_only);
+        if (*target.with_depth)
+            glDeleteFramebuffers(1, target.with_depth);
+        if (*target.color)
+            glDeleteTextures(1, target.color);
     }
-    frame_buffer_ = frame_depth_buffer_ = frame_depth_ = frame_color_ = 0;
+    *target.color_only = *target.with_depth = *target.color = 0;
+}
+
+// A colour texture of w x h (stored as B, G, R, A bytes like the window and
+// the sprites' textures) and its two framebuffers: colour only, and colour
+// with the frame's depth. False when the device cannot give them.
+bool Render_System_Gl::make_picture_target(Picture_Target target, int w, int h)
+{
+    GLint bound_texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
+    glGenTextures(1, target.color);
+    glBindTexture(GL_TEXTURE_2D, *target.color);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_texture));
+    glGenFramebuffers(1, target.color_only);
+    glBindFramebuffer(GL_FRAMEBUFFER, *target.color_only);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *target.color, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenFramebuffers(1, target.with_depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, *target.with_depth);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *target.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return complete && !gl_out_of_memory();
+}
+
+void Render_System_Gl::release_frame_buffers(bool delete_names)
+{
+    // The picture below shares the frame's depth.
+    release_below_buffers(delete_names);
+    release_picture_target(Picture_Target{&frame_color_, &frame_buffer_, &frame_depth_buffer_}, delete_names);
+    if (context_ && delete_names && frame_depth_)
+        glDeleteRenderbuffers(1, &frame_depth_);
+    frame_depth_ = 0;
     kept_valid_ = false; // the kept frame went with its texture
     frame_width_ = frame_height_ = 0;
     frame_in_texture_ = false;
@@ -320,14 +353,6 @@ bool Render_System_Gl::prepare_frame_buffers()
     if (frame_buffer_ && w == frame_width_ && h == frame_height_)
         return true;
     release_frame_buffers(true);
-    GLint bound_texture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
-    glGenTextures(1, &frame_color_);
-    glBindTexture(GL_TEXTURE_2D, frame_color_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    // Stored as B, G, R, A bytes like the window and the sprites' textures.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_texture));
     // The depth as precise as the window's, so that depth ties fall alike.
     GLint depth_bits = 0;
     GLint alpha_bits = 0;
@@ -341,17 +366,10 @@ bool Render_System_Gl::prepare_frame_buffers()
     glBindRenderbuffer(GL_RENDERBUFFER, frame_depth_);
     glRenderbufferStorage(GL_RENDERBUFFER,
                           depth_bits > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, w, h);
-    glGenFramebuffers(1, &frame_buffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_buffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_color_, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glGenFramebuffers(1, &frame_depth_buffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_depth_buffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_color_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame_depth_);
-    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete =
+        make_picture_target(Picture_Target{&frame_color_, &frame_buffer_, &frame_depth_buffer_}, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete || gl_out_of_memory()) {
+    if (!complete) {
         release_frame_buffers(true);
         return false;
     }
@@ -583,6 +601,7 @@ bool Render_System_Gl::begin_scene()
     // The kept frame can be drawn over only with the same view, filter and size.
     recording_ = deferring_ = keep_frame_ && frame_in_texture_;
     entries_.clear();
+    busy_from_ = static_cast<std::size_t>(-1);
     // (A frame drawn elsewhere, as plain drawing is, leaves the kept one.)
     if (recording_)
         kept_valid_ = kept_valid_ && frame_width_ == kept_width_ &&
@@ -654,6 +673,7 @@ void Render_System_Gl::end_scene()
     }
     recording_ = deferring_ = false;
     entries_.clear();
+    busy_from_ = static_cast<std::size_t>(-1);
     locked_ = nullptr;
     drawn_.clear();
     depth_free_ = false;
@@ -1110,6 +1130,7 @@ void Render_System_Gl::texture_destroyed(Render_Texture_Gl* texture)
     texture_replaced(texture);
     // Another texture may come at its address.
     kept_valid_ = false;
+    below_valid_ = false;
 }
 
 void Render_System_Gl::texture_changing(Render_Texture_Gl* texture)
@@ -1166,6 +1187,8 @@ void Render_System_Gl::set_keep_frame(bool keep)
     if (!keep_frame_) {
         kept_valid_ = false;
         last_entries_.clear();
+        below_valid_ = false;
+        below_entries_.clear();
     }
 }
 
@@ -1215,6 +1238,8 @@ void Render_System_Gl::settle_kept_frame()
     if (!deferring_)
         return;
     deferring_ = false;
+    if (busy_from_ < entries_.size() && settle_over_kept_below())
+        return;
     const int w = frame_width_;
     const int h = frame_height_;
     const std::vector<Pixel_Box> boxes =
@@ -1227,8 +1252,18 @@ void Render_System_Gl::settle_kept_frame()
     for (const Pixel_Box& b : boxes)
         frame_stats_.redrawn_pixels += static_cast<unsigned>((b.x1 - b.x0) * (b.y1 - b.y0));
     frame_stats_.redrawn_rects = static_cast<unsigned>(boxes.size());
+    draw_recorded(boxes, 0, entries_.size());
+}
+
+void Render_System_Gl::draw_recorded(const std::vector<Pixel_Box>& boxes, std::size_t first, std::size_t last)
+{
+    const int w = frame_width_;
+    const int h = frame_height_;
+    const bool whole =
+        boxes.size() == 1 && boxes[0].x0 == 0 && boxes[0].y0 == 0 && boxes[0].x1 == w && boxes[0].y1 == h;
     if (whole) {
-        for (const Kept_Entry& e : entries_) {
+        for (std::size_t i = first; i < last; ++i) {
+            const Kept_Entry& e = entries_[i];
             if (e.clear)
                 draw_clear(e.color);
             else
@@ -1236,22 +1271,22 @@ void Render_System_Gl::settle_kept_frame()
         }
         return;
     }
-    std::vector<Pixel_Box> quad_boxes(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i)
+    std::vector<Pixel_Box> quad_boxes(last - first);
+    for (std::size_t i = first; i < last; ++i)
         if (!entries_[i].clear)
-            quad_boxes[i] = pixel_box(entries_[i].quad);
+            quad_boxes[i - first] = pixel_box(entries_[i].quad);
     glEnable(GL_SCISSOR_TEST);
     redrawing_parts_ = true;
     for (const Pixel_Box& b : boxes) {
         // The frame's texture holds the picture upside down.
         glScissor(b.x0, h - b.y1, b.x1 - b.x0, b.y1 - b.y0);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
+        for (std::size_t i = first; i < last; ++i) {
             const Kept_Entry& e = entries_[i];
             if (e.clear) {
                 draw_clear(e.color);
                 continue;
             }
-            const Pixel_Box& q = quad_boxes[i];
+            const Pixel_Box& q = quad_boxes[i - first];
             if (q.x0 < b.x1 && b.x0 < q.x1 && q.y0 < b.y1 && b.y0 < q.y1)
                 draw_quad(e.quad);
         }
@@ -1260,5 +1295,4 @@ void Render_System_Gl::settle_kept_frame()
     redrawing_parts_ = false;
     glDisable(GL_SCISSOR_TEST);
 }
-
 } // namespace kive

@@ -28,6 +28,12 @@
 // it is compared with the last frame's list, and only the window tiles
 // where the two differ are redrawn, scissored, from the clear on: outside
 // them the same quads in the same order land on the same pixels again.
+//
+// A busy layer (begin_busy_layer: weather) changes nearly every tile of
+// every frame, so the frame is split there: what lies below is kept as a
+// picture of its own in a second texture, redrawn only where it differs
+// from the last frame's, and copied into the frame, over which the busy
+// layer and everything after it is drawn in full.
 #pragma once
 
 #include "KiveGl.h"
@@ -88,6 +94,7 @@ public:
     void* get_device() override { return context_; }
     // KIVE_FULL_REDRAW set (not "0") keeps it off, for comparison.
     void set_keep_frame(bool keep) override;
+    void begin_busy_layer() override;
 
     // Draws what is batched now; inside a frame the batch starts again.
     void flush();
@@ -186,6 +193,27 @@ private:
     void state_changing();
     // The window-pixel box (GL rows, bottom up) a quad can touch.
     Pixel_Box pixel_box(const Render_Quad& quad) const;
+    // Draws entries [first, last) of the frame's record: in full when
+    // `boxes` is the whole frame, else only inside each box, scissored.
+    void draw_recorded(const std::vector<Pixel_Box>& boxes, std::size_t first, std::size_t last);
+    // The frame split at its busy layer (see the top): false, with nothing
+    // drawn, when it cannot be (the layers above would be hidden by depth
+    // below, a clear comes later, no second texture).
+    bool settle_over_kept_below();
+    bool prepare_below_buffers();
+    // A picture the frame can be drawn into: its colour texture and its
+    // framebuffers without and with the frame's depth.
+    struct Picture_Target {
+        GLuint* color;
+        GLuint* color_only;
+        GLuint* with_depth;
+    };
+    bool make_picture_target(Picture_Target target, int width, int height);
+    void release_picture_target(Picture_Target target, bool delete_names);
+    void release_below_buffers(bool delete_names);
+    // The frame's texture and the picture below trade places: drawing goes
+    // to the other one.
+    void swap_frame_and_below();
     bool keep_allowed_ = true;    // KIVE_FULL_REDRAW is not set
     bool recording_ = false;      // this frame's entries are recorded
     bool deferring_ = false;      // ...and not drawn yet
@@ -197,6 +225,18 @@ private:
     bool kept_filter_ = false;
     int kept_width_ = 0;
     int kept_height_ = 0;
+    // The picture below the busy layer: where in entries_ that layer
+    // starts (none: npos), what the picture holds, drawn with what.
+    std::size_t busy_from_ = static_cast<std::size_t>(-1);
+    std::vector<Kept_Entry> below_entries_;
+    bool below_valid_ = false;
+    float below_matrix_[16];
+    bool below_filter_ = false;
+    GLuint below_color_ = 0;
+    GLuint below_buffer_ = 0;       // colour only
+    GLuint below_depth_buffer_ = 0; // colour and the frame's depth
+    int below_width_ = 0;
+    int below_height_ = 0;
 
     // By colour operation, then with the alpha test.
     Gl_Program programs_[Gl_Program::op_count][2];
