@@ -467,11 +467,19 @@ void Render_System_Gl::update_matrix()
     std::memcpy(upside_down, view_projection_, sizeof upside_down);
     for (int c = 0; c < 4; ++c)
         upside_down[c * 4 + 1] = -upside_down[c * 4 + 1];
-    for (const auto& pair : programs_)
-        for (const Gl_Program& program : pair) {
-            program.use();
-            program.set_matrix(frame_in_texture_ ? upside_down : view_projection_);
-        }
+    // Most frames draw with the matrix the last one had: each program
+    // switch and upload skipped is state the driver need not validate.
+    const float* matrix = frame_in_texture_ ? upside_down : view_projection_;
+    bool switched = false;
+    for (auto& pair : programs_)
+        for (Gl_Program& program : pair)
+            if (!program.has_matrix(matrix)) {
+                program.use();
+                program.set_matrix(matrix);
+                switched = true;
+            }
+    if (!switched)
+        return;
     bound_program_ = nullptr;
     select_program();
 }
@@ -928,8 +936,11 @@ void Render_System_Gl::draw_staged(unsigned quads)
         return;
     const GLsizeiptr bytes = quads * vertices_per_quad * sizeof(Render_Vertex);
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-    // Orphaning the store lets the driver keep drawing from the old one.
-    glBufferData(GL_ARRAY_BUFFER, vertex_buffer_bytes, nullptr, GL_STREAM_DRAW);
+    // The one store is written over in place, never orphaned: the software
+    // rasteriser has read the vertices by the time the draw call returns,
+    // and a new store for every draw cost it an allocation, fresh pages and
+    // their faults each time (at 50 draws a frame, a fifth of the frame
+    // rate). A GPU driver copies an update aside while the store is in use.
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staging_.data());
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * indices_per_quad),
                    GL_UNSIGNED_SHORT, nullptr);
