@@ -378,6 +378,18 @@ void Render_System_Gl::clear_pending_depth()
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
+    ++frame_stats_.depth_clears;
+}
+
+void Render_System_Gl::clear_window_depth()
+{
+    if (!window_depth_pending_ || frame_in_texture_)
+        return;
+    window_depth_pending_ = false;
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    ++frame_stats_.depth_clears;
 }
 
 void Render_System_Gl::set_texture_filter(bool filter)
@@ -706,15 +718,25 @@ void Render_System_Gl::draw_clear(unsigned color)
         glBindFramebuffer(GL_FRAMEBUFFER, frame_buffer_);
         glClear(GL_COLOR_BUFFER_BIT);
         depth_clear_pending_ = true;
+    } else if (!frame_in_texture_ && locked_ && fast_paths_) {
+        // On the window too the depth is cleared only when it is next
+        // tested: the quads after a clear are drawn without it, and in most
+        // frames none falls behind another, so the clear never happens.
+        glClear(GL_COLOR_BUFFER_BIT);
+        depth_clear_pending_ = false;
+        window_depth_pending_ = true;
     } else {
         // Parts of a kept frame stay in the target with depth: each change
         // of target costs the software rasteriser a pass of its own.
         if (frame_in_texture_)
             bind_frame_buffer(true);
+        else
+            window_depth_pending_ = false;
         depth_clear_pending_ = false;
         glClearDepth(1.0);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ++frame_stats_.depth_clears;
     }
     if (locked_)
         start_depth_free();
@@ -935,6 +957,9 @@ void Render_System_Gl::draw_staged(unsigned quads)
     if (quads == 0 || !vertex_buffer_)
         return;
     const GLsizeiptr bytes = quads * vertices_per_quad * sizeof(Render_Vertex);
+    // The depth test is on whenever quads are not drawn depth-free.
+    if (!depth_free_)
+        clear_window_depth();
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
     // The one store is written over in place, never orphaned: the software
     // rasteriser has read the vertices by the time the draw call returns,
@@ -1066,6 +1091,8 @@ std::vector<float> Render_System_Gl::read_depth(int x, int y, int width, int hei
     if (frame_in_texture_) {
         glBindFramebuffer(GL_FRAMEBUFFER, frame_depth_buffer_);
         clear_pending_depth();
+    } else {
+        clear_window_depth();
     }
     const bool top_down = frame_in_texture_;
     glReadPixels(x, top_down ? y : dh - y - height, width, height, GL_DEPTH_COMPONENT, GL_FLOAT,
