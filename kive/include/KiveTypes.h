@@ -90,8 +90,7 @@ public:
     // (Inline: every sprite packs its four corners every frame.)
     std::uint32_t toint() const
     {
-        return (static_cast<std::uint32_t>(alpha_) << 24) |
-               (static_cast<std::uint32_t>(red_) << 16) |
+        return (static_cast<std::uint32_t>(alpha_) << 24) | (static_cast<std::uint32_t>(red_) << 16) |
                (static_cast<std::uint32_t>(green_) << 8) | static_cast<std::uint32_t>(blue_);
     }
 

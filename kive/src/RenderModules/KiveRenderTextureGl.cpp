@@ -277,8 +277,7 @@ const Texel_Cover* Render_Texture_Gl::cover(int left, int top, int width, int he
         static_cast<unsigned>(top + height) > height_)
         return nullptr;
     const std::array<int, 4> key = {left, top, width, height};
-    std::uint32_t h = static_cast<std::uint32_t>(left) * 0x9E3779B1u ^
-                      static_cast<std::uint32_t>(top) * 0x85EBCA77u ^
+    std::uint32_t h = static_cast<std::uint32_t>(left) * 0x9E3779B1u ^ static_cast<std::uint32_t>(top) * 0x85EBCA77u ^
                       static_cast<std::uint32_t>(width) * 0xC2B2AE3Du ^
                       static_cast<std::uint32_t>(height) * 0x27D4EB2Fu;
     h ^= h >> 15;
