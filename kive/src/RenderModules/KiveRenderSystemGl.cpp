@@ -370,26 +370,24 @@ void Render_System_Gl::bind_frame_buffer(bool with_depth)
     glBindFramebuffer(GL_FRAMEBUFFER, with_depth ? frame_depth_buffer_ : frame_buffer_);
 }
 
-void Render_System_Gl::clear_pending_depth()
+// The bound target's depth to far, when a clear left it pending.
+void Render_System_Gl::clear_depth_if(bool& pending)
 {
-    if (!depth_clear_pending_)
+    if (!pending)
         return;
-    depth_clear_pending_ = false;
+    pending = false;
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     ++frame_stats_.depth_clears;
 }
 
+void Render_System_Gl::clear_pending_depth() { clear_depth_if(depth_clear_pending_); }
+
 void Render_System_Gl::clear_window_depth()
 {
-    if (!window_depth_pending_ || frame_in_texture_)
-        return;
-    window_depth_pending_ = false;
-    glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    ++frame_stats_.depth_clears;
+    if (!frame_in_texture_)
+        clear_depth_if(window_depth_pending_);
 }
 
 void Render_System_Gl::set_texture_filter(bool filter)

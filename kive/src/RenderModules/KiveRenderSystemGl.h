@@ -162,6 +162,7 @@ private:
     void move_frame_to_texture();
     void release_frame_buffers(bool delete_names);
     void bind_frame_buffer(bool with_depth);
+    void clear_depth_if(bool& pending);
     void clear_pending_depth();
     // The window's own depth, cleared late like the frame texture's.
     void clear_window_depth();
