@@ -12,7 +12,7 @@
 // line gives both frame rates and their ratio at every count. README.md
 // beside it says what makes kive's batch the faster one.
 //
-//   bench_sprite [rounds, default 5] [seconds per round, default 0.3]
+//   bench_sprite [rounds, default 5] [seconds per round, default 0.3] [sprite counts...]
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -315,7 +315,13 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const double budget = argc > 2 ? std::atof(argv[2]) : 0.3;
-    const std::vector<int> counts = {1000, 10000, 50000};
+    // Sprite counts after the first two arguments narrow the run (for a profiler).
+    std::vector<int> counts;
+    for (int i = 3; i < argc; ++i)
+        if (std::atoi(argv[i]) > 0)
+            counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {1000, 10000, 50000};
     std::printf("sprite batch: %d x %d sprites, %d x %d window, best of %d rounds of %.1f s\n",
                 sprite_side, sprite_side, window_width, window_height, rounds, budget);
     // The figures people compare: kive's frames per second beside SDL's and

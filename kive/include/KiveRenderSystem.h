@@ -72,6 +72,8 @@ struct Render_Stats {
     // Times the depth buffer was filled in after quads drawn without it
     // (one arrived behind a nearer one it overlaps).
     unsigned depth_rebuilds = 0;
+    // Depth buffer clears done: a clear's own waits until depth is tested.
+    unsigned depth_clears = 0;
     // Quads whose shortcuts applied: drawn without blending, sampled at
     // the nearest texel with the filter on, drawn as the bare texel (white
     // vertex colours, no multiplication).

@@ -87,7 +87,12 @@ public:
     int& operator[](int index);
 
     // alpha << 24 | red << 16 | green << 8 | blue, components not masked.
-    std::uint32_t toint() const;
+    // (Inline: every sprite packs its four corners every frame.)
+    std::uint32_t toint() const
+    {
+        return (static_cast<std::uint32_t>(alpha_) << 24) | (static_cast<std::uint32_t>(red_) << 16) |
+               (static_cast<std::uint32_t>(green_) << 8) | static_cast<std::uint32_t>(blue_);
+    }
 
 private:
     int red_;

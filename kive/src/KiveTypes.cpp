@@ -132,12 +132,6 @@ int& Color::operator[](int index)
     }
 }
 
-std::uint32_t Color::toint() const
-{
-    return (static_cast<std::uint32_t>(alpha_) << 24) | (static_cast<std::uint32_t>(red_) << 16) |
-           (static_cast<std::uint32_t>(green_) << 8) | static_cast<std::uint32_t>(blue_);
-}
-
 namespace {
 
 int hex_digit(char c)

@@ -93,6 +93,39 @@ TEST_F(Render_System_Test, ClearSetsColourAndFarDepth)
     end();
 }
 
+// A clear's depth is only written once a quad is tested against it. The
+// frame after one that left a near depth clears and draws nothing tested;
+// the next frame draws before any clear of its own, behind where that near
+// depth was: the late clear must have happened by then, on either way of
+// drawing.
+TEST_F(Render_System_Test, DepthClearedLateIsFarForTheNextTestedQuad)
+{
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "shortcuts" : "plain drawing");
+        rs_->set_fast_paths(fast);
+        begin();
+        end(); // a frame drawn in the window itself from here on
+        begin();
+        rs_->render_quad(quad(0, 0, 128, 96, 0xFFFF0000, nullptr, kive::BLEND_DEFAULT, 100.0f));
+        rs_->render_quad(quad(0, 0, 128, 96, 0xFF00FF00, nullptr, kive::BLEND_DEFAULT, 0.0f));
+        EXPECT_RGB_NEAR(pixel_at(64, 48), 0xFFFF0000u, 1);
+        end();
+        begin(0xFF000000);
+        end();
+        // With the shortcuts that frame cleared no depth; plain drawing did.
+        EXPECT_EQ(rs_->last_frame_stats().depth_clears, fast ? 0u : 1u);
+        ASSERT_TRUE(rs_->begin_scene());
+        rs_->render_quad(quad(0, 0, 128, 96, 0xFFFFFFFF, nullptr, kive::BLEND_DEFAULT, 0.0f));
+        EXPECT_RGB_NEAR(pixel_at(64, 48), 0xFFFFFFFFu, 1);
+        end();
+        EXPECT_EQ(rs_->last_frame_stats().depth_clears, fast ? 1u : 0u);
+        // Read back, a late clear reads as far.
+        begin();
+        EXPECT_FLOAT_EQ(depth_at(64, 48), 1.0f);
+        end();
+    }
+}
+
 TEST_F(Render_System_Test, RegistryNamesAndErrors)
 {
     kive::Render_Texture* t = rs_->create_texture("tex", 16, 16);

@@ -290,3 +290,43 @@ TEST_F(Texture_Test, SavedPngDecodesToTheSamePixels)
 }
 
 } // namespace
+
+namespace {
+
+// What a rectangle of a texture can show follows its present pixels: asked
+// again after new pixels, and after more rectangles than the texture keeps
+// answers for, the answer is made anew, never an old one.
+TEST_F(Texture_Test, CoverOfARectangleFollowsNewPixels)
+{
+    kive::Render_Texture* t = solid_texture("cells", 0x00000000u, 64, 64);
+    auto fill = [t](std::uint32_t argb) {
+        unsigned* p = t->lock(false, 0, 0, 0, 0);
+        ASSERT_NE(p, nullptr);
+        std::fill(p, p + 64 * 64, argb);
+        t->unlock();
+    };
+    const kive::Texel_Cover* clear = t->cover(16, 16, 16, 16);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->pieces.empty());
+    EXPECT_EQ(t->cover(16, 16, 16, 16), clear); // the same answer while nothing changed
+
+    fill(0xFF336699u);
+    const kive::Texel_Cover* opaque = t->cover(16, 16, 16, 16);
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_EQ(opaque->pieces.size(), 1u);
+    EXPECT_TRUE(opaque->opaque);
+
+    // Rectangles by the thousand (a moving source rectangle) drop the old
+    // answers; the one asked for again is still right.
+    for (int w = 1; w <= 64; ++w)
+        for (int x = 0; x + w <= 64; ++x)
+            ASSERT_NE(t->cover(x, 0, w, 1), nullptr);
+    fill(0x80336699u);
+    const kive::Texel_Cover* half = t->cover(16, 16, 16, 16);
+    ASSERT_NE(half, nullptr);
+    ASSERT_EQ(half->pieces.size(), 1u);
+    EXPECT_FALSE(half->opaque);
+    EXPECT_FALSE(half->opaque_or_clear);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <string>
 
 namespace kive {
@@ -120,13 +121,21 @@ void Gl_Program::release()
     if (program_)
         glDeleteProgram(program_);
     program_ = 0;
+    matrix_known_ = false;
 }
 
 void Gl_Program::use() const { glUseProgram(program_); }
 
-void Gl_Program::set_matrix(const float* m) const
+void Gl_Program::set_matrix(const float* m)
 {
     glUniformMatrix4fv(matrix_uniform_, 1, GL_FALSE, m);
+    std::memcpy(matrix_, m, sizeof matrix_);
+    matrix_known_ = true;
+}
+
+bool Gl_Program::has_matrix(const float* m) const
+{
+    return matrix_known_ && std::memcmp(matrix_, m, sizeof matrix_) == 0;
 }
 
 } // namespace kive

@@ -28,12 +28,18 @@ public:
     bool build(Color_Op op, bool alpha_test);
     void release();
     // Drops the name without GL calls (its context is gone).
-    void forget() { program_ = 0; }
+    void forget()
+    {
+        program_ = 0;
+        matrix_known_ = false;
+    }
     bool valid() const { return program_ != 0; }
 
     void use() const;
     // Column-major 4x4; the program must be in use.
-    void set_matrix(const float* m) const;
+    void set_matrix(const float* m);
+    // The matrix last set is m (nothing to upload).
+    bool has_matrix(const float* m) const;
 
     static GLint position_location() { return 0; }
     static GLint color_location() { return 1; }
@@ -45,6 +51,8 @@ public:
 private:
     GLuint program_ = 0;
     GLint matrix_uniform_ = -1;
+    float matrix_[16] = {};
+    bool matrix_known_ = false;
 };
 
 } // namespace kive

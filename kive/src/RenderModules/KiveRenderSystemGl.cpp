@@ -388,14 +388,24 @@ void Render_System_Gl::bind_frame_buffer(bool with_depth)
     glBindFramebuffer(GL_FRAMEBUFFER, with_depth ? frame_depth_buffer_ : frame_buffer_);
 }
 
-void Render_System_Gl::clear_pending_depth()
+// The bound target's depth to far, when a clear left it pending.
+void Render_System_Gl::clear_depth_if(bool& pending)
 {
-    if (!depth_clear_pending_)
+    if (!pending)
         return;
-    depth_clear_pending_ = false;
+    pending = false;
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
+    ++frame_stats_.depth_clears;
+}
+
+void Render_System_Gl::clear_pending_depth() { clear_depth_if(depth_clear_pending_); }
+
+void Render_System_Gl::clear_window_depth()
+{
+    if (!frame_in_texture_)
+        clear_depth_if(window_depth_pending_);
 }
 
 void Render_System_Gl::set_texture_filter(bool filter)
@@ -485,11 +495,19 @@ void Render_System_Gl::update_matrix()
     std::memcpy(upside_down, view_projection_, sizeof upside_down);
     for (int c = 0; c < 4; ++c)
         upside_down[c * 4 + 1] = -upside_down[c * 4 + 1];
-    for (const auto& pair : programs_)
-        for (const Gl_Program& program : pair) {
-            program.use();
-            program.set_matrix(frame_in_texture_ ? upside_down : view_projection_);
-        }
+    // Most frames draw with the matrix the last one had: each program
+    // switch and upload skipped is state the driver need not validate.
+    const float* matrix = frame_in_texture_ ? upside_down : view_projection_;
+    bool switched = false;
+    for (auto& pair : programs_)
+        for (Gl_Program& program : pair)
+            if (!program.has_matrix(matrix)) {
+                program.use();
+                program.set_matrix(matrix);
+                switched = true;
+            }
+    if (!switched)
+        return;
     bound_program_ = nullptr;
     select_program();
 }
@@ -718,15 +736,25 @@ void Render_System_Gl::draw_clear(unsigned color)
         glBindFramebuffer(GL_FRAMEBUFFER, frame_buffer_);
         glClear(GL_COLOR_BUFFER_BIT);
         depth_clear_pending_ = true;
+    } else if (!frame_in_texture_ && locked_ && fast_paths_) {
+        // On the window too the depth is cleared only when it is next
+        // tested: the quads after a clear are drawn without it, and in most
+        // frames none falls behind another, so the clear never happens.
+        glClear(GL_COLOR_BUFFER_BIT);
+        depth_clear_pending_ = false;
+        window_depth_pending_ = true;
     } else {
         // Parts of a kept frame stay in the target with depth: each change
         // of target costs the software rasteriser a pass of its own.
         if (frame_in_texture_)
             bind_frame_buffer(true);
+        else
+            window_depth_pending_ = false;
         depth_clear_pending_ = false;
         glClearDepth(1.0);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ++frame_stats_.depth_clears;
     }
     if (locked_)
         start_depth_free();
@@ -947,9 +975,15 @@ void Render_System_Gl::draw_staged(unsigned quads)
     if (quads == 0 || !vertex_buffer_)
         return;
     const GLsizeiptr bytes = quads * vertices_per_quad * sizeof(Render_Vertex);
+    // The depth test is on whenever quads are not drawn depth-free.
+    if (!depth_free_)
+        clear_window_depth();
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-    // Orphaning the store lets the driver keep drawing from the old one.
-    glBufferData(GL_ARRAY_BUFFER, vertex_buffer_bytes, nullptr, GL_STREAM_DRAW);
+    // The one store is written over in place, never orphaned: the software
+    // rasteriser has read the vertices by the time the draw call returns,
+    // and a new store for every draw cost it an allocation, fresh pages and
+    // their faults each time (at 50 draws a frame, a fifth of the frame
+    // rate). A GPU driver copies an update aside while the store is in use.
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staging_.data());
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * indices_per_quad),
                    GL_UNSIGNED_SHORT, nullptr);
@@ -1075,6 +1109,8 @@ std::vector<float> Render_System_Gl::read_depth(int x, int y, int width, int hei
     if (frame_in_texture_) {
         glBindFramebuffer(GL_FRAMEBUFFER, frame_depth_buffer_);
         clear_pending_depth();
+    } else {
+        clear_window_depth();
     }
     const bool top_down = frame_in_texture_;
     glReadPixels(x, top_down ? y : dh - y - height, width, height, GL_DEPTH_COMPONENT, GL_FLOAT,

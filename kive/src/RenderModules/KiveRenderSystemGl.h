@@ -169,7 +169,10 @@ private:
     void move_frame_to_texture();
     void release_frame_buffers(bool delete_names);
     void bind_frame_buffer(bool with_depth);
+    void clear_depth_if(bool& pending);
     void clear_pending_depth();
+    // The window's own depth, cleared late like the frame texture's.
+    void clear_window_depth();
     void apply_sampler(bool nearest);
     void drawable_size(int& width, int& height) const;
 
@@ -286,6 +289,7 @@ private:
     bool current_depthless_ = false; // through frame_buffer_ now
     bool window_alpha_ = false;      // the window's own pixels have alpha
     bool depth_clear_pending_ = false; // the depth buffer is cleared when next used
+    bool window_depth_pending_ = false; // the window's, when next tested
     std::vector<Render_Vertex> staging_;
     Render_Vertex* locked_ = nullptr; // the staging copy while a frame is open
     unsigned batch_count_ = 0;

@@ -2,6 +2,7 @@
 #include "RenderModules/KiveRenderTextureGl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -169,7 +170,7 @@ void Render_Texture_Gl::adopt_pixels(kive_utility::Pixel_Buffer pixels, unsigned
     if (system_)
         system_->texture_replaced(this);
     pixels_ = std::move(pixels);
-    covers_.clear();
+    forget_covers();
     width_ = width;
     height_ = height;
     image_width_ = image_width;
@@ -262,7 +263,7 @@ void Render_Texture_Gl::unlock()
         return;
     locked_ = false;
     if (!lock_read_only_) {
-        covers_.clear();
+        forget_covers();
         upload_rect(lock_left_, lock_top_, lock_width_, lock_height_);
     }
 }
@@ -276,13 +277,28 @@ const Texel_Cover* Render_Texture_Gl::cover(int left, int top, int width, int he
         static_cast<unsigned>(top + height) > height_)
         return nullptr;
     const std::array<int, 4> key = {left, top, width, height};
+    std::uint32_t h = static_cast<std::uint32_t>(left) * 0x9E3779B1u ^ static_cast<std::uint32_t>(top) * 0x85EBCA77u ^
+                      static_cast<std::uint32_t>(width) * 0xC2B2AE3Du ^
+                      static_cast<std::uint32_t>(height) * 0x27D4EB2Fu;
+    h ^= h >> 15;
+    Recent_Cover& recent = recent_[h % recent_count];
+    if (recent.cover && recent.key == key)
+        return recent.cover;
     auto found = covers_.find(key);
-    if (found != covers_.end())
-        return &found->second;
-    // A moving source rectangle makes new keys every frame; keep it bounded.
-    if (covers_.size() >= 4096)
-        covers_.clear();
-    return &covers_.emplace(key, make_cover(left, top, width, height)).first->second;
+    if (found == covers_.end()) {
+        // A moving source rectangle makes new keys every frame; keep it bounded.
+        if (covers_.size() >= 4096)
+            forget_covers();
+        found = covers_.emplace(key, make_cover(left, top, width, height)).first;
+    }
+    recent = Recent_Cover{key, &found->second};
+    return recent.cover;
+}
+
+void Render_Texture_Gl::forget_covers()
+{
+    covers_.clear();
+    recent_.fill(Recent_Cover{});
 }
 
 bool Render_Texture_Gl::all_opaque(int left, int top, int width, int height, int margin) const

@@ -94,6 +94,16 @@ private:
     kive_utility::Pixel_Buffer pixels_;
     // Covers of the rectangles drawn so far, for the present pixels.
     std::map<std::array<int, 4>, Texel_Cover> covers_;
+    // The covers asked for lately, by a hash of their rectangle: most
+    // sprites of a frame ask again for one of a few, and a look here costs
+    // less than a search of the map (whose entries stay where they are).
+    struct Recent_Cover {
+        std::array<int, 4> key;
+        const Texel_Cover* cover;
+    };
+    static constexpr unsigned recent_count = 64;
+    std::array<Recent_Cover, recent_count> recent_{};
+    void forget_covers();
     unsigned changes_ = 0;
     bool locked_ = false;
     bool lock_read_only_ = false;
