@@ -99,7 +99,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_lobby_cpu: cannot reach the server\n");
         return 1;
     }
-    for (int i = 0; i < 500 && client.state() == hall::Lobby_Client::State::asking; ++i) {
+    for (int i = 0; i < 500 && (client.state() == hall::Lobby_Client::State::connecting ||
+                                client.state() == hall::Lobby_Client::State::asking);
+         ++i) {
         client.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -25,6 +25,7 @@
 #define O_BINARY 0 // the token's bytes as they are, never a text file's line ends
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -35,6 +36,9 @@ namespace hall {
 namespace {
 
 constexpr int Rows = 6;
+// How long the server keeps a dropped player's place: reconnecting is
+// given up after it.
+constexpr std::uint64_t Hold_Ms = 60000;
 constexpr int Board_Lines = 15;
 const char* const fields[] = {"Start/Addr", "Start/Nick", "Start/Pass"};
 
@@ -43,6 +47,14 @@ std::uint64_t clock_ms()
     using namespace std::chrono;
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+// The wait before the next try: 1, 2, 4, 8 ... s, at most 30 s.
+std::uint64_t backoff_ms(int attempt)
+{
+    return std::min<std::uint64_t>(30000, 1000ull << std::min(attempt, 5));
+}
+
+std::string seconds(std::uint64_t ms) { return std::to_string((ms + 999) / 1000); }
 
 kive::Widget* widget(const std::string& name) { return kive::Widget_Manager::singleton()->get_widget(name); }
 
@@ -172,6 +184,7 @@ void Lobby_Window::build()
     caption("Start/Cancel", t("cancel"));
     caption("Lobby/Quick", t("quick"));
     caption("Lobby/Logout", t("logout"));
+    caption("Lobby/Cancel", t("cancel"));
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < TABLE_CHAIRS; ++c) {
             const std::string name = "Lobby/T" + std::to_string(r) + "C" + std::to_string(c);
@@ -201,14 +214,26 @@ void Lobby_Window::show_page(Page page)
     page_ = page;
     widget("Start")->set_visible(page == Page::start);
     widget("LobbyPage")->set_visible(page != Page::start);
-    widget("Start/Cancel")->set_visible(retry_at_ != 0);
+    show_cancel();
     shown_changes_ = ~0ull;
 }
 
+// Cancel shows while the window waits for a server: on the start page for
+// a login, on the lobby for a lost connection.
+void Lobby_Window::show_cancel()
+{
+    const bool connecting = client_.state() == Lobby_Client::State::connecting ||
+                            client_.state() == Lobby_Client::State::asking;
+    widget("Start/Cancel")->set_visible(page_ == Page::start && (retry_ != Retry::none || connecting));
+    widget("Lobby/Cancel")->set_visible(page_ != Page::start && retry_ == Retry::lost);
+}
+
+// Told once per change: a countdown says each second, not each frame.
 void Lobby_Window::say(const std::string& text)
 {
-    if (!text.empty())
+    if (!text.empty() && text != said_)
         log_.note("lobby says: %s", text.c_str());
+    said_ = text;
     widget(page_ == Page::start ? "Start/Msg" : "Lobby/Msg")->set_text(text);
     if (page_ != Page::start)
         widget("Lobby/MsgBk")->set_visible(!text.empty());
@@ -256,15 +281,19 @@ void Lobby_Window::resume_kept()
         return;
     widget("Start/Addr")->set_text(kept.substr(0, nl));
     static_cast<kive::Checkbox*>(widget("Start/Keep"))->set_checked(true);
-    if (client_.start(host_, port_, "", "", false, kept.substr(nl + 1)))
-        say(t("logging_in"));
+    client_.start(host_, port_, "", "", false, kept.substr(nl + 1));
+    show_cancel();
 }
 
-void Lobby_Window::log_in(bool register_account)
+void Lobby_Window::log_in(bool register_account, bool by_player)
 {
     const std::string address = widget("Start/Addr")->get_text();
     const std::string nick = widget("Start/Nick")->get_text();
     const std::string password = widget("Start/Pass")->get_text();
+    if (by_player) {
+        retry_ = Retry::none;
+        retry_attempt_ = 0;
+    }
     retry_at_ = 0;
     retry_register_ = register_account;
     show_page(Page::start);
@@ -280,7 +309,7 @@ void Lobby_Window::log_in(bool register_account)
         say(strings_.format("unreachable", {address}));
         return;
     }
-    say(t("logging_in"));
+    show_cancel();
 }
 
 void Lobby_Window::next_field(bool back)
@@ -302,13 +331,18 @@ void Lobby_Window::window_event(kive::Input_Event event)
         next_field(kive::Widget_Manager::singleton()->is_key_down(kive::KEY_SHIFT));
     else if (page_ == Page::start && event.key == kive::KEY_RETURN)
         log_in(false);
-    else if (event.key == kive::KEY_ESCAPE && page_ == Page::start) {
-        // Back: a login under way or waiting for its retry is given up.
-        retry_at_ = 0;
-        client_.close();
-        show_page(Page::start);
-        say("");
-    }
+    else if (event.key == kive::KEY_ESCAPE && page_ == Page::start)
+        cancel(); // back: a login under way or waiting for its retry is given up
+}
+
+void Lobby_Window::cancel()
+{
+    log_.note("lobby cancelled");
+    retry_ = Retry::none;
+    retry_at_ = 0;
+    client_.close();
+    show_page(Page::start);
+    say("");
 }
 
 void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
@@ -324,14 +358,12 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
         log_in(false);
     else if (name == "Start/Register")
         log_in(true);
-    else if (name == "Start/Cancel") {
-        retry_at_ = 0;
-        client_.close();
-        show_page(Page::start);
-        say("");
-    } else if (name == "Lobby/Quick")
+    else if (name == "Start/Cancel" || name == "Lobby/Cancel")
+        cancel();
+    else if (name == "Lobby/Quick")
         sit(-1, -1);
     else if (name == "Lobby/Logout") {
+        retry_ = Retry::none;
         keep_token("");
         client_.close();
         show_page(Page::start);
@@ -429,7 +461,7 @@ void Lobby_Window::end_game(int code)
     session_.reset();
     game_.reset();
     log_.note("game ended with %d", code);
-    if (game_online_) {
+    if (game_online_ && page_ != Page::start) {
         show_page(Page::lobby);
         client_.ask_ranking();
     }
@@ -453,42 +485,8 @@ bool Lobby_Window::frame_started(float, float)
     const Lobby_Client::State before = client_.state();
     client_.poll();
     game_round();
-    const Lobby_Client::State now = client_.state();
-    if (before == Lobby_Client::State::asking && now == Lobby_Client::State::in) {
-        remember_server();
-        keep_token(static_cast<kive::Checkbox*>(widget("Start/Keep"))->is_checked() ? client_.token() : "");
-        widget("Start/Pass")->set_text("");
-        show_page(Page::lobby);
-        say("");
-    } else if (now == Lobby_Client::State::refused && before != now) {
-        const int reason = client_.refusal();
-        if (reason == ACC_BUSY || reason == ACC_FULL || reason < 0) {
-            retry_at_ = clock_ms() + 5000;
-            show_page(Page::start);
-        } else {
-            const std::string key = reason == ACC_WRONG_PASSWORD ? "wrong_password"
-                                    : reason == ACC_UNKNOWN_NAME  ? "unknown_name"
-                                    : reason == ACC_NAME_TAKEN    ? "name_taken"
-                                    : reason == ACC_TOKEN_UNKNOWN ? "token_expired"
-                                                                  : "";
-            if (reason == ACC_TOKEN_UNKNOWN)
-                keep_token("");
-            say(key.empty() ? client_.refusal_text() : t(key));
-        }
-    } else if (now == Lobby_Client::State::lost && before != now) {
-        show_page(Page::start);
-        say(strings_.format("lost", {host_ + ":" + std::to_string(port_)}));
-    }
-    if (retry_at_) {
-        const std::uint64_t at = clock_ms();
-        if (at >= retry_at_) {
-            retry_at_ = 0;
-            log_in(retry_register_);
-        } else {
-            say(strings_.format("full", {std::to_string((retry_at_ - at + 999) / 1000)}));
-            widget("Start/Cancel")->set_visible(true);
-        }
-    }
+    network_round(before);
+    retry_round();
     if (page_ != Page::start && client_.changes() != shown_changes_) {
         shown_changes_ = client_.changes();
         refresh_lobby();
@@ -499,7 +497,8 @@ bool Lobby_Window::frame_started(float, float)
     // of a second. The player's hand (the pointer is drawn by the engine),
     // a countdown or a game's seat (whose relay rides on this loop) get
     // the full pace.
-    const int fps = session_ || retry_at_ || clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
+    const int fps = session_ || retry_ != Retry::none || client_.state() == Lobby_Client::State::connecting ||
+                            clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
     if (fps != fps_) {
         fps_ = fps;
         root_->set_fps(fps);
@@ -510,6 +509,109 @@ bool Lobby_Window::frame_started(float, float)
         client_.ask_ranking();
     }
     return running_;
+}
+
+void Lobby_Window::network_round(Lobby_Client::State before)
+{
+    using State = Lobby_Client::State;
+    const State now = client_.state();
+    if (now == before)
+        return;
+    show_cancel();
+    if (now == State::asking) {
+        say(t("logging_in"));
+    } else if (now == State::in) {
+        remember_server();
+        keep_token(static_cast<kive::Checkbox*>(widget("Start/Keep"))->is_checked() ? client_.token() : "");
+        widget("Start/Pass")->set_text("");
+        retry_ = Retry::none;
+        retry_attempt_ = 0;
+        // Back from a lost connection with a game on: the game stays in front.
+        show_page(page_ == Page::game && session_ ? Page::game : Page::lobby);
+        say("");
+    } else if (now == State::refused) {
+        const int reason = client_.refusal();
+        if (reason == ACC_BUSY || reason == ACC_FULL || reason < 0) {
+            if (retry_ == Retry::none)
+                retry_ = Retry::full;
+            retry_later();
+            return;
+        }
+        const std::string key = reason == ACC_WRONG_PASSWORD ? "wrong_password"
+                                : reason == ACC_UNKNOWN_NAME  ? "unknown_name"
+                                : reason == ACC_NAME_TAKEN    ? "name_taken"
+                                : reason == ACC_TOKEN_UNKNOWN ? "token_expired"
+                                                              : "";
+        if (reason == ACC_TOKEN_UNKNOWN)
+            keep_token("");
+        give_up(key.empty() ? client_.refusal_text() : t(key));
+    } else if (now == State::unreachable) {
+        if (retry_ == Retry::lost)
+            retry_later();
+        else
+            give_up(strings_.format("unreachable", {address()}));
+    } else if (now == State::lost) {
+        if (retry_ == Retry::lost) {
+            retry_later();
+        } else if (before == State::in && !client_.guest() && client_.token().size() == 32) {
+            // Dropped in the lobby: back with the login's token, without typing.
+            retry_ = Retry::lost;
+            retry_attempt_ = 0;
+            lost_at_ = clock_ms();
+            resume_token_ = client_.token();
+            client_.close();
+            retry_later();
+            show_cancel();
+        } else
+            give_up(strings_.format("lost", {address()}));
+    }
+}
+
+// The next try after the wait its attempt has earned.
+void Lobby_Window::retry_later()
+{
+    client_.close();
+    retry_at_ = clock_ms() + backoff_ms(retry_attempt_);
+    log_.note("lobby retries in %llu ms", static_cast<unsigned long long>(retry_at_ - clock_ms()));
+    ++retry_attempt_;
+}
+
+// Back to the start page with a plain word; nothing tried again.
+void Lobby_Window::give_up(const std::string& text)
+{
+    const bool lost = retry_ == Retry::lost;
+    retry_ = Retry::none;
+    retry_at_ = 0;
+    resume_token_.clear();
+    client_.close();
+    show_page(Page::start);
+    say(lost ? strings_.format("lost", {address()}) : text);
+}
+
+// The countdowns, and the tries when they run out.
+void Lobby_Window::retry_round()
+{
+    using State = Lobby_Client::State;
+    const std::uint64_t at = clock_ms();
+    if (client_.state() == State::connecting) {
+        say(strings_.format("connecting", {address(), seconds(client_.connect_left_ms())}));
+        return;
+    }
+    if (retry_ == Retry::none || retry_at_ == 0)
+        return;
+    if (retry_ == Retry::lost && at >= lost_at_ + Hold_Ms) {
+        give_up("");
+        return;
+    }
+    if (at < retry_at_) {
+        say(strings_.format(retry_ == Retry::full ? "full" : "reconnecting", {seconds(retry_at_ - at)}));
+        return;
+    }
+    retry_at_ = 0;
+    if (retry_ == Retry::full)
+        log_in(retry_register_, false);
+    else if (!client_.start(host_, port_, "", "", false, resume_token_))
+        give_up("");
 }
 
 void Lobby_Window::refresh_lobby()

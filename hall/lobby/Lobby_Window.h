@@ -70,7 +70,16 @@ private:
     kive::Label* caption(const std::string& widget, const std::string& text, const std::string& font = "msyhbd1");
     void show_page(Page page);
     void say(const std::string& text);
-    void log_in(bool register_account);
+    // by_player: typed and clicked, not a retry of the window's own.
+    void log_in(bool register_account, bool by_player = true);
+    // What the connection did this frame, and the waits it is retried after.
+    void network_round(Lobby_Client::State before);
+    void retry_round();
+    void retry_later();
+    void give_up(const std::string& text);
+    void cancel();
+    void show_cancel();
+    std::string address() const { return host_ + ":" + std::to_string(port_); }
     void resume_kept();
     void refresh_lobby();
     void refresh_board();
@@ -103,8 +112,17 @@ private:
     std::uint64_t shown_changes_ = ~0ull;
     std::string host_;
     std::uint16_t port_ = 0;
-    std::uint64_t retry_at_ = 0;     // a refused login tried again then (a full server)
+    // A login tried again after a wait that doubles each time: the server
+    // was full, or the connection was lost (then resumed with the login's
+    // token for as long as the server holds the player's place).
+    enum class Retry { none, full, lost };
+    Retry retry_ = Retry::none;
+    int retry_attempt_ = 0;
+    std::uint64_t retry_at_ = 0;
+    std::uint64_t lost_at_ = 0;
+    std::string resume_token_;
     bool retry_register_ = false;
+    std::string said_;
     std::uint64_t rank_asked_at_ = 0;
     int exit_code_ = 0;
     std::uint64_t last_input_ms_ = 0;

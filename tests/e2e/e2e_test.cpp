@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -137,6 +138,48 @@ int free_port()
     ::close(fd);
     return ok ? ntohs(a.sin_port) : 1;
 }
+
+// A listener that never accepts, its queue full: a connect to it hangs (the
+// handshake is dropped) as one to a host that does not answer. The
+// descriptors stay open with the object.
+class Hanging_Listener
+{
+public:
+    Hanging_Listener()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        fds_.push_back(fd);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 0) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return;
+        // Fill the queue until a connect is left hanging.
+        for (int i = 0; i < 8; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            fds_.push_back(c);
+            if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                continue;
+            pollfd one{c, POLLOUT, 0};
+            if (::poll(&one, 1, 300) == 0) {
+                port_ = ntohs(a.sin_port);
+                return;
+            }
+        }
+    }
+    ~Hanging_Listener()
+    {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    int port() const { return port_; }
+
+private:
+    std::vector<int> fds_;
+    int port_ = 0;
+};
 
 // A shared server with three bots a table and its accounts in `db`; its
 // pid once it listens, or -1.
@@ -701,7 +744,8 @@ private:
 };
 
 // The start page's and the lobby's buttons, in window pixels.
-const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32};
+const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32},
+            Start_Cancel{500, 568}, Lobby_Cancel{760, 668};
 
 // The lobby's note of the table list, after `from`, containing `text`.
 int wait_shown(Hall_Run& run, const std::string& text, int from, double seconds)
@@ -744,6 +788,28 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
     EXPECT_GE(run.wait_line("note lobby says: 无法连接服务器 " + closed, 0, 5), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     lobby.shot("unreachable");
+
+    // A host that never answers: the window goes on drawing (its countdown
+    // moves a second at a time), Cancel gives up, and left alone the wait
+    // ends with the unreachable message.
+    {
+        Hanging_Listener hanging;
+        ASSERT_NE(hanging.port(), 0) << "no hanging connect on loopback";
+        const std::string silent = "127.0.0.1:" + std::to_string(hanging.port());
+        lobby.log_in(silent, "Tester", "secret-123");
+        lobby.key("Return");
+        const int ten = run.wait_line("note lobby says: 正在连接 " + silent + "… 10 秒", 0, 5);
+        ASSERT_GE(ten, 0);
+        EXPECT_GE(run.wait_line("note lobby says: 正在连接 " + silent + "… 8 秒", ten, 4), 0);
+        lobby.shot("connecting");
+        lobby.click(Start_Cancel.x, Start_Cancel.y);
+        const int cancelled = run.wait_line("note lobby cancelled", ten, 3);
+        EXPECT_GE(cancelled, 0);
+        lobby.key("Return");
+        const int again = run.wait_line("note lobby says: 正在连接 " + silent + "… 10 秒", cancelled, 5);
+        ASSERT_GE(again, 0);
+        EXPECT_GE(run.wait_line("note lobby says: 无法连接服务器 " + silent, again, 13), 0);
+    }
 
     lobby.log_in(address, "Tester", "secret-123");
     lobby.click(Register_Button.x, Register_Button.y);
@@ -799,19 +865,21 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     lobby.shot("after-game");
 
-    // A restarted server: the lobby says the connection is lost, and a new
-    // login finds the same gold.
+    // A restarted server: the lobby says the connection is lost, tries
+    // again after a wait, and is back logged in with the same gold without
+    // a key pressed.
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
+    at = run.wait_line("note lobby says: 连接已断开，", at, 10);
+    ASSERT_GE(at, 0);
+    const int lost = at;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.shot("reconnecting");
     server = start_server(address, db, "lobby-server-again");
     ASSERT_GT(server, 0);
-    at = run.wait_line("note lobby page start", at, 10);
-    ASSERT_GE(at, 0);
-    EXPECT_GE(run.wait_line("note lobby says: 与服务器 " + address + " 的连接已断开", at - 1, 2), 0);
-    lobby.log_in(address, "Tester", "secret-123");
-    lobby.key("Return");
-    at = wait_shown(run, "gold " + std::to_string(gold) + ";", at, 15);
-    EXPECT_GE(at, 0) << "the gold did not survive the restart";
+    at = wait_shown(run, "gold " + std::to_string(gold) + "; table 1:", at, 15);
+    EXPECT_GE(at, 0) << "the lobby did not come back with the same gold";
+    EXPECT_LT(run.wait_line("note lobby page start", lost, 0), 0) << "the lobby went back to the start page";
 
     // A second lobby sees the first sit down within a second.
     Hall_Run other("lobby-other");
