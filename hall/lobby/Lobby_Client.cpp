@@ -246,6 +246,7 @@ void Lobby_Client::table_frame(const Frame_Reader::Frame& frame)
         Lobby_Table_View& v = tables_[t.wTableID];
         v.table = t.wTableID;
         v.watchers = t.wWatchers;
+        v.no_watchers = t.cbNoWatchers != 0;
         for (int c = 0; c < TABLE_CHAIRS; ++c) {
             const Lobby_Chair& ch = t.Chairs[c];
             v.chairs[c].kind = ch.cbKind;

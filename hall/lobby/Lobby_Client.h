@@ -29,6 +29,7 @@ struct Lobby_Table_View
 {
     int table = 0;
     int watchers = 0;
+    bool no_watchers = false; // the table takes no watchers
     Lobby_Seat_View chairs[TABLE_CHAIRS];
 };
 

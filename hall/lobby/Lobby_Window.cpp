@@ -54,6 +54,17 @@ std::uint64_t backoff_ms(int attempt)
     return std::min<std::uint64_t>(30000, 1000ull << std::min(attempt, 5));
 }
 
+// The chair a table's Watch follows: the first player's, or else a bot's;
+// -1 when nobody sits there.
+int chair_to_watch(const Lobby_Table_View& v)
+{
+    for (int kind : {1, 3, 2})
+        for (int c = 0; c < TABLE_CHAIRS; ++c)
+            if (v.chairs[c].kind == kind)
+                return c;
+    return -1;
+}
+
 std::string seconds(std::uint64_t ms) { return std::to_string((ms + 999) / 1000); }
 
 kive::Widget* widget(const std::string& name) { return kive::Widget_Manager::singleton()->get_widget(name); }
@@ -185,6 +196,8 @@ void Lobby_Window::build()
     caption("Lobby/Quick", t("quick"));
     caption("Lobby/Logout", t("logout"));
     caption("Lobby/Cancel", t("cancel"));
+    for (int r = 0; r < Rows; ++r)
+        look_labels_.push_back(caption("Lobby/Row" + std::to_string(r) + "/Look", "", "simsun1"));
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < TABLE_CHAIRS; ++c) {
             const std::string name = "Lobby/T" + std::to_string(r) + "C" + std::to_string(c);
@@ -368,6 +381,15 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
         client_.close();
         show_page(Page::start);
         say("");
+    } else if (name.compare(0, 9, "Lobby/Row") == 0 && name.size() == 15 && name.compare(10, 5, "/Look") == 0) {
+        const int row = name[9] - '0';
+        const auto& tables = client_.tables();
+        if (row >= 0 && row < Rows && row < static_cast<int>(tables.size())) {
+            const Lobby_Table_View& v = tables[static_cast<std::size_t>(row)];
+            const int chair = chair_to_watch(v);
+            if (chair >= 0 && !v.no_watchers)
+                watch(v.table, chair);
+        }
     } else if (name.compare(0, 7, "Lobby/T") == 0 && name.size() == 10) {
         const int row = name[7] - '0', chair = name[9] - '0';
         const auto& tables = client_.tables();
@@ -379,6 +401,19 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
     }
 }
 
+bool Lobby_Window::open_seat(const Hall_Config& seat, const std::string& saying)
+{
+    session_ = std::make_unique<Hall_Session>(seat);
+    std::string error;
+    if (!session_->start(error)) {
+        say(error);
+        session_.reset();
+        return false;
+    }
+    say(saying);
+    return true;
+}
+
 void Lobby_Window::play_bots()
 {
     if (session_)
@@ -387,39 +422,49 @@ void Lobby_Window::play_bots()
     seat.log_path = seat_log();
     seat.server_port = 0;
     seat.login.clear();
-    session_ = std::make_unique<Hall_Session>(seat);
-    std::string error;
-    if (!session_->start(error)) {
-        say(error);
-        session_.reset();
-        return;
-    }
     game_online_ = false;
-    say(t("starting"));
+    open_seat(seat, t("starting"));
+}
+
+// A seat at the lobby's server.
+Hall_Config Lobby_Window::online_seat()
+{
+    Hall_Config seat = config_.seat;
+    seat.log_path = seat_log();
+    seat.server_host = host_;
+    seat.server_port = port_;
+    return seat;
 }
 
 void Lobby_Window::sit(int table, int chair)
 {
     if (session_ || client_.state() != Lobby_Client::State::in)
         return;
-    Hall_Config seat = config_.seat;
-    seat.log_path = seat_log();
-    seat.server_host = host_;
-    seat.server_port = port_;
+    Hall_Config seat = online_seat();
     seat.login = client_.nick();
     seat.password.clear();
     seat.resume_token = client_.token();
     seat.sit_table = table;
     seat.sit_chair = chair;
-    session_ = std::make_unique<Hall_Session>(seat);
-    std::string error;
-    if (!session_->start(error)) {
-        say(error);
-        session_.reset();
-        return;
-    }
     game_online_ = true;
-    say(t("sitting"));
+    open_seat(seat, t("sitting"));
+}
+
+// A watcher is nobody at the table: no login, only the chair to follow.
+void Lobby_Window::watch(int table, int chair)
+{
+    if (session_ || client_.state() != Lobby_Client::State::in)
+        return;
+    Hall_Config seat = online_seat();
+    seat.login.clear();
+    seat.password.clear();
+    seat.resume_token.clear();
+    seat.watch = true;
+    seat.watch_table = table;
+    seat.watch_chair = chair;
+    log_.note("lobby watches table %d chair %d", table, chair);
+    game_online_ = true;
+    open_seat(seat, t("looking"));
 }
 
 // The seat's own loop round, and the game it started.
@@ -621,6 +666,7 @@ void Lobby_Window::refresh_lobby()
         shown += "; table " + std::to_string(v.table + 1) + ":";
         for (const Lobby_Seat_View& s : v.chairs)
             shown += s.kind == 0 ? std::string(" free") : " " + s.nick + (s.kind == 2 ? "(bot)" : "") + "=" + std::to_string(s.gold);
+        shown += v.no_watchers ? " [no watchers]" : " [watchers " + std::to_string(v.watchers) + "]";
     }
     if (shown != shown_tables_) {
         shown_tables_ = shown;
@@ -636,7 +682,14 @@ void Lobby_Window::refresh_lobby()
             continue;
         const Lobby_Table_View& v = tables[static_cast<std::size_t>(r)];
         widget(row + "/Num")->set_text(strings_.format("table", {std::to_string(v.table + 1)}));
-        widget(row + "/Watch")->set_text(strings_.format("watchers", {std::to_string(v.watchers)}));
+        // Watch shows where someone sits and the table takes watchers; a
+        // table that takes none says so in its place.
+        const bool lookable = !v.no_watchers && chair_to_watch(v) >= 0;
+        widget(row + "/Look")->set_visible(lookable);
+        look_labels_[static_cast<std::size_t>(r)]->set_text(strings_.format("look", {std::to_string(v.watchers)}));
+        widget(row + "/Watch")->set_text(lookable ? std::string()
+                                         : v.no_watchers ? t("no_watchers")
+                                                         : strings_.format("watchers", {std::to_string(v.watchers)}));
         for (int c = 0; c < TABLE_CHAIRS; ++c) {
             const Lobby_Seat_View& s = v.chairs[c];
             auto* button = static_cast<kive::Button*>(widget("Lobby/T" + std::to_string(r) + "C" + std::to_string(c)));

@@ -84,6 +84,12 @@ private:
     void refresh_lobby();
     void refresh_board();
     void sit(int table, int chair);
+    // A table's chair followed as a watcher in the game window.
+    void watch(int table, int chair);
+    // Starts a seat's session (a game at a table, or watching); false,
+    // said, when it cannot start.
+    bool open_seat(const Hall_Config& seat, const std::string& saying);
+    Hall_Config online_seat();
     void play_bots();
     void game_round();
     void end_game(int code);
@@ -103,6 +109,7 @@ private:
     std::unique_ptr<kive::Scene> scene_;
     std::vector<std::unique_ptr<kive::Label>> labels_;
     std::vector<kive::Label*> chair_labels_; // two per chair: name, gold
+    std::vector<kive::Label*> look_labels_;  // a table's Watch button
     Lobby_Client client_;
     std::unique_ptr<Hall_Session> session_;
     std::unique_ptr<Game_Process> game_;

@@ -183,7 +183,8 @@ private:
 
 // A shared server with three bots a table and its accounts in `db`; its
 // pid once it listens, or -1.
-pid_t start_server(const std::string& address, const std::string& db, const std::string& name)
+pid_t start_server(const std::string& address, const std::string& db, const std::string& name,
+                   const std::vector<std::string>& more = {})
 {
     const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
     const std::string out = e2e::artifacts_dir() + "/" + name + ".out";
@@ -193,8 +194,13 @@ pid_t start_server(const std::string& address, const std::string& db, const std:
     if (server == 0) {
         std::freopen(out.c_str(), "w", stdout);
         std::freopen(out.c_str(), "a", stderr);
-        ::execl(program.c_str(), program.c_str(), "--serve", address.c_str(), "--bots", "3", "--act-seconds", "0",
-                "--db", db.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> args = {program, "--serve", address, "--bots", "3", "--act-seconds", "0", "--db", db};
+        args.insert(args.end(), more.begin(), more.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     for (int i = 0; i < 100 && e2e::read_file(out).find("game server on") == std::string::npos; ++i)
@@ -747,6 +753,26 @@ private:
 const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32},
             Start_Cancel{500, 568}, Lobby_Cancel{760, 668};
 
+// The chair of table `table` (from 1) whose entry in the lobby's note of
+// the list begins with `entry` ("free", "Tester="), or -1.
+int chair_in(const std::string& shown, int table, const std::string& entry)
+{
+    const std::string head = "; table " + std::to_string(table) + ":";
+    const std::size_t at = shown.find(head);
+    if (at == std::string::npos)
+        return -1;
+    std::istringstream chairs(shown.substr(at + head.size(), shown.find(';', at + 1) - at - head.size()));
+    std::string word;
+    for (int c = 0; c < 4 && chairs >> word; ++c)
+        if (word.compare(0, entry.size(), entry) == 0)
+            return c;
+    return -1;
+}
+
+// A lobby row's chair and Watch button, in window pixels.
+Point chair_button(int row, int chair) { return {200 + 135 * chair, 115 + 78 * row}; }
+Point watch_button(int row) { return {65, 131 + 78 * row}; }
+
 // The lobby's note of the table list, after `from`, containing `text`.
 int wait_shown(Hall_Run& run, const std::string& text, int from, double seconds)
 {
@@ -908,6 +934,83 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
     EXPECT_EQ(other.wait_exit(15), 0);
     for (const std::string& line : run.lines())
         EXPECT_EQ(line.find("secret-123"), std::string::npos) << "the password is in the log: " << line;
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("XDG_DATA_HOME");
+    std::system(("rm -rf '" + scratch + "'").c_str());
+}
+
+// A click on a free chair seats the player at that table and chair; Watch
+// on a table opens the game as a watcher of a seated chair, and a table
+// that takes no watchers offers none.
+TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
+{
+    char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
+    const std::string scratch = ::mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+    ::setenv("LANGUAGE", "zh_CN", 1);
+    const std::string address = "127.0.0.1:" + std::to_string(free_port());
+    const pid_t server =
+        start_server(address, scratch + "/server.db", "lobby-watch-server", {"--tables", "2", "--no-watchers", "1", "--watch-delay", "0"});
+    ASSERT_GT(server, 0);
+
+    Hall_Run run("lobby-watch");
+    ASSERT_TRUE(run.start({"--lobby"}));
+    Lobby_Driver lobby(run);
+    ASSERT_TRUE(lobby.find());
+    lobby.log_in(address, "Picker", "secret-789");
+    lobby.click(Register_Button.x, Register_Button.y);
+    int at = run.wait_line("[watchers 0]; table 2: ", 0, 15);
+    ASSERT_GE(at, 0);
+    const std::string shown = run.lines()[at];
+    EXPECT_NE(shown.find("[no watchers]"), std::string::npos) << shown;
+    const int free_chair = chair_in(shown, 2, "free");
+    ASSERT_GE(free_chair, 0) << shown;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    lobby.shot("watch-tables");
+
+    // The free chair of the second table, not the quick seat's first.
+    const Point chair = chair_button(1, free_chair);
+    lobby.click(chair.x, chair.y);
+    const std::string seat_log = run.log_path() + "-seat1";
+    EXPECT_GE(e2e::wait_log_line(seat_log, "note seated at chair " + std::to_string(free_chair) + " ", 0, 15), 0);
+    at = run.wait_line("; table 2: ", at + 1, 10);
+    ASSERT_GE(at, 0);
+    for (int tries = 0; tries < 20 && chair_in(run.lines()[at], 2, "Picker=") < 0; ++tries) {
+        const int next = run.wait_line("; table 2: ", at + 1, 1);
+        at = next < 0 ? at : next;
+    }
+    EXPECT_EQ(chair_in(run.lines()[at], 2, "Picker="), free_chair) << run.lines()[at];
+    ASSERT_GE(e2e::wait_log_line(seat_log, "note game ready", 0, 90), 0);
+    Hall_Run game("lobby-watch-game");
+    ASSERT_TRUE(game.find_window());
+    game.focus_window();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(game.click_scene(1006, 753));
+    at = run.wait_line("note game ended with 0", at, 30);
+    ASSERT_GE(at, 0);
+
+    // Watch on the first table: the game comes up following a bot's chair.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Point look = watch_button(0);
+    lobby.click(look.x, look.y);
+    const int watches = run.wait_line("note lobby watches table 0 chair ", at, 5);
+    ASSERT_GE(watches, 0);
+    const std::string watch_log = run.log_path() + "-seat2";
+    EXPECT_GE(e2e::wait_log_line(watch_log, "note watching table 0 chair ", 0, 15), 0);
+    ASSERT_GE(e2e::wait_log_line(watch_log, "note game ready", 0, 90), 0);
+    Hall_Run watched("lobby-watching");
+    ASSERT_TRUE(watched.find_window());
+    watched.focus_window();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    watched.screenshot("banner");
+    ASSERT_TRUE(watched.click_scene(1006, 753));
+    EXPECT_GE(run.wait_line("note game ended with 0", watches, 30), 0);
+    EXPECT_GE(run.wait_line("note lobby page lobby", watches, 5), 0);
+
+    run.interrupt();
+    EXPECT_EQ(run.wait_exit(15), 0);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     ::unsetenv("LANGUAGE");

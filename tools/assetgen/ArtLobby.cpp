@@ -1,5 +1,6 @@
 // The lobby window's skin, in the game's wooden and green style: a plain
 // glossy button (the lobby writes its own words on it) in its four states,
+// a table's small Watch button,
 // the meadow behind everything (the first act's scenery without its holes),
 // the panel behind the pages, the entry fields, the chair tiles (free and
 // taken) and the list's row band.
@@ -74,6 +75,9 @@ void make_lobby(const std::filesystem::path& gfx)
               [s](cairo_t* cr) { lobby_pill(cr, 160, 40, rgb(0x5DB83A), s); });
         a.add(std::string("LobbyBtnRed") + suffix[s], 160, 40,
               [s](cairo_t* cr) { lobby_pill(cr, 160, 40, rgb(0xE0672E), s); });
+        // A table's small sky-blue Watch button.
+        a.add(std::string("LobbyLook") + suffix[s], 96, 26,
+              [s](cairo_t* cr) { lobby_pill(cr, 96, 26, rgb(0x3A8ED8), s); });
     }
     a.add("LobbyPanel", 256, 256, [](cairo_t* cr) { lobby_sheet(cr, 256, 256, 20); });
     a.add("LobbyEdit", 128, 32, [](cairo_t* cr) {
