@@ -77,7 +77,7 @@ bool Lobby_Client::start(const std::string& host, std::uint16_t port, const std:
         std::memset(&r, 0, sizeof r);
     }
     state_ = State::connecting;
-    connect_until_ = clock_ms() + Connect_Timeout_Ms;
+    connect_until_ = clock_ms() + connect_timeout_ms_;
     const int begun = connecting_.connect_begin(address);
     if (begun < 0) {
         close();

@@ -50,6 +50,7 @@ public:
     // unreachable (a host that drops the handshake would otherwise keep the
     // player waiting until the system gives up, minutes later).
     static constexpr std::uint64_t Connect_Timeout_Ms = 10000;
+    void set_connect_timeout(std::uint64_t ms) { connect_timeout_ms_ = ms; }
 
     Lobby_Client();
     ~Lobby_Client() override;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<Frame_Stream> stream_;
     kivn::Socket connecting_;
     std::uint64_t connect_until_ = 0;
+    std::uint64_t connect_timeout_ms_ = Connect_Timeout_Ms;
     WORD ask_sub_ = 0;
     std::string ask_; // the record sent once connected; wiped after
     State state_ = State::idle;

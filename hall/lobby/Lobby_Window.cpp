@@ -39,7 +39,7 @@ constexpr int Rows = 6;
 // How long the server keeps a dropped player's place: reconnecting is
 // given up after it.
 constexpr std::uint64_t Hold_Ms = 60000;
-constexpr int Board_Lines = 15;
+constexpr int Board_Lines = 20;
 const char* const fields[] = {"Start/Addr", "Start/Nick", "Start/Pass"};
 
 std::uint64_t clock_ms()
@@ -338,6 +338,12 @@ void Lobby_Window::next_field(bool back)
 void Lobby_Window::window_event(kive::Input_Event event)
 {
     last_input_ms_ = clock_ms();
+    // The wheel over the ranking's panel (window pixels, y down) scrolls it.
+    if (event.type == kive::EVENT_MOUSE_WHEEL && page_ != Page::start && event.x >= 700 && event.x <= 990 &&
+        event.y >= 80 && event.y <= 640) {
+        scroll_board(-3 * event.wheel_delta);
+        return;
+    }
     if (event.type != kive::EVENT_KEY_DOWN)
         return;
     if (page_ == Page::start && event.key == kive::KEY_TAB)
@@ -373,6 +379,10 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
         log_in(true);
     else if (name == "Start/Cancel" || name == "Lobby/Cancel")
         cancel();
+    else if (name == "Lobby/Board/Up")
+        scroll_board(-Board_Lines);
+    else if (name == "Lobby/Board/Down")
+        scroll_board(Board_Lines);
     else if (name == "Lobby/Quick")
         sit(-1, -1);
     else if (name == "Lobby/Logout") {
@@ -717,16 +727,44 @@ std::string Lobby_Window::seat_log()
     return config_.log_path.empty() ? std::string() : config_.log_path + "-seat" + std::to_string(seats_);
 }
 
+void Lobby_Window::scroll_board(int lines)
+{
+    const int last = std::max(0, static_cast<int>(client_.top().size()) - Board_Lines);
+    const int first = std::max(0, std::min(last, board_first_ + lines));
+    if (first == board_first_)
+        return;
+    board_first_ = first;
+    log_.note("lobby board from %d", first + 1);
+    refresh_board();
+}
+
 void Lobby_Window::refresh_board()
 {
-    std::string list;
     const auto& top = client_.top();
-    for (std::size_t i = 0; i < top.size() && i < static_cast<std::size_t>(Board_Lines); ++i)
-        list += std::to_string(i + 1) + ". " + top[i].nick + "  " + std::to_string(top[i].gold) + "\n";
+    const int size = static_cast<int>(top.size());
+    board_first_ = std::max(0, std::min(board_first_, size - Board_Lines));
+    std::string list;
+    for (int i = board_first_; i < size && i < board_first_ + Board_Lines; ++i) {
+        const Lobby_Rank_View& e = top[static_cast<std::size_t>(i)];
+        // The player's own line stands out by its marks.
+        const bool own = e.user == client_.user();
+        list += (own ? "> " : "") + std::to_string(i + 1) + ". " + e.nick + "  " + std::to_string(e.gold) +
+                (own ? " <" : "") + "\n";
+    }
     kive::Widget* board = widget("Lobby/Board/List");
     board->set_text(list);
     // The list hangs from the board's title, however long it is.
     board->set_position(kive::Point(0.0f, 225.0f - board->get_size().height / 2.0f));
+    const bool pages = size > Board_Lines;
+    widget("Lobby/Board/Up")->set_visible(pages);
+    widget("Lobby/Board/Down")->set_visible(pages);
+    widget("Lobby/Board/Up")->set_enabled(board_first_ > 0);
+    widget("Lobby/Board/Down")->set_enabled(board_first_ + Board_Lines < size);
+    widget("Lobby/Board/Place")->set_text(
+        pages ? strings_.format("board_place", {std::to_string(board_first_ + 1),
+                                                std::to_string(std::min(size, board_first_ + Board_Lines)),
+                                                std::to_string(size)})
+              : std::string());
     widget("Lobby/Board/Own")->set_text(client_.own_rank()
                                             ? strings_.format("own_rank", {std::to_string(client_.own_rank()),
                                                                            std::to_string(client_.ranked())})

@@ -5,6 +5,9 @@
 // ending must leave Kive.cfg written, a log without error records, and no
 // shared block or window socket behind. Screenshots go to the artefacts.
 #include "e2e_harness.h"
+#ifdef E2E_ACCOUNT_STORE
+#include "accounts/Account_Store.h"
+#endif
 
 #include <iterator>
 #include <chrono>
@@ -188,6 +191,8 @@ pid_t start_server(const std::string& address, const std::string& db, const std:
 {
     const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
     const std::string out = e2e::artifacts_dir() + "/" + name + ".out";
+    // The last run's words are not this server's.
+    std::remove(out.c_str());
     const pid_t server = ::fork();
     if (server < 0)
         return -1;
@@ -751,7 +756,7 @@ private:
 
 // The start page's and the lobby's buttons, in window pixels.
 const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32},
-            Start_Cancel{500, 568}, Lobby_Cancel{760, 668};
+            Start_Cancel{500, 568}, Lobby_Cancel{760, 668}, Board_Up{745, 572}, Board_Down{945, 572};
 
 // The chair of table `table` (from 1) whose entry in the lobby's note of
 // the list begins with `entry` ("free", "Tester="), or -1.
@@ -951,6 +956,19 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
     ::setenv("LANGUAGE", "zh_CN", 1);
     const std::string address = "127.0.0.1:" + std::to_string(free_port());
+#ifdef E2E_ACCOUNT_STORE
+    // Richer players than the newcomer, more than the ranking shows at once.
+    {
+        std::string error;
+        auto store = hall::open_account_store(scratch + "/server.db", error);
+        ASSERT_TRUE(store) << error;
+        for (int i = 0; i < 60; ++i) {
+            hall::Account a;
+            ASSERT_EQ(store->create("rich" + std::to_string(i), "Rich" + std::to_string(i), "not a hash", 20000 + i, a),
+                      hall::Store_Result::ok);
+        }
+    }
+#endif
     const pid_t server =
         start_server(address, scratch + "/server.db", "lobby-watch-server", {"--tables", "2", "--no-watchers", "1", "--watch-delay", "0"});
     ASSERT_GT(server, 0);
@@ -969,6 +987,21 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     ASSERT_GE(free_chair, 0) << shown;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     lobby.shot("watch-tables");
+#ifdef E2E_ACCOUNT_STORE
+    // The ranking scrolls by the wheel over it and by its page buttons; the
+    // own rank stays in sight.
+    lobby.click(845, 360);
+    e2e::run_command({"xdotool", "click", "5"});
+    EXPECT_GE(run.wait_line("note lobby board from 4", at, 3), 0);
+    lobby.click(Board_Down.x, Board_Down.y);
+    EXPECT_GE(run.wait_line("note lobby board from 24", at, 3), 0);
+    lobby.click(Board_Down.x, Board_Down.y);
+    EXPECT_GE(run.wait_line("note lobby board from 42", at, 3), 0) << "the last page ends with the last player";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.shot("board-scrolled");
+    lobby.click(Board_Up.x, Board_Up.y);
+    EXPECT_GE(run.wait_line("note lobby board from 22", at, 3), 0);
+#endif
 
     // The free chair of the second table, not the quick seat's first.
     const Point chair = chair_button(1, free_chair);
