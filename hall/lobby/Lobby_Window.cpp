@@ -2,6 +2,7 @@
 
 #include <KiveLabel.h>
 #include <KiveMouseCursor.h>
+#include <KiveRenderSystem.h>
 #include <KiveRenderWindow.h>
 #include <KiveResourceLoad.h>
 #include <KiveRoot.h>
@@ -148,6 +149,9 @@ int Lobby_Window::run()
     options->music_enable = false;
     options->texture_filter = true;
     kive::Render_Window* window = root_->initialise(t("title"));
+    // The lobby is still most of the time: only what changed since the
+    // last frame is drawn again.
+    root_->render_system()->set_keep_frame(true);
     window->center_window();
     window->set_visible(true);
     // The game's own pointer, drawn by the engine, over the system's.
