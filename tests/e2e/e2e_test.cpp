@@ -951,6 +951,7 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
 // that takes no watchers offers none.
 TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
 {
+    const char* const Nick = "选手小明";
     char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
     const std::string scratch = ::mkdtemp(tmpl);
     ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
@@ -977,7 +978,9 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     ASSERT_TRUE(run.start({"--lobby"}));
     Lobby_Driver lobby(run);
     ASSERT_TRUE(lobby.find());
-    lobby.log_in(address, "Picker", "secret-789");
+    // A Chinese nickname, typed: the committed text reaches the entry as an
+    // input method's does (SDL's text input, one byte at a time).
+    lobby.log_in(address, Nick, "secret-789");
     lobby.click(Register_Button.x, Register_Button.y);
     int at = run.wait_line("[watchers 0]; table 2: ", 0, 15);
     ASSERT_GE(at, 0);
@@ -1010,11 +1013,11 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     EXPECT_GE(e2e::wait_log_line(seat_log, "note seated at chair " + std::to_string(free_chair) + " ", 0, 15), 0);
     at = run.wait_line("; table 2: ", at + 1, 10);
     ASSERT_GE(at, 0);
-    for (int tries = 0; tries < 20 && chair_in(run.lines()[at], 2, "Picker=") < 0; ++tries) {
+    for (int tries = 0; tries < 20 && chair_in(run.lines()[at], 2, std::string(Nick) + "=") < 0; ++tries) {
         const int next = run.wait_line("; table 2: ", at + 1, 1);
         at = next < 0 ? at : next;
     }
-    EXPECT_EQ(chair_in(run.lines()[at], 2, "Picker="), free_chair) << run.lines()[at];
+    EXPECT_EQ(chair_in(run.lines()[at], 2, std::string(Nick) + "="), free_chair) << run.lines()[at];
     ASSERT_GE(e2e::wait_log_line(seat_log, "note game ready", 0, 90), 0);
     Hall_Run game("lobby-watch-game");
     ASSERT_TRUE(game.find_window());
