@@ -7,9 +7,11 @@
 #include "e2e_harness.h"
 #ifdef E2E_ACCOUNT_STORE
 #include "accounts/Account_Store.h"
+#include "lobby/Lobby_Client.h"
 #endif
 
 #include <iterator>
+#include <memory>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -1053,3 +1055,62 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     ::unsetenv("XDG_DATA_HOME");
     std::system(("rm -rf '" + scratch + "'").c_str());
 }
+
+#ifdef E2E_ACCOUNT_STORE
+// A server that takes no more halls from this address refuses the lobby:
+// it tries again after 1, 2, 4 s, saying how long it waits, and Cancel gives
+// up; once there is room the same click gets in.
+TEST_F(Whole_Game, TheLobbyTriesAFullServerAgainAfterLongerWaits)
+{
+    char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
+    const std::string scratch = ::mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+    ::setenv("LANGUAGE", "zh_CN", 1);
+    const int port = free_port();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const pid_t server =
+        start_server(address, scratch + "/server.db", "lobby-full-server", {"--address-waiting", "1"});
+    ASSERT_GT(server, 0);
+    // Another hall of this address holds the only place.
+    auto holder = std::make_unique<hall::Lobby_Client>();
+    ASSERT_TRUE(holder->start("127.0.0.1", static_cast<std::uint16_t>(port), "Holder", "secret-000", true, ""));
+    for (int i = 0; i < 500 && holder->state() != hall::Lobby_Client::State::in; ++i) {
+        holder->poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(holder->state(), hall::Lobby_Client::State::in);
+
+    Hall_Run run("lobby-full");
+    ASSERT_TRUE(run.start({"--lobby"}));
+    Lobby_Driver lobby(run);
+    ASSERT_TRUE(lobby.find());
+    lobby.log_in(address, "Later", "secret-000");
+    lobby.click(Register_Button.x, Register_Button.y);
+    int at = 0;
+    for (const char* wait : {"1000", "2000", "4000"}) {
+        at = run.wait_line(std::string("note lobby retries in ") + wait + " ms", at, 10);
+        ASSERT_GE(at, 0) << "no retry after " << wait << " ms";
+        holder->poll();
+    }
+    EXPECT_GE(run.wait_line("note lobby says: 服务器已满，4 秒后重试", at, 2), 0);
+    lobby.shot("full");
+    lobby.click(Start_Cancel.x, Start_Cancel.y);
+    at = run.wait_line("note lobby cancelled", at, 3);
+    ASSERT_GE(at, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    EXPECT_LT(run.wait_line("note lobby retries in", at, 0), 0) << "Cancel did not stop the retries";
+
+    holder.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.click(Register_Button.x, Register_Button.y);
+    EXPECT_GE(run.wait_line("note lobby page lobby", at, 10), 0);
+
+    run.interrupt();
+    EXPECT_EQ(run.wait_exit(15), 0);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("XDG_DATA_HOME");
+    std::system(("rm -rf '" + scratch + "'").c_str());
+}
+#endif
