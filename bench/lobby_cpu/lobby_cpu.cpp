@@ -78,8 +78,7 @@ bool wait_for(const std::string& file, const std::string& text, double seconds)
     return false;
 }
 
-struct Lobby_Figure
-{
+struct Lobby_Figure {
     double cpu = 0, wall = 0;
     long rss_kb = 0;
     std::size_t pushes = 0;

@@ -50,10 +50,7 @@ std::uint64_t clock_ms()
 }
 
 // The wait before the next try: 1, 2, 4, 8 ... s, at most 30 s.
-std::uint64_t backoff_ms(int attempt)
-{
-    return std::min<std::uint64_t>(30000, 1000ull << std::min(attempt, 5));
-}
+std::uint64_t backoff_ms(int attempt) { return std::min<std::uint64_t>(30000, 1000ull << std::min(attempt, 5)); }
 
 // The chair a table's Watch follows: the first player's, or else a bot's;
 // -1 when nobody sits there.
@@ -239,8 +236,8 @@ void Lobby_Window::show_page(Page page)
 // a login, on the lobby for a lost connection.
 void Lobby_Window::show_cancel()
 {
-    const bool connecting = client_.state() == Lobby_Client::State::connecting ||
-                            client_.state() == Lobby_Client::State::asking;
+    const bool connecting =
+        client_.state() == Lobby_Client::State::connecting || client_.state() == Lobby_Client::State::asking;
     widget("Start/Cancel")->set_visible(page_ == Page::start && (retry_ != Retry::none || connecting));
     widget("Lobby/Cancel")->set_visible(page_ != Page::start && retry_ == Retry::lost);
 }
@@ -556,8 +553,8 @@ bool Lobby_Window::frame_started(float, float)
     // of a second. The player's hand (the pointer is drawn by the engine),
     // a countdown or a game's seat (whose relay rides on this loop) get
     // the full pace.
-    const int fps = session_ || retry_ != Retry::none || client_.state() == Lobby_Client::State::connecting ||
-                            clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
+    const bool busy = session_ || retry_ != Retry::none || client_.state() == Lobby_Client::State::connecting;
+    const int fps = busy || clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
     if (fps != fps_) {
         fps_ = fps;
         root_->set_fps(fps);
@@ -596,7 +593,7 @@ void Lobby_Window::network_round(Lobby_Client::State before)
             retry_later();
             return;
         }
-        const std::string key = reason == ACC_WRONG_PASSWORD ? "wrong_password"
+        const std::string key = reason == ACC_WRONG_PASSWORD  ? "wrong_password"
                                 : reason == ACC_UNKNOWN_NAME  ? "unknown_name"
                                 : reason == ACC_NAME_TAKEN    ? "name_taken"
                                 : reason == ACC_TOKEN_UNKNOWN ? "token_expired"
@@ -701,9 +698,10 @@ void Lobby_Window::refresh_lobby()
         const bool lookable = !v.no_watchers && chair_to_watch(v) >= 0;
         widget(row + "/Look")->set_visible(lookable);
         look_labels_[static_cast<std::size_t>(r)]->set_text(strings_.format("look", {std::to_string(v.watchers)}));
-        widget(row + "/Watch")->set_text(lookable ? std::string()
-                                         : v.no_watchers ? t("no_watchers")
-                                                         : strings_.format("watchers", {std::to_string(v.watchers)}));
+        widget(row + "/Watch")
+            ->set_text(lookable        ? std::string()
+                       : v.no_watchers ? t("no_watchers")
+                                       : strings_.format("watchers", {std::to_string(v.watchers)}));
         for (int c = 0; c < TABLE_CHAIRS; ++c) {
             const Lobby_Seat_View& s = v.chairs[c];
             auto* button = static_cast<kive::Button*>(widget("Lobby/T" + std::to_string(r) + "C" + std::to_string(c)));
@@ -764,11 +762,11 @@ void Lobby_Window::refresh_board()
     widget("Lobby/Board/Down")->set_visible(pages);
     widget("Lobby/Board/Up")->set_enabled(board_first_ > 0);
     widget("Lobby/Board/Down")->set_enabled(board_first_ + Board_Lines < size);
-    widget("Lobby/Board/Place")->set_text(
-        pages ? strings_.format("board_place", {std::to_string(board_first_ + 1),
-                                                std::to_string(std::min(size, board_first_ + Board_Lines)),
-                                                std::to_string(size)})
-              : std::string());
+    widget("Lobby/Board/Place")
+        ->set_text(pages ? strings_.format("board_place", {std::to_string(board_first_ + 1),
+                                                           std::to_string(std::min(size, board_first_ + Board_Lines)),
+                                                           std::to_string(size)})
+                         : std::string());
     widget("Lobby/Board/Own")->set_text(client_.own_rank()
                                             ? strings_.format("own_rank", {std::to_string(client_.own_rank()),
                                                                            std::to_string(client_.ranked())})

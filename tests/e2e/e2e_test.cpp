@@ -147,8 +147,7 @@ int free_port()
 // A listener that never accepts, its queue full: a connect to it hangs (the
 // handshake is dropped) as one to a host that does not answer. The
 // descriptors stay open with the object.
-class Hanging_Listener
-{
+class Hanging_Listener {
 public:
     Hanging_Listener()
     {
@@ -758,7 +757,7 @@ private:
 
 // The start page's and the lobby's buttons, in window pixels.
 const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32},
-            Start_Cancel{500, 568}, Lobby_Cancel{760, 668}, Board_Up{745, 572}, Board_Down{945, 572};
+    Start_Cancel{500, 568}, Lobby_Cancel{760, 668}, Board_Up{745, 572}, Board_Down{945, 572};
 
 // The chair of table `table` (from 1) whose entry in the lobby's note of
 // the list begins with `entry` ("free", "Tester="), or -1.
@@ -972,8 +971,8 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
         }
     }
 #endif
-    const pid_t server =
-        start_server(address, scratch + "/server.db", "lobby-watch-server", {"--tables", "2", "--no-watchers", "1", "--watch-delay", "0"});
+    const pid_t server = start_server(address, scratch + "/server.db", "lobby-watch-server",
+                                      {"--tables", "2", "--no-watchers", "1", "--watch-delay", "0"});
     ASSERT_GT(server, 0);
 
     Hall_Run run("lobby-watch");
@@ -1068,8 +1067,7 @@ TEST_F(Whole_Game, TheLobbyTriesAFullServerAgainAfterLongerWaits)
     ::setenv("LANGUAGE", "zh_CN", 1);
     const int port = free_port();
     const std::string address = "127.0.0.1:" + std::to_string(port);
-    const pid_t server =
-        start_server(address, scratch + "/server.db", "lobby-full-server", {"--address-waiting", "1"});
+    const pid_t server = start_server(address, scratch + "/server.db", "lobby-full-server", {"--address-waiting", "1"});
     ASSERT_GT(server, 0);
     // Another hall of this address holds the only place.
     auto holder = std::make_unique<hall::Lobby_Client>();

@@ -397,8 +397,7 @@ TEST(Socket, ConnectBeginNeverWaitsAndTellsTheOutcome)
     ASSERT_TRUE(net_test::open_loopback_listener(listener));
     const kivn::WORD closed = net_test::free_loopback_port();
     ASSERT_NE(0, closed);
-    struct Case
-    {
+    struct Case {
         const char* what;
         kivn::WORD port;
         int outcome;
