@@ -11,12 +11,9 @@
 //       --stage build/stage --out build/lobby_cpu
 #include "lobby/Lobby_Client.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,20 +48,6 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& out)
         pid = -1;
     posix_spawn_file_actions_destroy(&files);
     return pid;
-}
-
-// A loopback port free a moment ago (bound to port 0 and let go).
-int free_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-    ::close(fd);
-    return ok ? ntohs(a.sin_port) : 0;
 }
 
 bool wait_for(const std::string& file, const std::string& text, double seconds)
@@ -145,7 +128,7 @@ int main(int argc, char** argv)
     std::string port;
     pid_t server = -1;
     for (int attempt = 0; attempt < 5 && server < 0; ++attempt) {
-        port = std::to_string(free_port());
+        port = std::to_string(e2e::free_port());
         server = spawn({hall, "--serve", "127.0.0.1:" + port, "--db", out + "/bench.db", "--no-replays"},
                        out + "/server.out");
         if (server < 0)

@@ -131,18 +131,7 @@ void expect_clean_end(Hall_Run& run, int code, bool settings_changed = false)
 
 // A loopback port nobody listens on (the machine is shared: a guessed one
 // may be another test's server).
-int free_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-    ::close(fd);
-    return ok ? ntohs(a.sin_port) : 1;
-}
+using e2e::free_port;
 
 // A listener that never accepts, its queue full: a connect to it hangs (the
 // handshake is dropped) as one to a host that does not answer. The
@@ -755,6 +744,42 @@ private:
     std::string window_;
 };
 
+// Waits for the game a seat started (its log says ready), takes a
+// screenshot of it when asked (after a moment to draw), and closes it by its
+// own button; false when any step failed.
+bool close_game(const std::string& seat_log, const std::string& name, bool shot = false)
+{
+    if (e2e::wait_log_line(seat_log, "note game ready", 0, 90) < 0)
+        return false;
+    Hall_Run game(name);
+    if (!game.find_window())
+        return false;
+    game.focus_window();
+    std::this_thread::sleep_for(std::chrono::milliseconds(shot ? 1500 : 500));
+    if (shot)
+        game.screenshot("banner");
+    return game.click_scene(1006, 753); // the game's close button
+}
+
+// A lobby test's own player folder (XDG_DATA_HOME) and Chinese texts, gone
+// with it.
+struct Lobby_Scratch {
+    std::string dir;
+    Lobby_Scratch()
+    {
+        char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        ::setenv("LANGUAGE", "zh_CN", 1);
+    }
+    ~Lobby_Scratch()
+    {
+        ::unsetenv("LANGUAGE");
+        ::unsetenv("XDG_DATA_HOME");
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
 // The start page's and the lobby's buttons, in window pixels.
 const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32},
     Start_Cancel{500, 568}, Lobby_Cancel{760, 668}, Board_Up{745, 572}, Board_Down{945, 572};
@@ -795,10 +820,8 @@ int wait_shown(Hall_Run& run, const std::string& text, int from, double seconds)
 // second lobby sees him sit down within a second.
 TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
 {
-    char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
-    const std::string scratch = ::mkdtemp(tmpl);
-    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
-    ::setenv("LANGUAGE", "zh_CN", 1);
+    const Lobby_Scratch scratch_dir;
+    const std::string& scratch = scratch_dir.dir;
     std::string address = "127.0.0.1:" + std::to_string(free_port());
     std::string closed = "127.0.0.1:" + std::to_string(free_port());
     while (closed == address)
@@ -926,12 +949,7 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
     ASSERT_GE(e2e::wait_log_line(seat2, "note seated at chair ", 0, 15), 0);
     EXPECT_GE(other.wait_line("; table 1: Tester=", 0, 1.0), 0) << "the other lobby did not see him sit down";
     second.shot("other-sees-him");
-    ASSERT_GE(e2e::wait_log_line(seat2, "note game ready", 0, 90), 0);
-    Hall_Run second_game("lobby-game-again");
-    ASSERT_TRUE(second_game.find_window());
-    second_game.focus_window();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(second_game.click_scene(1006, 753));
+    ASSERT_TRUE(close_game(seat2, "lobby-game-again"));
     EXPECT_GE(run.wait_line("note game ended with 0", at, 30), 0);
 
     run.interrupt();
@@ -942,9 +960,6 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
         EXPECT_EQ(line.find("secret-123"), std::string::npos) << "the password is in the log: " << line;
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
-    ::unsetenv("LANGUAGE");
-    ::unsetenv("XDG_DATA_HOME");
-    std::system(("rm -rf '" + scratch + "'").c_str());
 }
 
 // A click on a free chair seats the player at that table and chair; Watch
@@ -953,10 +968,8 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
 TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
 {
     const char* const Nick = "选手小明";
-    char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
-    const std::string scratch = ::mkdtemp(tmpl);
-    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
-    ::setenv("LANGUAGE", "zh_CN", 1);
+    const Lobby_Scratch scratch_dir;
+    const std::string& scratch = scratch_dir.dir;
     const std::string address = "127.0.0.1:" + std::to_string(free_port());
 #ifdef E2E_ACCOUNT_STORE
     // Richer players than the newcomer, more than the ranking shows at once.
@@ -1019,12 +1032,7 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
         at = next < 0 ? at : next;
     }
     EXPECT_EQ(chair_in(run.lines()[at], 2, std::string(Nick) + "="), free_chair) << run.lines()[at];
-    ASSERT_GE(e2e::wait_log_line(seat_log, "note game ready", 0, 90), 0);
-    Hall_Run game("lobby-watch-game");
-    ASSERT_TRUE(game.find_window());
-    game.focus_window();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(game.click_scene(1006, 753));
+    ASSERT_TRUE(close_game(seat_log, "lobby-watch-game"));
     at = run.wait_line("note game ended with 0", at, 30);
     ASSERT_GE(at, 0);
 
@@ -1036,13 +1044,7 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     ASSERT_GE(watches, 0);
     const std::string watch_log = run.log_path() + "-seat2";
     EXPECT_GE(e2e::wait_log_line(watch_log, "note watching table 0 chair ", 0, 15), 0);
-    ASSERT_GE(e2e::wait_log_line(watch_log, "note game ready", 0, 90), 0);
-    Hall_Run watched("lobby-watching");
-    ASSERT_TRUE(watched.find_window());
-    watched.focus_window();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    watched.screenshot("banner");
-    ASSERT_TRUE(watched.click_scene(1006, 753));
+    ASSERT_TRUE(close_game(watch_log, "lobby-watching", true));
     EXPECT_GE(run.wait_line("note game ended with 0", watches, 30), 0);
     EXPECT_GE(run.wait_line("note lobby page lobby", watches, 5), 0);
 
@@ -1050,9 +1052,6 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     EXPECT_EQ(run.wait_exit(15), 0);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
-    ::unsetenv("LANGUAGE");
-    ::unsetenv("XDG_DATA_HOME");
-    std::system(("rm -rf '" + scratch + "'").c_str());
 }
 
 #ifdef E2E_ACCOUNT_STORE
@@ -1061,10 +1060,8 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
 // up; once there is room the same click gets in.
 TEST_F(Whole_Game, TheLobbyTriesAFullServerAgainAfterLongerWaits)
 {
-    char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
-    const std::string scratch = ::mkdtemp(tmpl);
-    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
-    ::setenv("LANGUAGE", "zh_CN", 1);
+    const Lobby_Scratch scratch_dir;
+    const std::string& scratch = scratch_dir.dir;
     const int port = free_port();
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const pid_t server = start_server(address, scratch + "/server.db", "lobby-full-server", {"--address-waiting", "1"});
@@ -1107,8 +1104,5 @@ TEST_F(Whole_Game, TheLobbyTriesAFullServerAgainAfterLongerWaits)
     EXPECT_EQ(run.wait_exit(15), 0);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
-    ::unsetenv("LANGUAGE");
-    ::unsetenv("XDG_DATA_HOME");
-    std::system(("rm -rf '" + scratch + "'").c_str());
 }
 #endif
