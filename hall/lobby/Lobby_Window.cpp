@@ -37,9 +37,6 @@ namespace hall {
 namespace {
 
 constexpr int Rows = 6;
-// How long the server keeps a dropped player's place: reconnecting is
-// given up after it.
-constexpr std::uint64_t Hold_Ms = 60000;
 constexpr int Board_Lines = 20;
 const char* const fields[] = {"Start/Addr", "Start/Nick", "Start/Pass"};
 
@@ -617,7 +614,6 @@ void Lobby_Window::network_round(Lobby_Client::State before)
             resume_token_ = client_.token();
             client_.close();
             retry_later();
-            show_cancel();
         } else
             give_up(strings_.format("lost", {address()}));
     }
@@ -630,6 +626,7 @@ void Lobby_Window::retry_later()
     retry_at_ = clock_ms() + backoff_ms(retry_attempt_);
     log_.note("lobby retries in %llu ms", static_cast<unsigned long long>(retry_at_ - clock_ms()));
     ++retry_attempt_;
+    show_cancel();
 }
 
 // Back to the start page with a plain word; nothing tried again.
@@ -655,7 +652,9 @@ void Lobby_Window::retry_round()
     }
     if (retry_ == Retry::none || retry_at_ == 0)
         return;
-    if (retry_ == Retry::lost && at >= lost_at_ + Hold_Ms) {
+    // The server keeps a dropped player's place as long as a seat tries to
+    // get back to it: reconnecting is given up after that.
+    if (retry_ == Retry::lost && at >= lost_at_ + config_.seat.rejoin_ms) {
         give_up("");
         return;
     }
