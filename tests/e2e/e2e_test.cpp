@@ -1057,7 +1057,8 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
 #ifdef E2E_ACCOUNT_STORE
 // A server that takes no more halls from this address refuses the lobby:
 // it tries again after 1, 2, 4 s, saying how long it waits, and Cancel gives
-// up; once there is room the same click gets in.
+// up; once there is room the same click gets in. When that server goes,
+// Cancel gives the reconnecting up as well.
 TEST_F(Whole_Game, TheLobbyTriesAFullServerAgainAfterLongerWaits)
 {
     const Lobby_Scratch scratch_dir;
@@ -1098,11 +1099,19 @@ TEST_F(Whole_Game, TheLobbyTriesAFullServerAgainAfterLongerWaits)
     holder.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     lobby.click(Register_Button.x, Register_Button.y);
-    EXPECT_GE(run.wait_line("note lobby page lobby", at, 10), 0);
+    at = run.wait_line("note lobby page lobby", at, 10);
+    ASSERT_GE(at, 0);
+
+    // The server gone: Cancel on the lobby page gives the reconnecting up.
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    at = run.wait_line("note lobby says: 连接已断开，", at, 10);
+    ASSERT_GE(at, 0);
+    lobby.click(Lobby_Cancel.x, Lobby_Cancel.y);
+    EXPECT_GE(run.wait_line("note lobby cancelled", at, 3), 0);
+    EXPECT_GE(run.wait_line("note lobby page start", at, 3), 0);
 
     run.interrupt();
     EXPECT_EQ(run.wait_exit(15), 0);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
 }
 #endif
