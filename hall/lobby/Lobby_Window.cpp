@@ -316,6 +316,8 @@ void Lobby_Window::log_in(bool register_account, bool by_player)
         say(t("need_name"));
         return;
     }
+    // The name as typed (never the password).
+    log_.note("lobby %s as %s", register_account ? "registers" : "logs in", nick.c_str());
     if (!client_.start(host_, port_, nick, password, register_account, "")) {
         say(strings_.format("unreachable", {address}));
         return;

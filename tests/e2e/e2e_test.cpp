@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -688,6 +689,7 @@ class Lobby_Driver
 {
 public:
     explicit Lobby_Driver(Hall_Run& run) : run_(run) {}
+    Hall_Run& run() { return run_; }
 
     bool find(double seconds = 20)
     {
@@ -798,6 +800,17 @@ int chair_in(const std::string& shown, int table, const std::string& entry)
         if (word.compare(0, entry.size(), entry) == 0)
             return c;
     return -1;
+}
+
+// Starts the driver's lobby window, finds it and registers a new player.
+bool register_in_new_lobby(Lobby_Driver& lobby, const std::string& address, const std::string& nick,
+                           const std::string& password)
+{
+    if (!lobby.run().start({"--lobby"}) || !lobby.find())
+        return false;
+    lobby.log_in(address, nick, password);
+    lobby.click(Register_Button.x, Register_Button.y);
+    return true;
 }
 
 // A lobby row's chair and Watch button, in window pixels.
@@ -938,11 +951,8 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
 
     // A second lobby sees the first sit down within a second.
     Hall_Run other("lobby-other");
-    ASSERT_TRUE(other.start({"--lobby"}));
     Lobby_Driver second(other);
-    ASSERT_TRUE(second.find());
-    second.log_in(address, "Watcher", "secret-456");
-    second.click(Register_Button.x, Register_Button.y);
+    ASSERT_TRUE(register_in_new_lobby(second, address, "Watcher", "secret-456"));
     ASSERT_GE(wait_shown(other, "gold 10000; table 1: free ", 0, 15), 0);
     lobby.click(Quick_Seat.x, Quick_Seat.y);
     const std::string seat2 = run.log_path() + "-seat2";
@@ -989,12 +999,28 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     ASSERT_GT(server, 0);
 
     Hall_Run run("lobby-watch");
-    ASSERT_TRUE(run.start({"--lobby"}));
     Lobby_Driver lobby(run);
+    ASSERT_TRUE(run.start({"--lobby"}));
     ASSERT_TRUE(lobby.find());
     // A Chinese nickname, typed: the committed text reaches the entry as an
-    // input method's does (SDL's text input, one byte at a time).
+    // input method's does (SDL's text input, one byte at a time). xdotool
+    // binds each such character to a spare key just before pressing it, and
+    // a window may read the first press before it has heard of the binding:
+    // a login (no such account yet) shows what arrived, and the name is
+    // typed again until all of it did.
     lobby.log_in(address, Nick, "secret-789");
+    int typed = -1;
+    for (int tries = 0; tries < 4; ++tries) {
+        lobby.click(Login_Button.x, Login_Button.y);
+        typed = run.wait_line("note lobby logs in as ", typed + 1, 5);
+        ASSERT_GE(typed, 0);
+        const std::string line = run.lines()[typed], whole = std::string(" as ") + Nick;
+        if (line.size() >= whole.size() && line.compare(line.size() - whole.size(), whole.size(), whole) == 0)
+            break;
+        lobby.fill(1, Nick);
+    }
+    EXPECT_NE(run.lines()[typed].find(std::string(" as ") + Nick), std::string::npos) << run.lines()[typed];
+    ASSERT_GE(run.wait_line("note lobby says: 没有这个昵称的账号", typed, 5), 0);
     lobby.click(Register_Button.x, Register_Button.y);
     int at = run.wait_line("[watchers 0]; table 2: ", 0, 15);
     ASSERT_GE(at, 0);
@@ -1077,11 +1103,8 @@ TEST_F(Whole_Game, TheLobbyTriesAFullServerAgainAfterLongerWaits)
     ASSERT_EQ(holder->state(), hall::Lobby_Client::State::in);
 
     Hall_Run run("lobby-full");
-    ASSERT_TRUE(run.start({"--lobby"}));
     Lobby_Driver lobby(run);
-    ASSERT_TRUE(lobby.find());
-    lobby.log_in(address, "Later", "secret-000");
-    lobby.click(Register_Button.x, Register_Button.y);
+    ASSERT_TRUE(register_in_new_lobby(lobby, address, "Later", "secret-000"));
     int at = 0;
     for (const char* wait : {"1000", "2000", "4000"}) {
         at = run.wait_line(std::string("note lobby retries in ") + wait + " ms", at, 10);
