@@ -3,9 +3,10 @@
 // server (SQLite accounts in a scratch folder) takes a player's account; his
 // kept login opens the lobby window straight onto the tables, which the
 // server keeps pushing as its bots play; the lobby's CPU (user + system,
-// all threads) is measured for 20 s (--seconds N). Then the game plays at a
-// table with three bots on auto play for as long, and both are printed with
-// their ratio. Run it under an X display from the stage folder, e.g.
+// all threads) is measured for 20 s (--seconds N), and again for as long
+// with every frame drawn whole (KIVE_FULL_REDRAW, the lobby before it kept
+// its frames). Then the game plays at a table with three bots on auto play
+// for as long, and all three are printed with their ratios. Run it under an X display from the stage folder, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench-bin/bench_lobby_cpu
 //       --stage build/stage --out build/lobby_cpu
 #include "lobby/Lobby_Client.h"
@@ -60,6 +61,43 @@ bool wait_for(const std::string& file, const std::string& text, double seconds)
     return false;
 }
 
+struct Lobby_Figure {
+    double cpu = 0, wall = 0;
+    long rss_kb = 0;
+    std::size_t pushes = 0;
+    double cores() const { return wall > 0 ? cpu / wall : 0.0; }
+};
+
+// One lobby window opened on the kept login, measured for `seconds` once it
+// shows the tables; full_redraw turns the kept frames off.
+bool measure_lobby(const std::string& hall, const std::string& log, const std::string& out, double seconds,
+                   bool full_redraw, Lobby_Figure& figure)
+{
+    if (full_redraw)
+        ::setenv("KIVE_FULL_REDRAW", "1", 1);
+    const pid_t lobby = spawn({hall, "--lobby", "--log", log}, out);
+    ::unsetenv("KIVE_FULL_REDRAW");
+    if (lobby < 0 || !wait_for(log, "note lobby shows gold 10000; table 1:", 30)) {
+        std::fprintf(stderr, "bench_lobby_cpu: the lobby did not show the tables\n");
+        if (lobby > 0) {
+            ::kill(lobby, SIGKILL);
+            ::waitpid(lobby, nullptr, 0);
+        }
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double cpu_start = table_run::cpu_seconds(lobby);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+    figure.cpu = table_run::cpu_seconds(lobby) - cpu_start;
+    figure.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figure.rss_kb = table_run::rss_kb(lobby);
+    figure.pushes = table_run::count_lines(e2e::read_file(log), "note lobby shows");
+    ::kill(lobby, SIGINT);
+    ::waitpid(lobby, nullptr, 0);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,10 +122,30 @@ int main(int argc, char** argv)
     ::mkdir((data + "/thumpit-hall").c_str(), 0700);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     const std::string hall = stage + "/bin/thumpit-hall";
-    const std::string port = std::to_string(30000 + ::getpid() % 20000);
-    const pid_t server =
-        spawn({hall, "--serve", "127.0.0.1:" + port, "--db", out + "/bench.db", "--no-replays"}, out + "/server.out");
-    if (server < 0 || !wait_for(out + "/server.out", "game server on", 10)) {
+    // A port the system hands out free; should another program take it
+    // before the server binds it, the server says so and ends, and another
+    // port is tried.
+    std::string port;
+    pid_t server = -1;
+    for (int attempt = 0; attempt < 5 && server < 0; ++attempt) {
+        port = std::to_string(e2e::free_port());
+        server = spawn({hall, "--serve", "127.0.0.1:" + port, "--db", out + "/bench.db", "--no-replays"},
+                       out + "/server.out");
+        if (server < 0)
+            break;
+        for (int waited = 0; !wait_for(out + "/server.out", "game server on", 0.2); ++waited) {
+            if (::waitpid(server, nullptr, WNOHANG) == server) {
+                server = -1;
+                break;
+            }
+            if (waited == 50) { // 10 s without a word: something else is wrong
+                ::kill(server, SIGKILL);
+                ::waitpid(server, nullptr, 0);
+                return 1;
+            }
+        }
+    }
+    if (server < 0) {
         std::fprintf(stderr, "bench_lobby_cpu: the server did not start: %s\n",
                      e2e::read_file(out + "/server.out").c_str());
         return 1;
@@ -99,7 +157,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_lobby_cpu: cannot reach the server\n");
         return 1;
     }
-    for (int i = 0; i < 500 && client.state() == hall::Lobby_Client::State::asking; ++i) {
+    for (int i = 0; i < 500 && (client.state() == hall::Lobby_Client::State::connecting ||
+                                client.state() == hall::Lobby_Client::State::asking);
+         ++i) {
         client.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -117,22 +177,12 @@ int main(int argc, char** argv)
     }
     client.close();
 
-    const std::string log = out + "/lobby.log";
-    const pid_t lobby = spawn({hall, "--lobby", "--log", log}, out + "/lobby.out");
-    if (lobby < 0 || !wait_for(log, "note lobby shows gold 10000; table 1:", 30)) {
-        std::fprintf(stderr, "bench_lobby_cpu: the lobby did not show the tables\n");
+    // The lobby as it runs, then drawing every frame whole (as it did
+    // before it kept its frames), side by side in this run.
+    Lobby_Figure kept, whole;
+    if (!measure_lobby(hall, out + "/lobby.log", out + "/lobby.out", seconds, false, kept) ||
+        !measure_lobby(hall, out + "/lobby-whole.log", out + "/lobby-whole.out", seconds, true, whole))
         return 1;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double lobby_start = table_run::cpu_seconds(lobby);
-    auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
-    const double lobby_cpu = table_run::cpu_seconds(lobby) - lobby_start;
-    const double lobby_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long lobby_rss = table_run::rss_kb(lobby);
-    const std::size_t pushes = table_run::count_lines(e2e::read_file(log), "note lobby shows");
-    ::kill(lobby, SIGINT);
-    ::waitpid(lobby, nullptr, 0);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
 
@@ -141,17 +191,20 @@ int main(int argc, char** argv)
         return 1;
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double game_start = table_run::cpu_seconds(table.game);
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
     const double game_cpu = table_run::cpu_seconds(table.game) - game_start;
     const double game_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     table_run::stop(table);
 
-    const double lobby_cores = lobby_cpu / lobby_wall, game_cores = game_cpu / game_wall;
-    std::printf("lobby window showing one table pushed by a server (%zu list changes), %.0f s: %.3f cores, %ld KiB\n",
-                pushes, lobby_wall, lobby_cores, lobby_rss);
+    const double game_cores = game_cpu / game_wall;
+    for (const Lobby_Figure* f : {&kept, &whole})
+        std::printf("lobby window showing one table pushed by a server%s (%zu list changes), %.0f s: %.3f cores, "
+                    "%ld KiB\n",
+                    f == &whole ? ", every frame drawn whole" : "", f->pushes, f->wall, f->cores(), f->rss_kb);
     std::printf("game at a table with three bots, auto play, %.0f s: %.3f cores\n", game_wall, game_cores);
-    std::printf("idle lobby cpu cores %.3f, game at table %.3f, lobby/game %.2f\n", lobby_cores, game_cores,
-                game_cores > 0 ? lobby_cores / game_cores : 0.0);
+    std::printf("idle lobby cpu cores %.3f (whole frames %.3f, kept/whole %.2f), game at table %.3f, lobby/game %.2f\n",
+                kept.cores(), whole.cores(), whole.cores() > 0 ? kept.cores() / whole.cores() : 0.0, game_cores,
+                game_cores > 0 ? kept.cores() / game_cores : 0.0);
     return 0;
 }

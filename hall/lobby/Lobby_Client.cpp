@@ -2,6 +2,7 @@
 
 #include "wire/Hall_Text.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,21 @@ namespace hall {
 namespace {
 
 const unsigned stream_id = 1;
+
+std::uint64_t clock_ms()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Overwrites a secret before its memory is given back.
+void wipe(std::string& s)
+{
+    volatile char* p = s.empty() ? nullptr : &s[0];
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
 
 std::string gbk_field(const char* field, std::size_t size)
 {
@@ -24,6 +40,9 @@ Lobby_Client::~Lobby_Client() { close(); }
 
 void Lobby_Client::close()
 {
+    connecting_.close();
+    connect_until_ = 0;
+    wipe(ask_);
     if (stream_)
         stream_->shut();
     stream_.reset();
@@ -41,32 +60,56 @@ bool Lobby_Client::start(const std::string& host, std::uint16_t port, const std:
     refusal_text_.clear();
     lost_why_.clear();
     kivn::Socket_Address address;
-    kivn::Socket socket;
-    if (!address.create(host, port) || !socket.open_stream())
+    if (!address.create(host, port) || !connecting_.open_stream())
         return false;
-    if (!socket.connect(address)) {
-        socket.close();
-        return false;
-    }
-    stream_ = std::make_unique<Frame_Stream>(*this, poll_);
-    if (!stream_->attach(socket, stream_id)) {
-        stream_.reset();
-        return false;
-    }
-    state_ = State::asking;
     if (token.size() == 32) {
         Acc_Resume r{};
         std::memcpy(r.cbToken, token.data(), sizeof r.cbToken);
-        send(SUB_A_RESUME, &r, sizeof r);
+        ask_sub_ = SUB_A_RESUME;
+        ask_.assign(reinterpret_cast<const char*>(&r), sizeof r);
         std::memset(&r, 0, sizeof r);
-        return true;
+    } else {
+        Acc_Login r{};
+        std::snprintf(r.szName, sizeof r.szName, "%s", name.c_str());
+        std::snprintf(r.szPassword, sizeof r.szPassword, "%s", password.c_str());
+        ask_sub_ = register_account ? SUB_A_REGISTER : SUB_A_LOGIN;
+        ask_.assign(reinterpret_cast<const char*>(&r), sizeof r);
+        std::memset(&r, 0, sizeof r);
     }
-    Acc_Login r{};
-    std::snprintf(r.szName, sizeof r.szName, "%s", name.c_str());
-    std::snprintf(r.szPassword, sizeof r.szPassword, "%s", password.c_str());
-    send(register_account ? SUB_A_REGISTER : SUB_A_LOGIN, &r, sizeof r);
-    std::memset(&r, 0, sizeof r);
+    state_ = State::connecting;
+    connect_until_ = clock_ms() + connect_timeout_ms_;
+    const int begun = connecting_.connect_begin(address);
+    if (begun < 0) {
+        close();
+        state_ = State::unreachable;
+    } else if (begun > 0)
+        connect_round();
     return true;
+}
+
+std::uint64_t Lobby_Client::connect_left_ms() const
+{
+    const std::uint64_t now = clock_ms();
+    return state_ == State::connecting && connect_until_ > now ? connect_until_ - now : 0;
+}
+
+// The connect is made: the stream takes the socket over and the question
+// waiting for it goes out.
+void Lobby_Client::connect_round()
+{
+    kivn::Socket socket = connecting_;
+    connecting_.clear();
+    connect_until_ = 0;
+    stream_ = std::make_unique<Frame_Stream>(*this, poll_);
+    if (!stream_->attach(socket, stream_id)) {
+        socket.close();
+        close();
+        state_ = State::unreachable;
+        return;
+    }
+    state_ = State::asking;
+    send(ask_sub_, ask_.data(), ask_.size());
+    wipe(ask_);
 }
 
 void Lobby_Client::send(WORD sub, const void* data, std::size_t size)
@@ -77,6 +120,15 @@ void Lobby_Client::send(WORD sub, const void* data, std::size_t size)
 
 void Lobby_Client::poll()
 {
+    if (state_ == State::connecting && !stream_) {
+        const int result = connecting_.connect_result();
+        if (result > 0)
+            connect_round();
+        else if (result < 0 || clock_ms() >= connect_until_) {
+            close();
+            state_ = State::unreachable;
+        }
+    }
     if (!stream_)
         return;
     if (!stream_->dead())
@@ -196,6 +248,7 @@ void Lobby_Client::table_frame(const Frame_Reader::Frame& frame)
         Lobby_Table_View& v = tables_[t.wTableID];
         v.table = t.wTableID;
         v.watchers = t.wWatchers;
+        v.no_watchers = t.cbNoWatchers != 0;
         for (int c = 0; c < TABLE_CHAIRS; ++c) {
             const Lobby_Chair& ch = t.Chairs[c];
             v.chairs[c].kind = ch.cbKind;

@@ -1,8 +1,9 @@
 // Lobby_Client: the lobby window's own connection to a shared game server.
 // It logs in (or registers, or resumes with a kept token), keeps the table
 // list as the server pushes it, asks for the ranking, and says what went
-// wrong in words the window shows. It never blocks: poll() reads and
-// writes what the socket has, with no wait, once per frame.
+// wrong in words the window shows. It never blocks: the connect is begun
+// without waiting and looked at again by poll(), which reads and writes
+// what the socket has, with no wait, once per frame.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct Lobby_Table_View
 {
     int table = 0;
     int watchers = 0;
+    bool no_watchers = false; // the table takes no watchers
     Lobby_Seat_View chairs[TABLE_CHAIRS];
 };
 
@@ -42,13 +44,22 @@ struct Lobby_Rank_View
 class Lobby_Client : public Frame_Handler
 {
 public:
-    enum class State { idle, connecting, asking, in, refused, lost };
+    // unreachable: the connect failed or was not answered in time.
+    enum class State { idle, connecting, asking, in, refused, lost, unreachable };
+
+    // How long a connect may go unanswered before the server counts as
+    // unreachable (a host that drops the handshake would otherwise keep the
+    // player waiting until the system gives up, minutes later).
+    static constexpr std::uint64_t Connect_Timeout_Ms = 10000;
+    void set_connect_timeout(std::uint64_t ms) { connect_timeout_ms_ = ms; }
 
     Lobby_Client();
     ~Lobby_Client() override;
 
-    // Connects and asks: register, log in, or resume with a 32-byte token
-    // (password empty). False when the server cannot be reached.
+    // Begins the connect and, once it is made, asks: register, log in, or
+    // resume with a 32-byte token (password empty). False when the address
+    // or the socket cannot even be had; a server that does not answer shows
+    // as State::unreachable from poll().
     bool start(const std::string& host, std::uint16_t port, const std::string& name, const std::string& password,
                bool register_account, const std::string& token);
     void close();
@@ -62,6 +73,8 @@ public:
     void send_record(WORD sub, const void* data, std::size_t size) { send(sub, data, size); }
 
     State state() const { return state_; }
+    // Milliseconds the connect under way may still take (0 when none).
+    std::uint64_t connect_left_ms() const;
     // The last refusal: its reason (0: none) and the server's words.
     int refusal() const { return refusal_; }
     const std::string& refusal_text() const { return refusal_text_; }
@@ -83,10 +96,17 @@ public:
 
 private:
     void send(WORD sub, const void* data, std::size_t size);
+    // The connect under way has ended one way or the other.
+    void connect_round();
     void table_frame(const Frame_Reader::Frame& frame);
 
     kivn::Poll_Select poll_;
     std::unique_ptr<Frame_Stream> stream_;
+    kivn::Socket connecting_;
+    std::uint64_t connect_until_ = 0;
+    std::uint64_t connect_timeout_ms_ = Connect_Timeout_Ms;
+    WORD ask_sub_ = 0;
+    std::string ask_; // the record sent once connected; wiped after
     State state_ = State::idle;
     int refusal_ = 0;
     std::string refusal_text_;

@@ -5,6 +5,7 @@
 
 #include <KiveLabel.h>
 #include <KiveMouseCursor.h>
+#include <KiveRenderSystem.h>
 #include <KiveRenderWindow.h>
 #include <KiveResourceLoad.h>
 #include <KiveRoot.h>
@@ -28,6 +29,7 @@
 #define O_BINARY 0 // the token's bytes as they are, never a text file's line ends
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -38,7 +40,7 @@ namespace hall {
 namespace {
 
 constexpr int Rows = 6;
-constexpr int Board_Lines = 15;
+constexpr int Board_Lines = 20;
 const char* const fields[] = {"Start/Addr", "Start/Nick", "Start/Pass"};
 
 std::uint64_t clock_ms()
@@ -46,6 +48,22 @@ std::uint64_t clock_ms()
     using namespace std::chrono;
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+// The wait before the next try: 1, 2, 4, 8 ... s, at most 30 s.
+std::uint64_t backoff_ms(int attempt) { return std::min<std::uint64_t>(30000, 1000ull << std::min(attempt, 5)); }
+
+// The chair a table's Watch follows: the first player's, or else a bot's;
+// -1 when nobody sits there.
+int chair_to_watch(const Lobby_Table_View& v)
+{
+    for (int kind : {1, 3, 2})
+        for (int c = 0; c < TABLE_CHAIRS; ++c)
+            if (v.chairs[c].kind == kind)
+                return c;
+    return -1;
+}
+
+std::string seconds(std::uint64_t ms) { return std::to_string((ms + 999) / 1000); }
 
 kive::Widget* widget(const std::string& name) { return kive::Widget_Manager::singleton()->get_widget(name); }
 
@@ -125,6 +143,9 @@ int Lobby_Window::run()
     options->music_enable = false;
     options->texture_filter = true;
     kive::Render_Window* window = root_->initialise(t("title"));
+    // The lobby is still most of the time: only what changed since the
+    // last frame is drawn again.
+    root_->render_system()->set_keep_frame(true);
     window->center_window();
     window->set_visible(true);
     // The game's own pointer, drawn by the engine, over the system's.
@@ -167,6 +188,9 @@ void Lobby_Window::build()
     caption("Start/Cancel", t("cancel"));
     caption("Lobby/Quick", t("quick"));
     caption("Lobby/Logout", t("logout"));
+    caption("Lobby/Cancel", t("cancel"));
+    for (int r = 0; r < Rows; ++r)
+        look_labels_.push_back(caption("Lobby/Row" + std::to_string(r) + "/Look", "", "simsun1"));
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < TABLE_CHAIRS; ++c) {
             const std::string name = "Lobby/T" + std::to_string(r) + "C" + std::to_string(c);
@@ -200,14 +224,26 @@ void Lobby_Window::show_page(Page page)
     page_ = page;
     widget("Start")->set_visible(page == Page::start);
     widget("LobbyPage")->set_visible(page != Page::start);
-    widget("Start/Cancel")->set_visible(retry_at_ != 0);
+    show_cancel();
     shown_changes_ = ~0ull;
 }
 
+// Cancel shows while the window waits for a server: on the start page for
+// a login, on the lobby for a lost connection.
+void Lobby_Window::show_cancel()
+{
+    const bool connecting =
+        client_.state() == Lobby_Client::State::connecting || client_.state() == Lobby_Client::State::asking;
+    widget("Start/Cancel")->set_visible(page_ == Page::start && (retry_ != Retry::none || connecting));
+    widget("Lobby/Cancel")->set_visible(page_ != Page::start && retry_ == Retry::lost);
+}
+
+// Told once per change: a countdown says each second, not each frame.
 void Lobby_Window::say(const std::string& text)
 {
-    if (!text.empty())
+    if (!text.empty() && text != said_)
         log_.note("lobby says: %s", text.c_str());
+    said_ = text;
     widget(page_ == Page::start ? "Start/Msg" : "Lobby/Msg")->set_text(text);
     if (page_ != Page::start)
         widget("Lobby/MsgBk")->set_visible(!text.empty());
@@ -255,15 +291,19 @@ void Lobby_Window::resume_kept()
         return;
     widget("Start/Addr")->set_text(kept.substr(0, nl));
     static_cast<kive::Checkbox*>(widget("Start/Keep"))->set_checked(true);
-    if (client_.start(host_, port_, "", "", false, kept.substr(nl + 1)))
-        say(t("logging_in"));
+    client_.start(host_, port_, "", "", false, kept.substr(nl + 1));
+    show_cancel();
 }
 
-void Lobby_Window::log_in(bool register_account)
+void Lobby_Window::log_in(bool register_account, bool by_player)
 {
     const std::string address = widget("Start/Addr")->get_text();
     const std::string nick = widget("Start/Nick")->get_text();
     const std::string password = widget("Start/Pass")->get_text();
+    if (by_player) {
+        retry_ = Retry::none;
+        retry_attempt_ = 0;
+    }
     retry_at_ = 0;
     retry_register_ = register_account;
     show_page(Page::start);
@@ -275,11 +315,13 @@ void Lobby_Window::log_in(bool register_account)
         say(t("need_name"));
         return;
     }
+    // The name as typed (never the password).
+    log_.note("lobby %s as %s", register_account ? "registers" : "logs in", nick.c_str());
     if (!client_.start(host_, port_, nick, password, register_account, "")) {
         say(strings_.format("unreachable", {address}));
         return;
     }
-    say(t("logging_in"));
+    show_cancel();
 }
 
 void Lobby_Window::next_field(bool back)
@@ -295,19 +337,30 @@ void Lobby_Window::next_field(bool back)
 void Lobby_Window::window_event(kive::Input_Event event)
 {
     last_input_ms_ = clock_ms();
+    // The wheel over the ranking's panel (window pixels, y down) scrolls it.
+    if (event.type == kive::EVENT_MOUSE_WHEEL && page_ != Page::start && event.x >= 700 && event.x <= 990 &&
+        event.y >= 80 && event.y <= 640) {
+        scroll_board(-3 * event.wheel_delta);
+        return;
+    }
     if (event.type != kive::EVENT_KEY_DOWN)
         return;
     if (page_ == Page::start && event.key == kive::KEY_TAB)
         next_field(kive::Widget_Manager::singleton()->is_key_down(kive::KEY_SHIFT));
     else if (page_ == Page::start && event.key == kive::KEY_RETURN)
         log_in(false);
-    else if (event.key == kive::KEY_ESCAPE && page_ == Page::start) {
-        // Back: a login under way or waiting for its retry is given up.
-        retry_at_ = 0;
-        client_.close();
-        show_page(Page::start);
-        say("");
-    }
+    else if (event.key == kive::KEY_ESCAPE && page_ == Page::start)
+        cancel(); // back: a login under way or waiting for its retry is given up
+}
+
+void Lobby_Window::cancel()
+{
+    log_.note("lobby cancelled");
+    retry_ = Retry::none;
+    retry_at_ = 0;
+    client_.close();
+    show_page(Page::start);
+    say("");
 }
 
 void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
@@ -325,18 +378,29 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
         log_in(false);
     else if (name == "Start/Register")
         log_in(true);
-    else if (name == "Start/Cancel") {
-        retry_at_ = 0;
-        client_.close();
-        show_page(Page::start);
-        say("");
-    } else if (name == "Lobby/Quick")
+    else if (name == "Start/Cancel" || name == "Lobby/Cancel")
+        cancel();
+    else if (name == "Lobby/Board/Up")
+        scroll_board(-Board_Lines);
+    else if (name == "Lobby/Board/Down")
+        scroll_board(Board_Lines);
+    else if (name == "Lobby/Quick")
         sit(-1, -1);
     else if (name == "Lobby/Logout") {
+        retry_ = Retry::none;
         keep_token("");
         client_.close();
         show_page(Page::start);
         say("");
+    } else if (name.compare(0, 9, "Lobby/Row") == 0 && name.size() == 15 && name.compare(10, 5, "/Look") == 0) {
+        const int row = name[9] - '0';
+        const auto& tables = client_.tables();
+        if (row >= 0 && row < Rows && row < static_cast<int>(tables.size())) {
+            const Lobby_Table_View& v = tables[static_cast<std::size_t>(row)];
+            const int chair = chair_to_watch(v);
+            if (chair >= 0 && !v.no_watchers)
+                watch(v.table, chair);
+        }
     } else if (name.compare(0, 7, "Lobby/T") == 0 && name.size() == 10) {
         const int row = name[7] - '0', chair = name[9] - '0';
         const auto& tables = client_.tables();
@@ -348,6 +412,19 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
     }
 }
 
+bool Lobby_Window::open_seat(const Hall_Config& seat, const std::string& saying)
+{
+    session_ = std::make_unique<Hall_Session>(seat);
+    std::string error;
+    if (!session_->start(error)) {
+        say(error);
+        session_.reset();
+        return false;
+    }
+    say(saying);
+    return true;
+}
+
 void Lobby_Window::play_bots()
 {
     if (session_)
@@ -356,39 +433,49 @@ void Lobby_Window::play_bots()
     seat.log_path = seat_log();
     seat.server_port = 0;
     seat.login.clear();
-    session_ = std::make_unique<Hall_Session>(seat);
-    std::string error;
-    if (!session_->start(error)) {
-        say(error);
-        session_.reset();
-        return;
-    }
     game_online_ = false;
-    say(t("starting"));
+    open_seat(seat, t("starting"));
+}
+
+// A seat at the lobby's server.
+Hall_Config Lobby_Window::online_seat()
+{
+    Hall_Config seat = config_.seat;
+    seat.log_path = seat_log();
+    seat.server_host = host_;
+    seat.server_port = port_;
+    return seat;
 }
 
 void Lobby_Window::sit(int table, int chair)
 {
     if (session_ || client_.state() != Lobby_Client::State::in)
         return;
-    Hall_Config seat = config_.seat;
-    seat.log_path = seat_log();
-    seat.server_host = host_;
-    seat.server_port = port_;
+    Hall_Config seat = online_seat();
     seat.login = client_.nick();
     seat.password.clear();
     seat.resume_token = client_.token();
     seat.sit_table = table;
     seat.sit_chair = chair;
-    session_ = std::make_unique<Hall_Session>(seat);
-    std::string error;
-    if (!session_->start(error)) {
-        say(error);
-        session_.reset();
-        return;
-    }
     game_online_ = true;
-    say(t("sitting"));
+    open_seat(seat, t("sitting"));
+}
+
+// A watcher is nobody at the table: no login, only the chair to follow.
+void Lobby_Window::watch(int table, int chair)
+{
+    if (session_ || client_.state() != Lobby_Client::State::in)
+        return;
+    Hall_Config seat = online_seat();
+    seat.login.clear();
+    seat.password.clear();
+    seat.resume_token.clear();
+    seat.watch = true;
+    seat.watch_table = table;
+    seat.watch_chair = chair;
+    log_.note("lobby watches table %d chair %d", table, chair);
+    game_online_ = true;
+    open_seat(seat, t("looking"));
 }
 
 // The seat's own loop round, and the game it started.
@@ -430,7 +517,7 @@ void Lobby_Window::end_game(int code)
     session_.reset();
     game_.reset();
     log_.note("game ended with %d", code);
-    if (game_online_) {
+    if (game_online_ && page_ != Page::start) {
         show_page(Page::lobby);
         client_.ask_ranking();
     }
@@ -456,42 +543,8 @@ bool Lobby_Window::frame_started(float, float)
     game_round();
     if (replays_)
         replays_->frame(page_ == Page::lobby && client_.state() == Lobby_Client::State::in, clock_ms());
-    const Lobby_Client::State now = client_.state();
-    if (before == Lobby_Client::State::asking && now == Lobby_Client::State::in) {
-        remember_server();
-        keep_token(static_cast<kive::Checkbox*>(widget("Start/Keep"))->is_checked() ? client_.token() : "");
-        widget("Start/Pass")->set_text("");
-        show_page(Page::lobby);
-        say("");
-    } else if (now == Lobby_Client::State::refused && before != now) {
-        const int reason = client_.refusal();
-        if (reason == ACC_BUSY || reason == ACC_FULL || reason < 0) {
-            retry_at_ = clock_ms() + 5000;
-            show_page(Page::start);
-        } else {
-            const std::string key = reason == ACC_WRONG_PASSWORD ? "wrong_password"
-                                    : reason == ACC_UNKNOWN_NAME  ? "unknown_name"
-                                    : reason == ACC_NAME_TAKEN    ? "name_taken"
-                                    : reason == ACC_TOKEN_UNKNOWN ? "token_expired"
-                                                                  : "";
-            if (reason == ACC_TOKEN_UNKNOWN)
-                keep_token("");
-            say(key.empty() ? client_.refusal_text() : t(key));
-        }
-    } else if (now == Lobby_Client::State::lost && before != now) {
-        show_page(Page::start);
-        say(strings_.format("lost", {host_ + ":" + std::to_string(port_)}));
-    }
-    if (retry_at_) {
-        const std::uint64_t at = clock_ms();
-        if (at >= retry_at_) {
-            retry_at_ = 0;
-            log_in(retry_register_);
-        } else {
-            say(strings_.format("full", {std::to_string((retry_at_ - at + 999) / 1000)}));
-            widget("Start/Cancel")->set_visible(true);
-        }
-    }
+    network_round(before);
+    retry_round();
     if (page_ != Page::start && client_.changes() != shown_changes_) {
         shown_changes_ = client_.changes();
         refresh_lobby();
@@ -502,8 +555,9 @@ bool Lobby_Window::frame_started(float, float)
     // of a second. The player's hand (the pointer is drawn by the engine),
     // a countdown or a game's seat (whose relay rides on this loop) get
     // the full pace.
-    const int fps =
-        session_ || retry_at_ || (replays_ && replays_->busy()) || clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
+    const bool busy = session_ || retry_ != Retry::none || client_.state() == Lobby_Client::State::connecting ||
+                      (replays_ && replays_->busy());
+    const int fps = busy || clock_ms() < last_input_ms_ + 2000 ? 30 : 4;
     if (fps != fps_) {
         fps_ = fps;
         root_->set_fps(fps);
@@ -516,6 +570,111 @@ bool Lobby_Window::frame_started(float, float)
     return running_;
 }
 
+void Lobby_Window::network_round(Lobby_Client::State before)
+{
+    using State = Lobby_Client::State;
+    const State now = client_.state();
+    if (now == before)
+        return;
+    show_cancel();
+    if (now == State::asking) {
+        say(t("logging_in"));
+    } else if (now == State::in) {
+        remember_server();
+        keep_token(static_cast<kive::Checkbox*>(widget("Start/Keep"))->is_checked() ? client_.token() : "");
+        widget("Start/Pass")->set_text("");
+        retry_ = Retry::none;
+        retry_attempt_ = 0;
+        // Back from a lost connection with a game on: the game stays in front.
+        show_page(page_ == Page::game && session_ ? Page::game : Page::lobby);
+        say("");
+    } else if (now == State::refused) {
+        const int reason = client_.refusal();
+        if (reason == ACC_BUSY || reason == ACC_FULL || reason < 0) {
+            if (retry_ == Retry::none)
+                retry_ = Retry::full;
+            retry_later();
+            return;
+        }
+        const std::string key = reason == ACC_WRONG_PASSWORD  ? "wrong_password"
+                                : reason == ACC_UNKNOWN_NAME  ? "unknown_name"
+                                : reason == ACC_NAME_TAKEN    ? "name_taken"
+                                : reason == ACC_TOKEN_UNKNOWN ? "token_expired"
+                                                              : "";
+        if (reason == ACC_TOKEN_UNKNOWN)
+            keep_token("");
+        give_up(key.empty() ? client_.refusal_text() : t(key));
+    } else if (now == State::unreachable) {
+        if (retry_ == Retry::lost)
+            retry_later();
+        else
+            give_up(strings_.format("unreachable", {address()}));
+    } else if (now == State::lost) {
+        if (retry_ == Retry::lost) {
+            retry_later();
+        } else if (before == State::in && !client_.guest() && client_.token().size() == 32) {
+            // Dropped in the lobby: back with the login's token, without typing.
+            retry_ = Retry::lost;
+            retry_attempt_ = 0;
+            lost_at_ = clock_ms();
+            resume_token_ = client_.token();
+            client_.close();
+            retry_later();
+        } else
+            give_up(strings_.format("lost", {address()}));
+    }
+}
+
+// The next try after the wait its attempt has earned.
+void Lobby_Window::retry_later()
+{
+    client_.close();
+    retry_at_ = clock_ms() + backoff_ms(retry_attempt_);
+    log_.note("lobby retries in %llu ms", static_cast<unsigned long long>(retry_at_ - clock_ms()));
+    ++retry_attempt_;
+    show_cancel();
+}
+
+// Back to the start page with a plain word; nothing tried again.
+void Lobby_Window::give_up(const std::string& text)
+{
+    const bool lost = retry_ == Retry::lost;
+    retry_ = Retry::none;
+    retry_at_ = 0;
+    resume_token_.clear();
+    client_.close();
+    show_page(Page::start);
+    say(lost ? strings_.format("lost", {address()}) : text);
+}
+
+// The countdowns, and the tries when they run out.
+void Lobby_Window::retry_round()
+{
+    using State = Lobby_Client::State;
+    const std::uint64_t at = clock_ms();
+    if (client_.state() == State::connecting) {
+        say(strings_.format("connecting", {address(), seconds(client_.connect_left_ms())}));
+        return;
+    }
+    if (retry_ == Retry::none || retry_at_ == 0)
+        return;
+    // The server keeps a dropped player's place as long as a seat tries to
+    // get back to it: reconnecting is given up after that.
+    if (retry_ == Retry::lost && at >= lost_at_ + config_.seat.rejoin_ms) {
+        give_up("");
+        return;
+    }
+    if (at < retry_at_) {
+        say(strings_.format(retry_ == Retry::full ? "full" : "reconnecting", {seconds(retry_at_ - at)}));
+        return;
+    }
+    retry_at_ = 0;
+    if (retry_ == Retry::full)
+        log_in(retry_register_, false);
+    else if (!client_.start(host_, port_, "", "", false, resume_token_))
+        give_up("");
+}
+
 void Lobby_Window::refresh_lobby()
 {
     std::string shown = "gold " + std::to_string(client_.gold());
@@ -523,6 +682,7 @@ void Lobby_Window::refresh_lobby()
         shown += "; table " + std::to_string(v.table + 1) + ":";
         for (const Lobby_Seat_View& s : v.chairs)
             shown += s.kind == 0 ? std::string(" free") : " " + s.nick + (s.kind == 2 ? "(bot)" : "") + "=" + std::to_string(s.gold);
+        shown += v.no_watchers ? " [no watchers]" : " [watchers " + std::to_string(v.watchers) + "]";
     }
     if (shown != shown_tables_) {
         shown_tables_ = shown;
@@ -538,7 +698,15 @@ void Lobby_Window::refresh_lobby()
             continue;
         const Lobby_Table_View& v = tables[static_cast<std::size_t>(r)];
         widget(row + "/Num")->set_text(strings_.format("table", {std::to_string(v.table + 1)}));
-        widget(row + "/Watch")->set_text(strings_.format("watchers", {std::to_string(v.watchers)}));
+        // Watch shows where someone sits and the table takes watchers; a
+        // table that takes none says so in its place.
+        const bool lookable = !v.no_watchers && chair_to_watch(v) >= 0;
+        widget(row + "/Look")->set_visible(lookable);
+        look_labels_[static_cast<std::size_t>(r)]->set_text(strings_.format("look", {std::to_string(v.watchers)}));
+        widget(row + "/Watch")
+            ->set_text(lookable        ? std::string()
+                       : v.no_watchers ? t("no_watchers")
+                                       : strings_.format("watchers", {std::to_string(v.watchers)}));
         for (int c = 0; c < TABLE_CHAIRS; ++c) {
             const Lobby_Seat_View& s = v.chairs[c];
             auto* button = static_cast<kive::Button*>(widget("Lobby/T" + std::to_string(r) + "C" + std::to_string(c)));
@@ -566,16 +734,44 @@ std::string Lobby_Window::seat_log()
     return config_.log_path.empty() ? std::string() : config_.log_path + "-seat" + std::to_string(seats_);
 }
 
+void Lobby_Window::scroll_board(int lines)
+{
+    const int last = std::max(0, static_cast<int>(client_.top().size()) - Board_Lines);
+    const int first = std::max(0, std::min(last, board_first_ + lines));
+    if (first == board_first_)
+        return;
+    board_first_ = first;
+    log_.note("lobby board from %d", first + 1);
+    refresh_board();
+}
+
 void Lobby_Window::refresh_board()
 {
-    std::string list;
     const auto& top = client_.top();
-    for (std::size_t i = 0; i < top.size() && i < static_cast<std::size_t>(Board_Lines); ++i)
-        list += std::to_string(i + 1) + ". " + top[i].nick + "  " + std::to_string(top[i].gold) + "\n";
+    const int size = static_cast<int>(top.size());
+    board_first_ = std::max(0, std::min(board_first_, size - Board_Lines));
+    std::string list;
+    for (int i = board_first_; i < size && i < board_first_ + Board_Lines; ++i) {
+        const Lobby_Rank_View& e = top[static_cast<std::size_t>(i)];
+        // The player's own line stands out by its marks.
+        const bool own = e.user == client_.user();
+        list += (own ? "> " : "") + std::to_string(i + 1) + ". " + e.nick + "  " + std::to_string(e.gold) +
+                (own ? " <" : "") + "\n";
+    }
     kive::Widget* board = widget("Lobby/Board/List");
     board->set_text(list);
     // The list hangs from the board's title, however long it is.
     board->set_position(kive::Point(0.0f, 225.0f - board->get_size().height / 2.0f));
+    const bool pages = size > Board_Lines;
+    widget("Lobby/Board/Up")->set_visible(pages);
+    widget("Lobby/Board/Down")->set_visible(pages);
+    widget("Lobby/Board/Up")->set_enabled(board_first_ > 0);
+    widget("Lobby/Board/Down")->set_enabled(board_first_ + Board_Lines < size);
+    widget("Lobby/Board/Place")
+        ->set_text(pages ? strings_.format("board_place", {std::to_string(board_first_ + 1),
+                                                           std::to_string(std::min(size, board_first_ + Board_Lines)),
+                                                           std::to_string(size)})
+                         : std::string());
     widget("Lobby/Board/Own")->set_text(client_.own_rank()
                                             ? strings_.format("own_rank", {std::to_string(client_.own_rank()),
                                                                            std::to_string(client_.ranked())})

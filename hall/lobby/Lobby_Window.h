@@ -72,11 +72,28 @@ private:
     kive::Label* caption(const std::string& widget, const std::string& text, const std::string& font = "msyhbd1");
     void show_page(Page page);
     void say(const std::string& text);
-    void log_in(bool register_account);
+    // by_player: typed and clicked, not a retry of the window's own.
+    void log_in(bool register_account, bool by_player = true);
+    // What the connection did this frame, and the waits it is retried after.
+    void network_round(Lobby_Client::State before);
+    void retry_round();
+    void retry_later();
+    void give_up(const std::string& text);
+    void cancel();
+    void show_cancel();
+    std::string address() const { return host_ + ":" + std::to_string(port_); }
     void resume_kept();
     void refresh_lobby();
     void refresh_board();
+    // Moves the ranking's window over the list by `lines` (down: positive).
+    void scroll_board(int lines);
     void sit(int table, int chair);
+    // A table's chair followed as a watcher in the game window.
+    void watch(int table, int chair);
+    // Starts a seat's session (a game at a table, or watching); false,
+    // said, when it cannot start.
+    bool open_seat(const Hall_Config& seat, const std::string& saying);
+    Hall_Config online_seat();
     void play_bots();
     void game_round();
     void end_game(int code);
@@ -96,6 +113,7 @@ private:
     std::unique_ptr<kive::Scene> scene_;
     std::vector<std::unique_ptr<kive::Label>> labels_;
     std::vector<kive::Label*> chair_labels_; // two per chair: name, gold
+    std::vector<kive::Label*> look_labels_;  // a table's Watch button
     Lobby_Client client_;
     std::unique_ptr<Hall_Session> session_;
     std::unique_ptr<Game_Process> game_;
@@ -105,9 +123,19 @@ private:
     std::uint64_t shown_changes_ = ~0ull;
     std::string host_;
     std::uint16_t port_ = 0;
-    std::uint64_t retry_at_ = 0;     // a refused login tried again then (a full server)
+    // A login tried again after a wait that doubles each time: the server
+    // was full, or the connection was lost (then resumed with the login's
+    // token for as long as the server holds the player's place).
+    enum class Retry { none, full, lost };
+    Retry retry_ = Retry::none;
+    int retry_attempt_ = 0;
+    std::uint64_t retry_at_ = 0;
+    std::uint64_t lost_at_ = 0;
+    std::string resume_token_;
     bool retry_register_ = false;
+    std::string said_;
     std::uint64_t rank_asked_at_ = 0;
+    int board_first_ = 0; // the ranking's first line shown (0: the richest)
     int exit_code_ = 0;
     std::uint64_t last_input_ms_ = 0;
     int fps_ = 0;

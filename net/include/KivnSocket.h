@@ -40,6 +40,13 @@ public:
     bool set_keep_alive(int idle_s, int interval_s, int count);
     bool bind(const Socket_Address& address);
     bool connect(const Socket_Address& address);
+    // A connect that never waits (the socket is made non-blocking): 1 when
+    // it is connected already, 0 while it is under way (ask
+    // connect_result()), -1 when it failed at once (get_error() says why).
+    int connect_begin(const Socket_Address& address);
+    // How a connect under way stands, without waiting: 1 connected, 0 still
+    // under way, -1 failed (refused, unreachable, timed out by the system).
+    int connect_result();
     bool listen(int backlog);
     // The next pending connection (invalid when there is none). The new
     // socket is non-blocking when this one is; it is not inherited by child

@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "SocketNative.h"
 
@@ -89,6 +92,32 @@ int Socket::get_error()
     if (::getsockopt(native_socket(handle_), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
         return -1;
     return error;
+}
+
+int Socket::connect_begin(const Socket_Address& address)
+{
+    if (!set_nonblock())
+        return -1;
+    if (::connect(native_socket(handle_), &address.get_addr(), static_cast<socklen_t>(address.get_sizeof())) == 0)
+        return 1;
+    return errno == EINPROGRESS || errno == EINTR ? 0 : -1;
+}
+
+// A connect under way ends writable; its outcome is the pending error.
+int Socket::connect_result()
+{
+    if (!is_valid())
+        return -1;
+    pollfd one{native_socket(handle_), POLLOUT, 0};
+    const int ready = ::poll(&one, 1, 0);
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+        return 0;
+    if (ready < 0)
+        return -1;
+    const int error = get_error();
+    if (error != 0)
+        return -1;
+    return (one.revents & POLLOUT) ? 1 : -1;
 }
 
 } // namespace kivn

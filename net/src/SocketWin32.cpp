@@ -124,4 +124,33 @@ int Socket::get_error()
     return errno_of(error);
 }
 
+int Socket::connect_begin(const Socket_Address& address)
+{
+    if (!set_nonblock())
+        return -1;
+    if (::connect(native_socket(handle_), &address.get_addr(), static_cast<int>(address.get_sizeof())) == 0)
+        return 1;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+}
+
+// Winsock tells a connect's end by select: writable when it is made, in the
+// exception set when it failed.
+int Socket::connect_result()
+{
+    if (!is_valid())
+        return -1;
+    fd_set write_set, error_set;
+    FD_ZERO(&write_set);
+    FD_ZERO(&error_set);
+    FD_SET(native_socket(handle_), &write_set);
+    FD_SET(native_socket(handle_), &error_set);
+    timeval now{0, 0};
+    const int ready = ::select(0, nullptr, &write_set, &error_set, &now);
+    if (ready == 0)
+        return 0;
+    if (ready < 0 || FD_ISSET(native_socket(handle_), &error_set))
+        return -1;
+    return FD_ISSET(native_socket(handle_), &write_set) ? 1 : -1;
+}
+
 } // namespace kivn

@@ -5,13 +5,19 @@
 // ending must leave Kive.cfg written, a log without error records, and no
 // shared block or window socket behind. Screenshots go to the artefacts.
 #include "e2e_harness.h"
+#ifdef E2E_ACCOUNT_STORE
+#include "accounts/Account_Store.h"
+#include "lobby/Lobby_Client.h"
+#endif
 
 #include <iterator>
+#include <memory>
 #include <chrono>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -21,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -125,25 +132,58 @@ void expect_clean_end(Hall_Run& run, int code, bool settings_changed = false)
 
 // A loopback port nobody listens on (the machine is shared: a guessed one
 // may be another test's server).
-int free_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-    ::close(fd);
-    return ok ? ntohs(a.sin_port) : 1;
-}
+using e2e::free_port;
+
+// A listener that never accepts, its queue full: a connect to it hangs (the
+// handshake is dropped) as one to a host that does not answer. The
+// descriptors stay open with the object.
+class Hanging_Listener {
+public:
+    Hanging_Listener()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        fds_.push_back(fd);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 0) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return;
+        // Fill the queue until a connect is left hanging.
+        for (int i = 0; i < 8; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            fds_.push_back(c);
+            if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                continue;
+            pollfd one{c, POLLOUT, 0};
+            if (::poll(&one, 1, 300) == 0) {
+                port_ = ntohs(a.sin_port);
+                return;
+            }
+        }
+    }
+    ~Hanging_Listener()
+    {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    int port() const { return port_; }
+
+private:
+    std::vector<int> fds_;
+    int port_ = 0;
+};
 
 // A shared server with three bots a table and its accounts in `db`; its
 // pid once it listens, or -1.
-pid_t start_server(const std::string& address, const std::string& db, const std::string& name)
+pid_t start_server(const std::string& address, const std::string& db, const std::string& name,
+                   const std::vector<std::string>& more = {})
 {
     const std::string program = std::string(STAGE_DIR) + "/bin/thumpit-hall";
     const std::string out = e2e::artifacts_dir() + "/" + name + ".out";
+    // The last run's words are not this server's.
+    std::remove(out.c_str());
     const pid_t server = ::fork();
     if (server < 0)
         return -1;
@@ -151,9 +191,14 @@ pid_t start_server(const std::string& address, const std::string& db, const std:
         std::freopen(out.c_str(), "w", stdout);
         std::freopen(out.c_str(), "a", stderr);
         // Its games are recorded beside its accounts, not in the home folder.
-        const std::string replays = db + ".replays";
-        ::execl(program.c_str(), program.c_str(), "--serve", address.c_str(), "--bots", "3", "--act-seconds", "0",
-                "--db", db.c_str(), "--replays", replays.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> args = {program, "--serve", address,     "--bots",       "3", "--act-seconds", "0",
+                                         "--db",  db,        "--replays", db + ".replays"};
+        args.insert(args.end(), more.begin(), more.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     for (int i = 0; i < 100 && e2e::read_file(out).find("game server on") == std::string::npos; ++i)
@@ -646,6 +691,7 @@ class Lobby_Driver
 {
 public:
     explicit Lobby_Driver(Hall_Run& run) : run_(run) {}
+    Hall_Run& run() { return run_; }
 
     bool find(double seconds = 20)
     {
@@ -702,8 +748,76 @@ private:
     std::string window_;
 };
 
+// Waits for the game a seat started (its log says ready), takes a
+// screenshot of it when asked (after a moment to draw), and closes it by its
+// own button; false when any step failed.
+bool close_game(const std::string& seat_log, const std::string& name, bool shot = false)
+{
+    if (e2e::wait_log_line(seat_log, "note game ready", 0, 90) < 0)
+        return false;
+    Hall_Run game(name);
+    if (!game.find_window())
+        return false;
+    game.focus_window();
+    std::this_thread::sleep_for(std::chrono::milliseconds(shot ? 1500 : 500));
+    if (shot)
+        game.screenshot("banner");
+    return game.click_scene(1006, 753); // the game's close button
+}
+
+// A lobby test's own player folder (XDG_DATA_HOME) and Chinese texts, gone
+// with it.
+struct Lobby_Scratch {
+    std::string dir;
+    Lobby_Scratch()
+    {
+        char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        ::setenv("LANGUAGE", "zh_CN", 1);
+    }
+    ~Lobby_Scratch()
+    {
+        ::unsetenv("LANGUAGE");
+        ::unsetenv("XDG_DATA_HOME");
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
 // The start page's and the lobby's buttons, in window pixels.
-const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32};
+const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32},
+    Start_Cancel{500, 568}, Lobby_Cancel{760, 668}, Board_Up{745, 572}, Board_Down{945, 572};
+
+// The chair of table `table` (from 1) whose entry in the lobby's note of
+// the list begins with `entry` ("free", "Tester="), or -1.
+int chair_in(const std::string& shown, int table, const std::string& entry)
+{
+    const std::string head = "; table " + std::to_string(table) + ":";
+    const std::size_t at = shown.find(head);
+    if (at == std::string::npos)
+        return -1;
+    std::istringstream chairs(shown.substr(at + head.size(), shown.find(';', at + 1) - at - head.size()));
+    std::string word;
+    for (int c = 0; c < 4 && chairs >> word; ++c)
+        if (word.compare(0, entry.size(), entry) == 0)
+            return c;
+    return -1;
+}
+
+// Starts the driver's lobby window, finds it and registers a new player.
+bool register_in_new_lobby(Lobby_Driver& lobby, const std::string& address, const std::string& nick,
+                           const std::string& password)
+{
+    if (!lobby.run().start({"--lobby"}) || !lobby.find())
+        return false;
+    lobby.log_in(address, nick, password);
+    lobby.click(Register_Button.x, Register_Button.y);
+    return true;
+}
+
+// A lobby row's chair and Watch button, in window pixels.
+Point chair_button(int row, int chair) { return {200 + 135 * chair, 115 + 78 * row}; }
+Point watch_button(int row) { return {65, 131 + 78 * row}; }
 
 // The lobby's note of the table list, after `from`, containing `text`.
 int wait_shown(Hall_Run& run, const std::string& text, int from, double seconds)
@@ -721,10 +835,8 @@ int wait_shown(Hall_Run& run, const std::string& text, int from, double seconds)
 // second lobby sees him sit down within a second.
 TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
 {
-    char tmpl[] = "/tmp/thumpit-e2e-lobby-XXXXXX";
-    const std::string scratch = ::mkdtemp(tmpl);
-    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
-    ::setenv("LANGUAGE", "zh_CN", 1);
+    const Lobby_Scratch scratch_dir;
+    const std::string& scratch = scratch_dir.dir;
     std::string address = "127.0.0.1:" + std::to_string(free_port());
     std::string closed = "127.0.0.1:" + std::to_string(free_port());
     while (closed == address)
@@ -746,6 +858,28 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
     EXPECT_GE(run.wait_line("note lobby says: 无法连接服务器 " + closed, 0, 5), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     lobby.shot("unreachable");
+
+    // A host that never answers: the window goes on drawing (its countdown
+    // moves a second at a time), Cancel gives up, and left alone the wait
+    // ends with the unreachable message.
+    {
+        Hanging_Listener hanging;
+        ASSERT_NE(hanging.port(), 0) << "no hanging connect on loopback";
+        const std::string silent = "127.0.0.1:" + std::to_string(hanging.port());
+        lobby.log_in(silent, "Tester", "secret-123");
+        lobby.key("Return");
+        const int ten = run.wait_line("note lobby says: 正在连接 " + silent + "… 10 秒", 0, 5);
+        ASSERT_GE(ten, 0);
+        EXPECT_GE(run.wait_line("note lobby says: 正在连接 " + silent + "… 8 秒", ten, 4), 0);
+        lobby.shot("connecting");
+        lobby.click(Start_Cancel.x, Start_Cancel.y);
+        const int cancelled = run.wait_line("note lobby cancelled", ten, 3);
+        EXPECT_GE(cancelled, 0);
+        lobby.key("Return");
+        const int again = run.wait_line("note lobby says: 正在连接 " + silent + "… 10 秒", cancelled, 5);
+        ASSERT_GE(again, 0);
+        EXPECT_GE(run.wait_line("note lobby says: 无法连接服务器 " + silent, again, 13), 0);
+    }
 
     lobby.log_in(address, "Tester", "secret-123");
     lobby.click(Register_Button.x, Register_Button.y);
@@ -801,39 +935,33 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     lobby.shot("after-game");
 
-    // A restarted server: the lobby says the connection is lost, and a new
-    // login finds the same gold.
+    // A restarted server: the lobby says the connection is lost, tries
+    // again after a wait, and is back logged in with the same gold without
+    // a key pressed.
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
+    at = run.wait_line("note lobby says: 连接已断开，", at, 10);
+    ASSERT_GE(at, 0);
+    const int lost = at;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.shot("reconnecting");
     server = start_server(address, db, "lobby-server-again");
     ASSERT_GT(server, 0);
-    at = run.wait_line("note lobby page start", at, 10);
-    ASSERT_GE(at, 0);
-    EXPECT_GE(run.wait_line("note lobby says: 与服务器 " + address + " 的连接已断开", at - 1, 2), 0);
-    lobby.log_in(address, "Tester", "secret-123");
-    lobby.key("Return");
-    at = wait_shown(run, "gold " + std::to_string(gold) + ";", at, 15);
-    EXPECT_GE(at, 0) << "the gold did not survive the restart";
+    at = wait_shown(run, "gold " + std::to_string(gold) + "; table 1:", at, 15);
+    EXPECT_GE(at, 0) << "the lobby did not come back with the same gold";
+    EXPECT_LT(run.wait_line("note lobby page start", lost, 0), 0) << "the lobby went back to the start page";
 
     // A second lobby sees the first sit down within a second.
     Hall_Run other("lobby-other");
-    ASSERT_TRUE(other.start({"--lobby"}));
     Lobby_Driver second(other);
-    ASSERT_TRUE(second.find());
-    second.log_in(address, "Watcher", "secret-456");
-    second.click(Register_Button.x, Register_Button.y);
+    ASSERT_TRUE(register_in_new_lobby(second, address, "Watcher", "secret-456"));
     ASSERT_GE(wait_shown(other, "gold 10000; table 1: free ", 0, 15), 0);
     lobby.click(Quick_Seat.x, Quick_Seat.y);
     const std::string seat2 = run.log_path() + "-seat2";
     ASSERT_GE(e2e::wait_log_line(seat2, "note seated at chair ", 0, 15), 0);
     EXPECT_GE(other.wait_line("; table 1: Tester=", 0, 1.0), 0) << "the other lobby did not see him sit down";
     second.shot("other-sees-him");
-    ASSERT_GE(e2e::wait_log_line(seat2, "note game ready", 0, 90), 0);
-    Hall_Run second_game("lobby-game-again");
-    ASSERT_TRUE(second_game.find_window());
-    second_game.focus_window();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(second_game.click_scene(1006, 753));
+    ASSERT_TRUE(close_game(seat2, "lobby-game-again"));
     EXPECT_GE(run.wait_line("note game ended with 0", at, 30), 0);
 
     run.interrupt();
@@ -844,9 +972,6 @@ TEST_F(Whole_Game, TheLobbyLogsInSeatsPlaysAndComesBackWithTheNewGold)
         EXPECT_EQ(line.find("secret-123"), std::string::npos) << "the password is in the log: " << line;
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
-    ::unsetenv("LANGUAGE");
-    ::unsetenv("XDG_DATA_HOME");
-    std::system(("rm -rf '" + scratch + "'").c_str());
 }
 
 // The lobby's "Watch replay": a player plays a game at a real server and
@@ -922,3 +1047,170 @@ TEST_F(Whole_Game, TheLobbyListsAFinishedGameAndWatchReplayShowsItInTheGame)
     ::unsetenv("XDG_DATA_HOME");
     std::system(("rm -rf '" + scratch + "'").c_str());
 }
+
+// A click on a free chair seats the player at that table and chair; Watch
+// on a table opens the game as a watcher of a seated chair, and a table
+// that takes no watchers offers none.
+TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
+{
+    const char* const Nick = "选手小明";
+    const Lobby_Scratch scratch_dir;
+    const std::string& scratch = scratch_dir.dir;
+    const std::string address = "127.0.0.1:" + std::to_string(free_port());
+#ifdef E2E_ACCOUNT_STORE
+    // Richer players than the newcomer, more than the ranking shows at once.
+    {
+        std::string error;
+        auto store = hall::open_account_store(scratch + "/server.db", error);
+        ASSERT_TRUE(store) << error;
+        for (int i = 0; i < 60; ++i) {
+            hall::Account a;
+            ASSERT_EQ(store->create("rich" + std::to_string(i), "Rich" + std::to_string(i), "not a hash", 20000 + i, a),
+                      hall::Store_Result::ok);
+        }
+    }
+#endif
+    const pid_t server = start_server(address, scratch + "/server.db", "lobby-watch-server",
+                                      {"--tables", "2", "--no-watchers", "1", "--watch-delay", "0"});
+    ASSERT_GT(server, 0);
+
+    Hall_Run run("lobby-watch");
+    Lobby_Driver lobby(run);
+    ASSERT_TRUE(run.start({"--lobby"}));
+    ASSERT_TRUE(lobby.find());
+    // A Chinese nickname, typed: the committed text reaches the entry as an
+    // input method's does (SDL's text input, one byte at a time). xdotool
+    // binds each such character to a spare key just before pressing it, and
+    // a window may read the first press before it has heard of the binding:
+    // a login (no such account yet) shows what arrived, and the name is
+    // typed again until all of it did.
+    lobby.log_in(address, Nick, "secret-789");
+    int typed = -1;
+    for (int tries = 0; tries < 4; ++tries) {
+        lobby.click(Login_Button.x, Login_Button.y);
+        typed = run.wait_line("note lobby logs in as ", typed + 1, 5);
+        ASSERT_GE(typed, 0);
+        const std::string line = run.lines()[typed], whole = std::string(" as ") + Nick;
+        if (line.size() >= whole.size() && line.compare(line.size() - whole.size(), whole.size(), whole) == 0)
+            break;
+        lobby.fill(1, Nick);
+    }
+    EXPECT_NE(run.lines()[typed].find(std::string(" as ") + Nick), std::string::npos) << run.lines()[typed];
+    ASSERT_GE(run.wait_line("note lobby says: 没有这个昵称的账号", typed, 5), 0);
+    lobby.click(Register_Button.x, Register_Button.y);
+    int at = run.wait_line("[watchers 0]; table 2: ", 0, 15);
+    ASSERT_GE(at, 0);
+    const std::string shown = run.lines()[at];
+    EXPECT_NE(shown.find("[no watchers]"), std::string::npos) << shown;
+    const int free_chair = chair_in(shown, 2, "free");
+    ASSERT_GE(free_chair, 0) << shown;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    lobby.shot("watch-tables");
+#ifdef E2E_ACCOUNT_STORE
+    // The ranking scrolls by the wheel over it and by its page buttons; the
+    // own rank stays in sight.
+    lobby.click(845, 360);
+    e2e::run_command({"xdotool", "click", "5"});
+    EXPECT_GE(run.wait_line("note lobby board from 4", at, 3), 0);
+    lobby.click(Board_Down.x, Board_Down.y);
+    EXPECT_GE(run.wait_line("note lobby board from 24", at, 3), 0);
+    lobby.click(Board_Down.x, Board_Down.y);
+    EXPECT_GE(run.wait_line("note lobby board from 42", at, 3), 0) << "the last page ends with the last player";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.shot("board-scrolled");
+    lobby.click(Board_Up.x, Board_Up.y);
+    EXPECT_GE(run.wait_line("note lobby board from 22", at, 3), 0);
+#endif
+
+    // The free chair of the second table, not the quick seat's first.
+    const Point chair = chair_button(1, free_chair);
+    lobby.click(chair.x, chair.y);
+    const std::string seat_log = run.log_path() + "-seat1";
+    EXPECT_GE(e2e::wait_log_line(seat_log, "note seated at chair " + std::to_string(free_chair) + " ", 0, 15), 0);
+    at = run.wait_line("; table 2: ", at + 1, 10);
+    ASSERT_GE(at, 0);
+    for (int tries = 0; tries < 20 && chair_in(run.lines()[at], 2, std::string(Nick) + "=") < 0; ++tries) {
+        const int next = run.wait_line("; table 2: ", at + 1, 1);
+        at = next < 0 ? at : next;
+    }
+    EXPECT_EQ(chair_in(run.lines()[at], 2, std::string(Nick) + "="), free_chair) << run.lines()[at];
+    ASSERT_TRUE(close_game(seat_log, "lobby-watch-game"));
+    at = run.wait_line("note game ended with 0", at, 30);
+    ASSERT_GE(at, 0);
+
+    // Watch on the first table: the game comes up following a bot's chair.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Point look = watch_button(0);
+    lobby.click(look.x, look.y);
+    const int watches = run.wait_line("note lobby watches table 0 chair ", at, 5);
+    ASSERT_GE(watches, 0);
+    const std::string watch_log = run.log_path() + "-seat2";
+    EXPECT_GE(e2e::wait_log_line(watch_log, "note watching table 0 chair ", 0, 15), 0);
+    ASSERT_TRUE(close_game(watch_log, "lobby-watching", true));
+    EXPECT_GE(run.wait_line("note game ended with 0", watches, 30), 0);
+    EXPECT_GE(run.wait_line("note lobby page lobby", watches, 5), 0);
+
+    run.interrupt();
+    EXPECT_EQ(run.wait_exit(15), 0);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+}
+
+#ifdef E2E_ACCOUNT_STORE
+// A server that takes no more halls from this address refuses the lobby:
+// it tries again after 1, 2, 4 s, saying how long it waits, and Cancel gives
+// up; once there is room the same click gets in. When that server goes,
+// Cancel gives the reconnecting up as well.
+TEST_F(Whole_Game, TheLobbyTriesAFullServerAgainAfterLongerWaits)
+{
+    const Lobby_Scratch scratch_dir;
+    const std::string& scratch = scratch_dir.dir;
+    const int port = free_port();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const pid_t server = start_server(address, scratch + "/server.db", "lobby-full-server", {"--address-waiting", "1"});
+    ASSERT_GT(server, 0);
+    // Another hall of this address holds the only place.
+    auto holder = std::make_unique<hall::Lobby_Client>();
+    ASSERT_TRUE(holder->start("127.0.0.1", static_cast<std::uint16_t>(port), "Holder", "secret-000", true, ""));
+    for (int i = 0; i < 500 && holder->state() != hall::Lobby_Client::State::in; ++i) {
+        holder->poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(holder->state(), hall::Lobby_Client::State::in);
+
+    Hall_Run run("lobby-full");
+    Lobby_Driver lobby(run);
+    ASSERT_TRUE(register_in_new_lobby(lobby, address, "Later", "secret-000"));
+    int at = 0;
+    for (const char* wait : {"1000", "2000", "4000"}) {
+        at = run.wait_line(std::string("note lobby retries in ") + wait + " ms", at, 10);
+        ASSERT_GE(at, 0) << "no retry after " << wait << " ms";
+        holder->poll();
+    }
+    EXPECT_GE(run.wait_line("note lobby says: 服务器已满，4 秒后重试", at, 2), 0);
+    lobby.shot("full");
+    lobby.click(Start_Cancel.x, Start_Cancel.y);
+    at = run.wait_line("note lobby cancelled", at, 3);
+    ASSERT_GE(at, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    EXPECT_LT(run.wait_line("note lobby retries in", at, 0), 0) << "Cancel did not stop the retries";
+
+    holder.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.click(Register_Button.x, Register_Button.y);
+    at = run.wait_line("note lobby page lobby", at, 10);
+    ASSERT_GE(at, 0);
+
+    // The server gone: Cancel on the lobby page gives the reconnecting up.
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    at = run.wait_line("note lobby says: 连接已断开，", at, 10);
+    ASSERT_GE(at, 0);
+    lobby.click(Lobby_Cancel.x, Lobby_Cancel.y);
+    EXPECT_GE(run.wait_line("note lobby cancelled", at, 3), 0);
+    EXPECT_GE(run.wait_line("note lobby page start", at, 3), 0);
+
+    run.interrupt();
+    EXPECT_EQ(run.wait_exit(15), 0);
+}
+#endif

@@ -1,8 +1,12 @@
-// Process_Util: the two things the end-to-end tests and the soak run do with
-// the world outside: run a command and collect what it prints, read a file.
+// Process_Util: what the end-to-end tests and the benchmarks do with the
+// world outside: run a command and collect what it prints, read a file,
+// find a free loopback port.
 #include "process_util.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +54,21 @@ std::string run_command(const std::vector<std::string>& argv, int* code)
     if (code)
         *code = rc != 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return text;
+}
+
+int free_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    ::close(fd);
+    return ok ? ntohs(a.sin_port) : 0;
 }
 
 } // namespace e2e

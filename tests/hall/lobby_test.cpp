@@ -5,13 +5,21 @@
 #include "lobby/Lobby_Client.h"
 #include "lobby/Lobby_Strings.h"
 #include "accounts_fixture.h"
+#include "accounts/Account_Store.h"
 #include "accounts/Player_Directory.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace hall_test;
 
@@ -110,11 +118,17 @@ TEST_F(Lobby_Test, RefusalsComeWithTheirReasonAndNobodyListeningFailsAtOnce)
         EXPECT_EQ(client.refusal(), c.reason) << c.name << " " << c.password << ": " << client.refusal_text();
         EXPECT_FALSE(client.refusal_text().empty());
     }
-    // A port nobody listens on (the server's, once it is gone).
+    // A port nobody listens on (the server's, once it is gone): the connect
+    // is refused without a wait.
     const WORD port = server->port();
     server.reset();
     hall::Lobby_Client lost;
-    EXPECT_FALSE(lost.start("127.0.0.1", port, "Mara", "correct horse", false, ""));
+    ASSERT_TRUE(lost.start("127.0.0.1", port, "Mara", "correct horse", false, ""));
+    for (int i = 0; i < 200 && lost.state() == hall::Lobby_Client::State::connecting; ++i) {
+        lost.poll();
+        ::usleep(5000);
+    }
+    EXPECT_EQ(lost.state(), hall::Lobby_Client::State::unreachable);
     // The one that was in hears the connection go.
     for (int i = 0; i < 200 && first.state() != hall::Lobby_Client::State::lost; ++i) {
         first.poll();
@@ -166,3 +180,74 @@ TEST(Lobby_Strings, EveryKeyOfOneLanguageIsInTheOtherAndValuesAreFilledIn)
 }
 
 } // namespace
+
+// A listener that never accepts, its queue full, drops the handshake as a
+// host that does not answer: the client stays connecting, each poll
+// returning at once, until its time is up.
+TEST(Lobby_Client, AConnectNobodyAnswersNeverWaitsAndEndsUnreachable)
+{
+    kivn::Socket full;
+    ASSERT_TRUE(full.open_stream());
+    kivn::Socket_Address any;
+    ASSERT_TRUE(any.create("127.0.0.1", 0));
+    ASSERT_TRUE(full.bind(any) && full.listen(0));
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(0, ::getsockname(static_cast<int>(full.get_handle()), reinterpret_cast<sockaddr*>(&bound), &length));
+    const WORD port = ntohs(bound.sin_port);
+    // Clients until one hangs: the queue is full from then on.
+    std::vector<std::unique_ptr<hall::Lobby_Client>> queued;
+    bool hanging = false;
+    for (int i = 0; i < 8 && !hanging; ++i) {
+        queued.push_back(std::make_unique<hall::Lobby_Client>());
+        ASSERT_TRUE(queued.back()->start("127.0.0.1", port, "Ann", "correct horse", false, ""));
+        for (int j = 0; j < 30 && queued.back()->state() == hall::Lobby_Client::State::connecting; ++j) {
+            queued.back()->poll();
+            ::usleep(10000);
+        }
+        hanging = queued.back()->state() == hall::Lobby_Client::State::connecting;
+    }
+    ASSERT_TRUE(hanging) << "the full queue took every connect";
+    hall::Lobby_Client client;
+    client.set_connect_timeout(400);
+    ASSERT_TRUE(client.start("127.0.0.1", port, "Ann", "correct horse", false, ""));
+    const auto begun = std::chrono::steady_clock::now();
+    int polls = 0;
+    while (client.state() == hall::Lobby_Client::State::connecting && polls < 1000) {
+        client.poll();
+        ++polls;
+        ::usleep(5000);
+    }
+    EXPECT_EQ(client.state(), hall::Lobby_Client::State::unreachable);
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(400));
+    EXPECT_GT(polls, 10) << "the connect held the caller";
+    full.close();
+}
+
+// The ranking comes whole: the top 100 of more accounts, richest first,
+// and the player's own rank beyond them.
+TEST_F(Lobby_Test, TheRankingHoldsTheTopHundredAndTheOwnRankBeyondIt)
+{
+    {
+        std::string error;
+        auto store = hall::open_account_store(scratch.file("thumpit.db"), error);
+        ASSERT_TRUE(store) << error;
+        for (int i = 0; i < 120; ++i) {
+            hall::Account a;
+            const std::string name = "Rich" + std::to_string(i);
+            ASSERT_EQ(store->create("rich" + std::to_string(i), name, "not a hash", 20000 + i, a),
+                      hall::Store_Result::ok);
+        }
+    }
+    hall::Lobby_Client lina;
+    ASSERT_TRUE(lina.start("127.0.0.1", server->port(), "Lina", "correct horse", true, ""));
+    ASSERT_TRUE(drive({&lina}, [&] { return lina.own_rank() != 0; }));
+    ASSERT_EQ(lina.top().size(), 100u);
+    EXPECT_EQ(lina.top().front().nick, "Rich119");
+    EXPECT_EQ(lina.top().front().gold, 20119);
+    EXPECT_EQ(lina.top().back().nick, "Rich20");
+    for (std::size_t i = 1; i < lina.top().size(); ++i)
+        EXPECT_GE(lina.top()[i - 1].gold, lina.top()[i].gold);
+    EXPECT_EQ(lina.own_rank(), 121u);
+    EXPECT_EQ(lina.ranked(), 121u);
+}

@@ -16,8 +16,12 @@
 
 #include <cerrno>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using kivn::Socket;
 using kivn::Socket_Address;
@@ -370,3 +374,63 @@ TEST(SocketDatagram, ExchangesDatagramsOnLoopback)
 }
 
 } // namespace
+
+namespace {
+
+// Waits up to `ms` for a connect under way to end; its last result.
+int connect_outcome(Socket& socket, int ms)
+{
+    int result = 0;
+    for (int waited = 0; waited <= ms && (result = socket.connect_result()) == 0; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return result;
+}
+
+} // namespace
+
+// A connect that never waits: made, refused, and (on Linux, where a full
+// queue of a listener that never accepts drops the handshake) left hanging
+// while the caller goes on.
+TEST(Socket, ConnectBeginNeverWaitsAndTellsTheOutcome)
+{
+    kivn::Socket_Listen listener;
+    ASSERT_TRUE(net_test::open_loopback_listener(listener));
+    const kivn::WORD closed = net_test::free_loopback_port();
+    ASSERT_NE(0, closed);
+    struct Case {
+        const char* what;
+        kivn::WORD port;
+        int outcome;
+    } const cases[] = {{"a listener", listener.get_port(), 1}, {"nobody listening", closed, -1}};
+    for (const Case& c : cases) {
+        Socket socket;
+        ASSERT_TRUE(socket.open_stream());
+        Fd guard(socket);
+        const int begun = socket.connect_begin(loopback(c.port));
+        EXPECT_EQ(c.outcome, begun == 0 ? connect_outcome(socket, 5000) : begun) << c.what;
+    }
+    EXPECT_EQ(-1, Socket().connect_result());
+#ifndef _WIN32
+    // Winsock refuses at once when the queue is full; Linux drops the
+    // handshake and the connect hangs until the system gives up.
+    Socket full;
+    ASSERT_TRUE(full.open_stream());
+    Fd full_guard(full);
+    ASSERT_TRUE(full.bind(loopback(0)));
+    ASSERT_TRUE(full.listen(0));
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(0, ::getsockname(full_guard.get(), reinterpret_cast<sockaddr*>(&bound), &length));
+    std::vector<std::unique_ptr<Fd>> queued;
+    int hanging = 1;
+    for (int i = 0; i < 8 && hanging != 0; ++i) {
+        Socket socket;
+        ASSERT_TRUE(socket.open_stream());
+        queued.push_back(std::make_unique<Fd>(socket));
+        const int begun = socket.connect_begin(loopback(ntohs(bound.sin_port)));
+        ASSERT_NE(-1, begun);
+        hanging = begun == 0 ? connect_outcome(socket, 300) : 1;
+    }
+    EXPECT_EQ(0, hanging) << "the full queue took every connect";
+#endif
+}

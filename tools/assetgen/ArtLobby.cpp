@@ -1,5 +1,6 @@
 // The lobby window's skin, in the game's wooden and green style: a plain
 // glossy button (the lobby writes its own words on it) in its four states,
+// a table's small Watch button, the ranking's page arrows,
 // the meadow behind everything (the first act's scenery without its holes),
 // the panel behind the pages, the entry fields, the chair tiles (free and
 // taken) and the list's row band.
@@ -74,6 +75,21 @@ void make_lobby(const std::filesystem::path& gfx)
               [s](cairo_t* cr) { lobby_pill(cr, 160, 40, rgb(0x5DB83A), s); });
         a.add(std::string("LobbyBtnRed") + suffix[s], 160, 40,
               [s](cairo_t* cr) { lobby_pill(cr, 160, 40, rgb(0xE0672E), s); });
+        // A table's small sky-blue Watch button.
+        a.add(std::string("LobbyLook") + suffix[s], 96, 26,
+              [s](cairo_t* cr) { lobby_pill(cr, 96, 26, rgb(0x3A8ED8), s); });
+        // The ranking's page buttons: a wooden pill with a cream arrow.
+        for (int up = 0; up < 2; ++up)
+            a.add(std::string(up ? "LobbyUp" : "LobbyDown") + suffix[s], 32, 26, [s, up](cairo_t* cr) {
+                lobby_pill(cr, 32, 26, lobby_wood_dark, s);
+                const double dy = s == 2 ? 1.5 : 0, tip = up ? 7 : 18, base = up ? 17 : 8;
+                cairo_move_to(cr, 16, tip + dy);
+                cairo_line_to(cr, 23, base + dy);
+                cairo_line_to(cr, 9, base + dy);
+                cairo_close_path(cr);
+                set_color(cr, s == 3 ? rgb(0xC8B89A) : lobby_cream);
+                cairo_fill(cr);
+            });
     }
     a.add("LobbyPanel", 256, 256, [](cairo_t* cr) { lobby_sheet(cr, 256, 256, 20); });
     a.add("LobbyEdit", 128, 32, [](cairo_t* cr) {
