@@ -21,7 +21,8 @@
 // --watchers N runs twice in one run, the players first alone and then with
 // N watchers (from another process, spread evenly over every table's
 // chairs, each reading all it is sent) at a --watch-delay of S seconds
-// (default 2, so their traffic flows during the measurement), and prints
+// (default 2, so their traffic flows during the measurement; --watch-step
+// MS the server's step for them), and prints
 // the players' round trips side by side and the server's memory per
 // watcher (its resident size with them, less without, over N). Last line:
 //   table load watchers N p99 ms: control X watched Y
@@ -95,6 +96,8 @@ struct Bench_Options
     bool unbatched = false; // one write per frame
     int watchers = 0;
     double watch_delay = 2;
+    int watch_step_ms = -1; // the server's own unless given
+    kivn::Poll_Kind poll = kivn::Poll_Kind::best;
 };
 
 // Watchers in a process of their own: each asks for its chair and then
@@ -221,6 +224,8 @@ Phase run_phase(const Bench_Options& o, const std::string& attack, int watchers 
     limits.batch_output = !o.unbatched;
     limits.watchers = static_cast<std::uint32_t>(std::max(1024, o.watchers));
     limits.watch_delay_ms = static_cast<std::uint32_t>(o.watch_delay * 1000);
+    if (o.watch_step_ms >= 0)
+        limits.watch_step_ms = static_cast<std::uint32_t>(o.watch_step_ms);
     if (o.open) {
         limits.address.waiting = limits.address.seats = 1000000;
         limits.address.connects_per_second = limits.address.connect_burst = 1000000;
@@ -236,7 +241,7 @@ Phase run_phase(const Bench_Options& o, const std::string& attack, int watchers 
     if (child == 0) {
         ::close(ready[0]);
         signal(SIGTERM, on_term);
-        hall::Table_Server server(rules, 0, tables, limits);
+        hall::Table_Server server(rules, 0, tables, limits, o.poll);
         server.set_log(std::getenv("BENCH_SERVER_LOG") ? stderr : nullptr);
         // The honest crowd comes through one address, as from a gateway.
         server.exempt_address("127.0.0.1");
@@ -423,6 +428,15 @@ int main(int argc, char** argv)
             ++i;
         } else if (!std::strcmp(argv[i], "--watch-delay")) {
             o.watch_delay = std::min(300.0, std::max(0.0, std::atof(value)));
+            ++i;
+        } else if (!std::strcmp(argv[i], "--watch-step")) {
+            o.watch_step_ms = std::max(0, std::atoi(value));
+            ++i;
+        } else if (!std::strcmp(argv[i], "--poll")) {
+            if (!kivn::parse_poll_kind(value, &o.poll)) {
+                std::fprintf(stderr, "bench_table_load: unknown poll %s (best, select, epoll, uring)\n", value);
+                return 2;
+            }
             ++i;
         } else if (!std::strcmp(argv[i], "--open")) {
             o.open = true;
