@@ -5,6 +5,8 @@
 // and system texts the text.
 #include "replay/Replay_File.h"
 
+#include "replay/Replay_Run.h"
+
 #include "server/Table_Bytes.h"
 
 #include <zstd.h>
@@ -25,7 +27,10 @@ namespace hall {
 namespace {
 
 const char magic[8] = {'T', 'H', 'U', 'M', 'P', 'R', 'P', 'L'};
-const std::uint8_t format_version = 1;
+// Format 2 keeps no act states (a reader makes them again by re-running the
+// inputs) and checkpoints every 15 s; format 1 files are read as they are.
+const std::uint8_t format_version = 2;
+const std::uint8_t first_format = 1;
 const std::size_t head_size = sizeof magic + 1;
 
 // Record kinds past the inputs' own (1 .. Table_Input::last).
@@ -132,9 +137,9 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
         error = "not a replay file";
         return false;
     }
-    if (static_cast<std::uint8_t>(bytes[sizeof magic]) != format_version) {
-        error = "replay format " + std::to_string(static_cast<unsigned>(static_cast<std::uint8_t>(bytes[sizeof magic]))) +
-                " is not known here";
+    const std::uint8_t format = static_cast<std::uint8_t>(bytes[sizeof magic]);
+    if (format < first_format || format > format_version) {
+        error = "replay format " + std::to_string(static_cast<unsigned>(format)) + " is not known here";
         return false;
     }
 
@@ -216,7 +221,7 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
                 out.end_now = last_now;
             }
             out.events.push_back(e);
-        } else if (kind == rec_state) {
+        } else if (kind == rec_state && format == 1) {
             Replay_Event e;
             e.kind = Replay_Event::act_state;
             e.state = r.text(1u << 20);
@@ -267,7 +272,7 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
         error = at("cut short: no closing checkpoint", bytes.size());
         return false;
     }
-    return true;
+    return format == 1 || restore_act_states(out, error);
 }
 
 bool read_replay(const std::string& path, Replay& out, std::string& error)
@@ -445,14 +450,9 @@ void Replay_Writer::table_output(int chair, WORD main, WORD sub, const void* dat
 
 std::size_t Replay_Writer::memory() const { return zstd_ && zstd_->cctx ? ZSTD_sizeof_CCtx(zstd_->cctx) : 0; }
 
-void Replay_Writer::table_state(const std::string& state)
-{
-    if (fd_ < 0)
-        return;
-    Byte_Writer w(pending_);
-    w.u8(rec_state);
-    w.text(state);
-}
+// The states of new acts are not written: a reader makes them again from
+// the inputs, and they were a third of a file.
+void Replay_Writer::table_state(const std::string&) {}
 
 void Replay_Writer::finish(std::uint64_t now)
 {
