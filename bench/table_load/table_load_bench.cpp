@@ -22,7 +22,8 @@
 // N watchers (from another process, spread evenly over every table's
 // chairs, each reading all it is sent) at a --watch-delay of S seconds
 // (default 2, so their traffic flows during the measurement; --watch-step
-// MS the server's step for them), and prints
+// MS a fixed step for them instead of the server's own, which grows with
+// the crowd; --poll KIND the server's back end), and prints
 // the players' round trips side by side and the server's memory per
 // watcher (its resident size with them, less without, over N). Last line:
 //   table load watchers N p99 ms: control X watched Y
@@ -224,8 +225,11 @@ Phase run_phase(const Bench_Options& o, const std::string& attack, int watchers 
     limits.batch_output = !o.unbatched;
     limits.watchers = static_cast<std::uint32_t>(std::max(1024, o.watchers));
     limits.watch_delay_ms = static_cast<std::uint32_t>(o.watch_delay * 1000);
-    if (o.watch_step_ms >= 0)
+    if (o.watch_step_ms >= 0) {
+        // A fixed step, however many watch.
         limits.watch_step_ms = static_cast<std::uint32_t>(o.watch_step_ms);
+        limits.watch_writes_per_second = 0;
+    }
     if (o.open) {
         limits.address.waiting = limits.address.seats = 1000000;
         limits.address.connects_per_second = limits.address.connect_burst = 1000000;

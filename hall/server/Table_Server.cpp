@@ -1236,8 +1236,15 @@ void Table_Server::serve_watchers()
         }
         // What falls due within the next step goes together: a watcher's
         // writes are a few a second, whatever the table says.
-        t.watch_due = next_due == UINT64_MAX ? next_due : std::max(next_due, now_ + limits_.watch_step_ms);
+        t.watch_due = next_due == UINT64_MAX ? next_due : std::max(next_due, now_ + watch_step());
     }
+}
+
+std::uint64_t Table_Server::watch_step() const
+{
+    const std::uint64_t crowd =
+        limits_.watch_writes_per_second ? std::uint64_t(watcher_count_) * 1000u / limits_.watch_writes_per_second : 0;
+    return std::max<std::uint64_t>(limits_.watch_step_ms, crowd);
 }
 
 void Table_Server::serve_chair(Table& t, int chair)

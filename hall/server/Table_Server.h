@@ -109,10 +109,15 @@ struct Server_Limits
     std::uint32_t watch_backlog_bytes = 256 * 1024;
     // A watcher hears the chair in steps of this much (never sooner than
     // the delay): what a chair said within a step goes to all its watchers
-    // as one shared block, in one write each. Writing to watchers takes at
-    // most watch_slice_us of a round, after the players' output has gone;
-    // the rest goes next round, which then does not wait for the network.
-    std::uint32_t watch_step_ms = 500;
+    // as one shared block, in one write each. The step grows with the
+    // crowd so that the server writes to its watchers at most
+    // watch_writes_per_second times in all (each write costs the same
+    // whatever it carries): 100 ms for up to 2,000 watchers, about a
+    // second for 20,000. Writing to watchers takes at most watch_slice_us
+    // of a round, after the players' output has gone; the rest goes next
+    // round, which then does not wait for the network.
+    std::uint32_t watch_step_ms = 100;
+    std::uint32_t watch_writes_per_second = 20000;
     std::uint32_t watch_slice_us = 200;
 };
 
@@ -339,6 +344,7 @@ private:
     void serve_chair(Table& t, int chair);
     void queue_watcher(Connection& w, Frame_Stream::Shared_Bytes bytes);
     void write_watchers();
+    std::uint64_t watch_step() const;
     void trim_feed(Table& t, Feed& f);
     // Seats a connection (table < 0: the first free chair); an
     // Account_Refusal, ACC_OK once seated.
