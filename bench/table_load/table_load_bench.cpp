@@ -23,7 +23,8 @@
 // chairs, each reading all it is sent) at a --watch-delay of S seconds
 // (default 2, so their traffic flows during the measurement; --watch-step
 // MS a fixed step for them instead of the server's own, which grows with
-// the crowd; --poll KIND the server's back end), and prints
+// the crowd; --watch-slice US the part of a round they may take; --poll
+// KIND the server's back end), and prints
 // the players' round trips side by side and the server's memory per
 // watcher (its resident size with them, less without, over N). Last line:
 //   table load watchers N p99 ms: control X watched Y
@@ -99,6 +100,7 @@ struct Bench_Options
     double watch_delay = 2;
     int watch_step_ms = -1; // the server's own unless given
     kivn::Poll_Kind poll = kivn::Poll_Kind::best;
+    int watch_slice_us = -1; // the server's own unless given
 };
 
 // Watchers in a process of their own: each asks for its chair and then
@@ -225,6 +227,8 @@ Phase run_phase(const Bench_Options& o, const std::string& attack, int watchers 
     limits.batch_output = !o.unbatched;
     limits.watchers = static_cast<std::uint32_t>(std::max(1024, o.watchers));
     limits.watch_delay_ms = static_cast<std::uint32_t>(o.watch_delay * 1000);
+    if (o.watch_slice_us >= 0)
+        limits.watch_slice_us = static_cast<std::uint32_t>(o.watch_slice_us);
     if (o.watch_step_ms >= 0) {
         // A fixed step, however many watch.
         limits.watch_step_ms = static_cast<std::uint32_t>(o.watch_step_ms);
@@ -435,6 +439,9 @@ int main(int argc, char** argv)
             ++i;
         } else if (!std::strcmp(argv[i], "--watch-step")) {
             o.watch_step_ms = std::max(0, std::atoi(value));
+            ++i;
+        } else if (!std::strcmp(argv[i], "--watch-slice")) {
+            o.watch_slice_us = std::max(0, std::atoi(value));
             ++i;
         } else if (!std::strcmp(argv[i], "--poll")) {
             if (!kivn::parse_poll_kind(value, &o.poll)) {

@@ -810,7 +810,7 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
     resume_held();
     // Watchers' output left over from the last round: no waiting for the
     // network, only the players' records are taken first.
-    if (!watch_out_.empty())
+    if (!watch_out_.empty() || watch_more_)
         wait_us = 0;
     poll_->perform(false, wait_us / 1000000, wait_us % 1000000);
     now_ = std::max(now_, arrival_now());
@@ -822,15 +822,18 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
                     c.bot->tick(t->game, now_);
     }
     lobby_.tick(now_);
-    if (limits_.watchers > 0)
-        serve_watchers();
     expire_holds();
     expire_joins();
     sweep_idle();
     if (lobby_.directory())
         commit_round();
     flush_output();
-    write_watchers();
+    // The watchers after the players' output has gone, within the slice.
+    if (limits_.watchers > 0) {
+        const std::uint64_t until = steady_now_us() + limits_.watch_slice_us;
+        serve_watchers(until);
+        write_watchers(until);
+    }
     reap();
     // New halls last, and what a refusal or an early close said goes at once.
     if (listener_.accept_due()) {
@@ -1203,14 +1206,17 @@ void Table_Server::stop_watching(Connection& c)
     lobby_.table_changed(t.index);
 }
 
-// Each round hands what has fallen due to the watchers of every due
-// table: one shared block per chair, by reference, so however many watch a
-// chair its traffic is framed and copied once. The writing is done by
-// write_watchers, after the players' own output.
-void Table_Server::serve_watchers()
+// After the players' output, a round hands what has fallen due to the
+// watchers of the due tables, from where the last round stopped, until its
+// slice is used: one shared block per chair, by reference, so however many
+// watch a chair its traffic is framed and copied once. The writing is
+// write_watchers', in the rest of the slice.
+void Table_Server::serve_watchers(std::uint64_t until_us)
 {
-    for (auto& tp : tables_) {
-        Table& t = *tp;
+    const std::size_t count = tables_.size();
+    std::size_t n = 0;
+    for (; n < count && (n == 0 || steady_now_us() < until_us); ++n) {
+        Table& t = *tables_[(watch_cursor_ + n) % count];
         if (!t.watchable)
             continue;
         if (now_ >= t.picture_at + limits_.watch_picture_ms)
@@ -1238,6 +1244,9 @@ void Table_Server::serve_watchers()
         // writes are a few a second, whatever the table says.
         t.watch_due = next_due == UINT64_MAX ? next_due : std::max(next_due, now_ + watch_step());
     }
+    // The tables not looked at are the next round's first.
+    watch_cursor_ = (watch_cursor_ + n) % count;
+    watch_more_ = n < count;
 }
 
 std::uint64_t Table_Server::watch_step() const
@@ -1306,11 +1315,10 @@ void Table_Server::queue_watcher(Connection& w, Frame_Stream::Shared_Bytes bytes
 // round's slice: however many watch, a round never stands long between a
 // player's strike and its answer. A watcher that does not keep up is
 // dropped, never waited for.
-void Table_Server::write_watchers()
+void Table_Server::write_watchers(std::uint64_t until)
 {
     if (watch_out_.empty())
         return;
-    const std::uint64_t until = steady_now_us() + limits_.watch_slice_us;
     do {
         const unsigned id = watch_out_.front();
         watch_out_.pop_front();

@@ -113,12 +113,14 @@ struct Server_Limits
     // crowd so that the server writes to its watchers at most
     // watch_writes_per_second times in all (each write costs the same
     // whatever it carries): 100 ms for up to 2,000 watchers, about a
-    // second for 20,000. Writing to watchers takes at most watch_slice_us
-    // of a round, after the players' output has gone; the rest goes next
-    // round, which then does not wait for the network.
+    // second for 20,000. Serving watchers takes at most watch_slice_us of
+    // a round (a few writes), after the players' output has gone; the rest
+    // goes next round, which then does not wait for the network. A short
+    // slice and many rounds: a strike that comes meanwhile waits for a few
+    // writes, never for a crowd's.
     std::uint32_t watch_step_ms = 100;
     std::uint32_t watch_writes_per_second = 20000;
-    std::uint32_t watch_slice_us = 200;
+    std::uint32_t watch_slice_us = 20;
 };
 
 // What the server has done, for its operator.
@@ -340,10 +342,11 @@ private:
     void feed(Table& t, int chair, WORD main, WORD sub, const void* data, WORD size);
     void feed_all(Table& t, WORD main, WORD sub, const void* data, WORD size);
     void take_pictures(Table& t);
-    void serve_watchers();
+    // The watchers' part of a round, until the steady clock (us) says so.
+    void serve_watchers(std::uint64_t until_us);
     void serve_chair(Table& t, int chair);
     void queue_watcher(Connection& w, Frame_Stream::Shared_Bytes bytes);
-    void write_watchers();
+    void write_watchers(std::uint64_t until_us);
     std::uint64_t watch_step() const;
     void trim_feed(Table& t, Feed& f);
     // Seats a connection (table < 0: the first free chair); an
@@ -425,8 +428,12 @@ private:
     std::uint64_t failed_commits_ = 0;
     unsigned held_chairs_ = 0; // chairs held for dropped players
     unsigned watcher_count_ = 0;
-    // Watchers with output to write, in the order it came (event ids).
+    // Watchers with output to write, in the order it came (event ids); the
+    // table the next round's watchers start at, and whether the last round
+    // left tables unseen.
     std::deque<unsigned> watch_out_;
+    std::size_t watch_cursor_ = 0;
+    bool watch_more_ = false;
 };
 
 } // namespace hall
