@@ -160,8 +160,7 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
         return false;
     }
     ZSTD_DCtx_setParameter(ds.get(), ZSTD_d_windowLogMax, 27);
-    if (format >= 2 &&
-        ZSTD_isError(ZSTD_DCtx_loadDictionary(ds.get(), replay_dictionary, replay_dictionary_size))) {
+    if (format >= 2 && ZSTD_isError(ZSTD_DCtx_loadDictionary(ds.get(), replay_dictionary, replay_dictionary_size))) {
         error = "out of memory";
         return false;
     }

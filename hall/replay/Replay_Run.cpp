@@ -26,8 +26,7 @@ public:
 };
 
 // Keeps the states the table reports at its new acts.
-class State_Recorder : public Table_Recorder
-{
+class State_Recorder : public Table_Recorder {
 public:
     void table_input(const Table_Input&) override {}
     void table_output(int, WORD, WORD, const void*, WORD) override {}

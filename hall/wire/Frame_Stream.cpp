@@ -148,8 +148,8 @@ bool Frame_Stream::flush_shared()
     while (shared_head_ < shared_.size()) {
         const std::vector<std::uint8_t>& bytes = *shared_[shared_head_];
         const std::size_t left = bytes.size() - shared_offset_;
-        const int n = write_stream(reinterpret_cast<const char*>(bytes.data() + shared_offset_),
-                                   static_cast<unsigned>(left));
+        const int n =
+            write_stream(reinterpret_cast<const char*>(bytes.data() + shared_offset_), static_cast<unsigned>(left));
         if (n == -1) {
             kill("write failed");
             return false;

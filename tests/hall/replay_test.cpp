@@ -125,8 +125,7 @@ TEST(Replay, TheActStatesComeBackAsTheLiveTableHadThem)
     Scratch dir;
     Bot_Table live(11);
     live.seat_all();
-    struct Both : hall::Table_Recorder
-    {
+    struct Both : hall::Table_Recorder {
         hall::Table_Recorder* writer = nullptr;
         std::vector<std::string> states;
         std::vector<std::size_t> inputs_before; // inputs up to each state
