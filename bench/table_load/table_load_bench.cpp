@@ -478,12 +478,14 @@ int main(int argc, char** argv)
         const double p99c = percentile(control.figures.round_trip_ms, 0.99);
         const double p99w = percentile(watched.figures.round_trip_ms, 0.99);
         std::printf("side by side: strikes/s %.0f / %.0f; p50 ms %.3f / %.3f; p99 ms %.3f / %.3f (%+.3f); server CPU "
-                    "%.1f%% / %.1f%%\n",
+                    "%.1f%% / %.1f%%; server memory %.1f KB a watcher\n",
                     static_cast<double>(control.figures.strikes) / std::max(control.wall, 1e-9),
                     static_cast<double>(watched.figures.strikes) / std::max(watched.wall, 1e-9),
                     percentile(control.figures.round_trip_ms, 0.5), percentile(watched.figures.round_trip_ms, 0.5),
                     p99c, p99w, p99w - p99c, 100.0 * control.cpu / std::max(control.wall, 1e-9),
-                    100.0 * watched.cpu / std::max(watched.wall, 1e-9));
+                    100.0 * watched.cpu / std::max(watched.wall, 1e-9),
+                    static_cast<double>(watched.server_kb_after - watched.server_kb_before) /
+                        std::max(1L, watched.watch.watching));
         std::printf("table load watchers %d p99 ms: control %.3f watched %.3f\n", o.watchers, p99c, p99w);
         return control.seated == o.players && watched.seated == o.players ? 0 : 1;
     }
