@@ -1244,9 +1244,15 @@ void Table_Server::serve_watchers(std::uint64_t until_us)
         // writes are a few a second, whatever the table says.
         t.watch_due = next_due == UINT64_MAX ? next_due : std::max(next_due, now_ + watch_step());
     }
-    // The tables not looked at are the next round's first.
+    // The tables not looked at are the next round's first; the next round
+    // waits for nothing only if one of them is due already.
+    const std::size_t first = watch_cursor_;
     watch_cursor_ = (watch_cursor_ + n) % count;
-    watch_more_ = n < count;
+    watch_more_ = false;
+    for (std::size_t k = n; k < count && !watch_more_; ++k) {
+        const Table& t = *tables_[(first + k) % count];
+        watch_more_ = t.watchable && (now_ >= t.watch_due || now_ >= t.picture_at + limits_.watch_picture_ms);
+    }
 }
 
 std::uint64_t Table_Server::watch_step() const
