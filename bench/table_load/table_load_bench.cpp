@@ -21,7 +21,10 @@
 // --watchers N runs twice in one run, the players first alone and then with
 // N watchers (from another process, spread evenly over every table's
 // chairs, each reading all it is sent) at a --watch-delay of S seconds
-// (default 2, so their traffic flows during the measurement), and prints
+// (default 2, so their traffic flows during the measurement; --watch-step
+// MS a fixed step for them instead of the server's own, which grows with
+// the crowd; --watch-slice US the part of a round they may take; --poll
+// KIND the server's back end), and prints
 // the players' round trips side by side and the server's memory per
 // watcher (its resident size with them, less without, over N). Last line:
 //   table load watchers N p99 ms: control X watched Y
@@ -95,6 +98,9 @@ struct Bench_Options
     bool unbatched = false; // one write per frame
     int watchers = 0;
     double watch_delay = 2;
+    int watch_step_ms = -1; // the server's own unless given
+    kivn::Poll_Kind poll = kivn::Poll_Kind::best;
+    int watch_slice_us = -1; // the server's own unless given
 };
 
 // Watchers in a process of their own: each asks for its chair and then
@@ -221,6 +227,13 @@ Phase run_phase(const Bench_Options& o, const std::string& attack, int watchers 
     limits.batch_output = !o.unbatched;
     limits.watchers = static_cast<std::uint32_t>(std::max(1024, o.watchers));
     limits.watch_delay_ms = static_cast<std::uint32_t>(o.watch_delay * 1000);
+    if (o.watch_slice_us >= 0)
+        limits.watch_slice_us = static_cast<std::uint32_t>(o.watch_slice_us);
+    if (o.watch_step_ms >= 0) {
+        // A fixed step, however many watch.
+        limits.watch_step_ms = static_cast<std::uint32_t>(o.watch_step_ms);
+        limits.watch_writes_per_second = 0;
+    }
     if (o.open) {
         limits.address.waiting = limits.address.seats = 1000000;
         limits.address.connects_per_second = limits.address.connect_burst = 1000000;
@@ -236,7 +249,7 @@ Phase run_phase(const Bench_Options& o, const std::string& attack, int watchers 
     if (child == 0) {
         ::close(ready[0]);
         signal(SIGTERM, on_term);
-        hall::Table_Server server(rules, 0, tables, limits);
+        hall::Table_Server server(rules, 0, tables, limits, o.poll);
         server.set_log(std::getenv("BENCH_SERVER_LOG") ? stderr : nullptr);
         // The honest crowd comes through one address, as from a gateway.
         server.exempt_address("127.0.0.1");
@@ -424,6 +437,18 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--watch-delay")) {
             o.watch_delay = std::min(300.0, std::max(0.0, std::atof(value)));
             ++i;
+        } else if (!std::strcmp(argv[i], "--watch-step")) {
+            o.watch_step_ms = std::max(0, std::atoi(value));
+            ++i;
+        } else if (!std::strcmp(argv[i], "--watch-slice")) {
+            o.watch_slice_us = std::max(0, std::atoi(value));
+            ++i;
+        } else if (!std::strcmp(argv[i], "--poll")) {
+            if (!kivn::parse_poll_kind(value, &o.poll)) {
+                std::fprintf(stderr, "bench_table_load: unknown poll %s (best, select, epoll, uring)\n", value);
+                return 2;
+            }
+            ++i;
         } else if (!std::strcmp(argv[i], "--open")) {
             o.open = true;
         } else if (!std::strcmp(argv[i], "--unbatched")) {
@@ -453,12 +478,14 @@ int main(int argc, char** argv)
         const double p99c = percentile(control.figures.round_trip_ms, 0.99);
         const double p99w = percentile(watched.figures.round_trip_ms, 0.99);
         std::printf("side by side: strikes/s %.0f / %.0f; p50 ms %.3f / %.3f; p99 ms %.3f / %.3f (%+.3f); server CPU "
-                    "%.1f%% / %.1f%%\n",
+                    "%.1f%% / %.1f%%; server memory %.1f KB a watcher\n",
                     static_cast<double>(control.figures.strikes) / std::max(control.wall, 1e-9),
                     static_cast<double>(watched.figures.strikes) / std::max(watched.wall, 1e-9),
                     percentile(control.figures.round_trip_ms, 0.5), percentile(watched.figures.round_trip_ms, 0.5),
                     p99c, p99w, p99w - p99c, 100.0 * control.cpu / std::max(control.wall, 1e-9),
-                    100.0 * watched.cpu / std::max(watched.wall, 1e-9));
+                    100.0 * watched.cpu / std::max(watched.wall, 1e-9),
+                    static_cast<double>(watched.server_kb_after - watched.server_kb_before) /
+                        std::max(1L, watched.watch.watching));
         std::printf("table load watchers %d p99 ms: control %.3f watched %.3f\n", o.watchers, p99c, p99w);
         return control.seated == o.players && watched.seated == o.players ? 0 : 1;
     }

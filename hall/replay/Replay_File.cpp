@@ -5,6 +5,9 @@
 // and system texts the text.
 #include "replay/Replay_File.h"
 
+#include "replay/Replay_Dictionary.h"
+#include "replay/Replay_Run.h"
+
 #include "server/Table_Bytes.h"
 
 #include <zstd.h>
@@ -25,7 +28,11 @@ namespace hall {
 namespace {
 
 const char magic[8] = {'T', 'H', 'U', 'M', 'P', 'R', 'P', 'L'};
-const std::uint8_t format_version = 1;
+// Format 2 keeps no act states (a reader makes them again by re-running the
+// inputs), checkpoints every 15 s and compresses with the built-in
+// dictionary; format 1 files are read as they are.
+const std::uint8_t format_version = 2;
+const std::uint8_t first_format = 1;
 const std::size_t head_size = sizeof magic + 1;
 
 // Record kinds past the inputs' own (1 .. Table_Input::last).
@@ -39,6 +46,12 @@ const std::uint8_t rec_state = 0x43;      // the table's state at a new act
 const std::uint64_t max_file_bytes = 256ull << 20;
 const std::uint64_t max_record_bytes = 1024ull << 20;
 const std::size_t max_text = 4096;
+
+// The writer's compressor (see the writer for why).
+const int compression_level = 12;
+const unsigned window_log = 15;
+const unsigned hash_log = 14;
+const unsigned chain_log = 15;
 
 // What each kind of input carries, beyond its kind.
 enum Field : unsigned { f_time = 1, f_chair = 2, f_a = 4, f_b = 8, f_command = 16, f_text = 32 };
@@ -132,9 +145,9 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
         error = "not a replay file";
         return false;
     }
-    if (static_cast<std::uint8_t>(bytes[sizeof magic]) != format_version) {
-        error = "replay format " + std::to_string(static_cast<unsigned>(static_cast<std::uint8_t>(bytes[sizeof magic]))) +
-                " is not known here";
+    const std::uint8_t format = static_cast<std::uint8_t>(bytes[sizeof magic]);
+    if (format < first_format || format > format_version) {
+        error = "replay format " + std::to_string(static_cast<unsigned>(format)) + " is not known here";
         return false;
     }
 
@@ -147,6 +160,10 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
         return false;
     }
     ZSTD_DCtx_setParameter(ds.get(), ZSTD_d_windowLogMax, 27);
+    if (format >= 2 && ZSTD_isError(ZSTD_DCtx_loadDictionary(ds.get(), replay_dictionary, replay_dictionary_size))) {
+        error = "out of memory";
+        return false;
+    }
     ZSTD_inBuffer in{bytes.data() + head_size, bytes.size() - head_size, 0};
     char chunk[65536];
     std::size_t remaining = 1; // 0 once the stream's frame is whole, checksum and all
@@ -216,7 +233,7 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
                 out.end_now = last_now;
             }
             out.events.push_back(e);
-        } else if (kind == rec_state) {
+        } else if (kind == rec_state && format == 1) {
             Replay_Event e;
             e.kind = Replay_Event::act_state;
             e.state = r.text(1u << 20);
@@ -267,7 +284,7 @@ bool parse_replay(const std::string& bytes, Replay& out, std::string& error)
         error = at("cut short: no closing checkpoint", bytes.size());
         return false;
     }
-    return true;
+    return format == 1 || restore_act_states(out, error);
 }
 
 bool read_replay(const std::string& path, Replay& out, std::string& error)
@@ -343,15 +360,20 @@ Replay_Writer::Replay_Writer(const std::string& path, int table, const std::stri
     }
     // The stream is small and repetitive: a middle level is near the
     // smallest files and keeps a server round cheap.
-    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_compressionLevel, 12);
-    // A server records hundreds of tables at once: a 64 KiB window and
-    // match tables to fit keep each compressor under 1 MiB (the level's own
-    // tables would take 50 MiB a table), and the records repeat within
-    // seconds, so the files hardly grow for it.
-    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_windowLog, 16);
-    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_hashLog, 15);
-    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_chainLog, 16);
+    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_compressionLevel, compression_level);
+    // A server records hundreds of tables at once: a 32 KiB window (minutes
+    // of records) and match tables to fit keep each compressor under 1 MiB
+    // with the dictionary loaded (the level's own tables would take 50 MiB
+    // a table), and the records repeat within seconds, so the files hardly
+    // grow for it.
+    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_windowLog, window_log);
+    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_hashLog, hash_log);
+    ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_chainLog, chain_log);
     ZSTD_CCtx_setParameter(zstd_->cctx, ZSTD_c_checksumFlag, 1);
+    if (ZSTD_isError(ZSTD_CCtx_loadDictionary(zstd_->cctx, replay_dictionary, replay_dictionary_size))) {
+        fail("out of memory");
+        return;
+    }
     std::string head(magic, sizeof magic);
     head.push_back(static_cast<char>(format_version));
     if (::write(fd_, head.data(), static_cast<unsigned>(head.size())) != static_cast<long>(head.size())) {
@@ -445,14 +467,9 @@ void Replay_Writer::table_output(int chair, WORD main, WORD sub, const void* dat
 
 std::size_t Replay_Writer::memory() const { return zstd_ && zstd_->cctx ? ZSTD_sizeof_CCtx(zstd_->cctx) : 0; }
 
-void Replay_Writer::table_state(const std::string& state)
-{
-    if (fd_ < 0)
-        return;
-    Byte_Writer w(pending_);
-    w.u8(rec_state);
-    w.text(state);
-}
+// The states of new acts are not written: a reader makes them again from
+// the inputs, and they were a third of a file.
+void Replay_Writer::table_state(const std::string&) {}
 
 void Replay_Writer::finish(std::uint64_t now)
 {

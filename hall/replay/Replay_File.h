@@ -77,8 +77,10 @@ public:
     void table_output(int chair, WORD main, WORD sub, const void* data, WORD size) override;
     void table_state(const std::string& state) override;
 
-    // Table time between checkpoints.
-    static constexpr std::uint64_t checkpoint_ms = 5000;
+    // Table time between checkpoints, each a flush of the compressor: what
+    // a killed server's file loses at most. Every flush costs the file
+    // bytes (the compressor starts its tables anew), so not more often.
+    static constexpr std::uint64_t checkpoint_ms = 15000;
 
 private:
     void checkpoint(std::uint64_t now, bool closing);

@@ -1,6 +1,8 @@
 // Replay_Run: the re-run of a replay and its comparison with the live game.
 #include "replay/Replay_Run.h"
 
+#include <vector>
+
 namespace hall {
 
 namespace {
@@ -21,6 +23,15 @@ public:
         digest.add(chair, main, sub, data, size);
     }
     Message_Digest digest;
+};
+
+// Keeps the states the table reports at its new acts.
+class State_Recorder : public Table_Recorder {
+public:
+    void table_input(const Table_Input&) override {}
+    void table_output(int, WORD, WORD, const void*, WORD) override {}
+    void table_state(const std::string& state) override { states.push_back(state); }
+    std::vector<std::string> states;
 };
 
 } // namespace
@@ -122,6 +133,35 @@ Replay_Check check_replay(const Replay& replay)
     result.table_ms = replay.end_now - replay.start_now;
     result.ok = true;
     return result;
+}
+
+bool restore_act_states(Replay& replay, std::string& error)
+{
+    Silent_Output output;
+    Game_Table table(Table_Rules(), output);
+    if (!table.load_state(replay.state)) {
+        error = "the recorded table state is damaged";
+        return false;
+    }
+    State_Recorder states;
+    table.set_recorder(&states);
+    std::vector<Replay_Event> events;
+    events.reserve(replay.events.size() + replay.events.size() / 64);
+    for (Replay_Event& e : replay.events) {
+        const bool input = e.kind == Replay_Event::input;
+        if (input)
+            apply_input(table, e.in);
+        events.push_back(std::move(e));
+        for (std::string& state : states.states) {
+            Replay_Event s;
+            s.kind = Replay_Event::act_state;
+            s.state = std::move(state);
+            events.push_back(std::move(s));
+        }
+        states.states.clear();
+    }
+    replay.events = std::move(events);
+    return true;
 }
 
 bool replay_act(const Replay& replay, int n, std::string& state, std::size_t& next_event)

@@ -30,6 +30,12 @@ struct Replay_Check
 
 Replay_Check check_replay(const Replay& replay);
 
+// Files that keep no act states get them back: the inputs are re-run from
+// the start and the state after each input that began a new act is put
+// after it, where a file that keeps them has it. False (with the reason)
+// when the start state does not load.
+bool restore_act_states(Replay& replay, std::string& error);
+
 // Where a viewer resumes to see the n-th act of the record (0: the start):
 // the state to load and the index of the first event after it. False past
 // the last act.

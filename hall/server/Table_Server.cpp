@@ -200,7 +200,10 @@ void Table_Server::operator()(kivn::Socket socket, kivn::Socket_Address& peer)
         return;
     }
     auto c = std::make_unique<Connection>();
-    c->stream = std::make_unique<Frame_Stream>(*this, *poll_);
+    // Small rings to begin with: a player's records are a few dozen bytes
+    // and a watcher sends nothing after its ask, so thousands of watchers
+    // cost little; a ring grows when more comes.
+    c->stream = std::make_unique<Frame_Stream>(*this, *poll_, 1024);
     // With accounts, nothing a round says leaves before the round's gold is
     // kept: every connection's output waits for the round's end.
     c->stream->set_batched(limits_.batch_output || lobby_.directory());
@@ -811,6 +814,10 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
     round_started_us_ = steady_now_us();
     addresses_.new_round();
     resume_held();
+    // Watchers' output left over from the last round: no waiting for the
+    // network, only the players' records are taken first.
+    if (!watch_out_.empty() || watch_more_)
+        wait_us = 0;
     poll_->perform(false, wait_us / 1000000, wait_us % 1000000);
     now_ = std::max(now_, arrival_now());
     for (auto& t : tables_) {
@@ -821,14 +828,18 @@ void Table_Server::run_once(long wait_us, std::uint64_t now)
                     c.bot->tick(t->game, now_);
     }
     lobby_.tick(now_);
-    if (limits_.watchers > 0)
-        serve_watchers();
     expire_holds();
     expire_joins();
     sweep_idle();
     if (lobby_.directory())
         commit_round();
     flush_output();
+    // The watchers after the players' output has gone, within the slice.
+    if (limits_.watchers > 0) {
+        const std::uint64_t until = steady_now_us() + limits_.watch_slice_us;
+        serve_watchers(until);
+        write_watchers(until);
+    }
     reap();
     // New halls last, and what a refusal or an early close said goes at once.
     if (listener_.accept_due()) {
@@ -1250,16 +1261,17 @@ void Table_Server::stop_watching(Connection& c)
     lobby_.table_changed(t.index);
 }
 
-// A round serves the due tables' watchers up to its share, from where the
-// last round stopped: however many watch, a round never stands long
-// between a player's strike and its answer; what waits goes next round.
-void Table_Server::serve_watchers()
+// After the players' output, a round hands what has fallen due to the
+// watchers of the due tables, from where the last round stopped, until its
+// slice is used: one shared block per chair, by reference, so however many
+// watch a chair its traffic is framed and copied once. The writing is
+// write_watchers', in the rest of the slice.
+void Table_Server::serve_watchers(std::uint64_t until_us)
 {
-    std::uint32_t served = 0;
     const std::size_t count = tables_.size();
-    for (std::size_t n = 0; n < count && served < limits_.watch_sends_per_round; ++n) {
-        const std::size_t index = (watch_cursor_ + n) % count;
-        Table& t = *tables_[index];
+    std::size_t n = 0;
+    for (; n < count && (n == 0 || steady_now_us() < until_us); ++n) {
+        Table& t = *tables_[(watch_cursor_ + n) % count];
         if (!t.watchable)
             continue;
         if (now_ >= t.picture_at + limits_.watch_picture_ms)
@@ -1271,36 +1283,120 @@ void Table_Server::serve_watchers()
             continue;
         }
         std::uint64_t next_due = UINT64_MAX;
-        for (Connection* w : t.watchers) {
-            if (w->closing || w->stream->dead())
-                continue;
-            ++served;
-            Feed& f = t.feeds[w->watch_chair];
-            std::size_t i = static_cast<std::size_t>(w->cursor - f.first);
-            for (; i < f.entries.size(); ++i) {
-                const Feed_Entry& e = f.entries[i];
-                if (e.at + t.delay_ms > now_)
-                    break;
-                if (e.picture == !w->started) {
-                    w->started = true;
-                    w->stream->send_framed(e.frames.data(), e.frames.size());
-                }
-            }
-            w->cursor = f.first + i;
-            f.served = std::max(f.served, w->cursor);
+        for (int chair = 0; chair < GAME_PLAYER; ++chair) {
+            serve_chair(t, chair);
+            const Feed& f = t.feeds[chair];
+            const std::size_t i = static_cast<std::size_t>(std::max(f.served, f.first) - f.first);
             if (i < f.entries.size())
                 next_due = std::min(next_due, f.entries[i].at + t.delay_ms);
-            // Never waited for: a watcher that does not keep up goes.
-            const std::uint64_t backlog = w->stream->backlog_since();
-            if (w->stream->queued() > limits_.watch_backlog_bytes ||
-                (backlog && now_ >= backlog + limits_.watch_slow_ms))
-                close_connection(*w, "watcher does not keep up");
+            // A watcher still waiting for its picture waits for that one.
+            for (const Connection* w : t.watchers)
+                if (w->watch_chair == chair && !w->started && w->cursor >= f.first &&
+                    w->cursor - f.first < f.entries.size())
+                    next_due = std::min(next_due, f.entries[w->cursor - f.first].at + t.delay_ms);
         }
         // What falls due within the next step goes together: a watcher's
         // writes are a few a second, whatever the table says.
-        t.watch_due = next_due == UINT64_MAX ? next_due : std::max(next_due, now_ + limits_.watch_step_ms);
-        watch_cursor_ = index + 1;
+        t.watch_due = next_due == UINT64_MAX ? next_due : std::max(next_due, now_ + watch_step());
     }
+    // The tables not looked at are the next round's first; the next round
+    // waits for nothing only if one of them is due already.
+    const std::size_t first = watch_cursor_;
+    watch_cursor_ = (watch_cursor_ + n) % count;
+    watch_more_ = false;
+    for (std::size_t k = n; k < count && !watch_more_; ++k) {
+        const Table& t = *tables_[(first + k) % count];
+        watch_more_ = t.watchable && (now_ >= t.watch_due || now_ >= t.picture_at + limits_.watch_picture_ms);
+    }
+}
+
+std::uint64_t Table_Server::watch_step() const
+{
+    const std::uint64_t crowd =
+        limits_.watch_writes_per_second ? std::uint64_t(watcher_count_) * 1000u / limits_.watch_writes_per_second : 0;
+    return std::max<std::uint64_t>(limits_.watch_step_ms, crowd);
+}
+
+void Table_Server::serve_chair(Table& t, int chair)
+{
+    Feed& f = t.feeds[chair];
+    // Entries before `due` are at least the delay old.
+    std::size_t due = 0;
+    while (due < f.entries.size() && f.entries[due].at + t.delay_ms <= now_)
+        ++due;
+    const std::uint64_t due_seq = f.first + due;
+    const std::uint64_t from = std::max(f.served, f.first);
+    // The chair's block for the watchers who have heard everything before it.
+    Frame_Stream::Shared_Bytes block;
+    for (Connection* w : t.watchers) {
+        if (w->watch_chair != chair || w->closing || w->stream->dead())
+            continue;
+        if (!w->started) {
+            // Its own start: the picture it was given, then what came after.
+            if (w->cursor < f.first || w->cursor >= due_seq)
+                continue;
+            auto own = std::make_shared<std::vector<std::uint8_t>>();
+            for (std::size_t i = static_cast<std::size_t>(w->cursor - f.first); i < due; ++i) {
+                const Feed_Entry& e = f.entries[i];
+                if (e.picture == !w->started) {
+                    w->started = true;
+                    own->insert(own->end(), e.frames.begin(), e.frames.end());
+                }
+            }
+            w->cursor = due_seq;
+            queue_watcher(*w, std::move(own));
+            continue;
+        }
+        if (!block) {
+            auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+            for (std::uint64_t n = from; n < due_seq; ++n) {
+                const Feed_Entry& e = f.entries[static_cast<std::size_t>(n - f.first)];
+                if (!e.picture)
+                    bytes->insert(bytes->end(), e.frames.begin(), e.frames.end());
+            }
+            block = std::move(bytes);
+        }
+        w->cursor = due_seq;
+        queue_watcher(*w, block);
+    }
+    f.served = std::max(f.served, due_seq);
+}
+
+void Table_Server::queue_watcher(Connection& w, Frame_Stream::Shared_Bytes bytes)
+{
+    if (bytes->empty() || !w.stream->send_shared(std::move(bytes)))
+        return;
+    if (!w.watch_queued) {
+        w.watch_queued = true;
+        watch_out_.push_back(w.stream->get_event_id());
+    }
+}
+
+// Writes the watchers' output, in the order it came, for at most the
+// round's slice: however many watch, a round never stands long between a
+// player's strike and its answer. A watcher that does not keep up is
+// dropped, never waited for.
+void Table_Server::write_watchers(std::uint64_t until)
+{
+    if (watch_out_.empty())
+        return;
+    do {
+        const unsigned id = watch_out_.front();
+        watch_out_.pop_front();
+        Connection* w = id < by_id_.size() ? by_id_[id] : nullptr;
+        if (!w || !w->watch_queued)
+            continue;
+        w->watch_queued = false;
+        if (w->closing || w->stream->dead())
+            continue;
+        const std::uint64_t writes = w->stream->writes();
+        w->stream->flush(now_);
+        counters_.writes += w->stream->writes() - writes;
+        const std::uint64_t backlog = w->stream->backlog_since();
+        if (w->watch_table >= 0 &&
+            (w->stream->queued() > limits_.watch_backlog_bytes || (backlog && now_ >= backlog + limits_.watch_slow_ms)))
+            close_connection(*w, "watcher does not keep up");
+    } while (!watch_out_.empty() && steady_now_us() < until);
 }
 
 void Table_Server::set_watching(int table, bool allowed, std::uint32_t delay_ms)

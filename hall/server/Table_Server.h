@@ -108,10 +108,19 @@ struct Server_Limits
     std::uint32_t watch_slow_ms = 3000;
     std::uint32_t watch_backlog_bytes = 256 * 1024;
     // A watcher hears the chair in steps of this much (never sooner than
-    // the delay), and a round serves the watchers of due tables until this
-    // many have been served, the rest next round.
+    // the delay): what a chair said within a step goes to all its watchers
+    // as one shared block, in one write each. The step grows with the
+    // crowd so that the server writes to its watchers at most
+    // watch_writes_per_second times in all (each write costs the same
+    // whatever it carries): 100 ms for up to 2,000 watchers, about a
+    // second for 20,000. Serving watchers takes at most watch_slice_us of
+    // a round (a few writes), after the players' output has gone; the rest
+    // goes next round, which then does not wait for the network. A short
+    // slice and many rounds: a strike that comes meanwhile waits for a few
+    // writes, never for a crowd's.
     std::uint32_t watch_step_ms = 100;
-    std::uint32_t watch_sends_per_round = 32;
+    std::uint32_t watch_writes_per_second = 20000;
+    std::uint32_t watch_slice_us = 20;
 };
 
 // What the server has done, for its operator.
@@ -270,7 +279,8 @@ private:
         int watch_table = -1;
         int watch_chair = -1;
         std::uint64_t cursor = 0;
-        bool started = false; // its starting picture has gone out
+        bool started = false;      // its starting picture has gone out
+        bool watch_queued = false; // in the list of watchers with output to write
     };
 
     // What a chair hears, kept for its watchers: each message with the
@@ -285,7 +295,7 @@ private:
         std::deque<Feed_Entry> entries;
         std::uint64_t first = 0; // sequence number of entries.front()
         std::size_t bytes = 0;
-        std::uint64_t served = 0; // entries before this have gone to a watcher
+        std::uint64_t served = 0; // entries before this have gone to the chair's watchers
     };
 
     struct Chair
@@ -343,7 +353,12 @@ private:
     void feed(Table& t, int chair, WORD main, WORD sub, const void* data, WORD size);
     void feed_all(Table& t, WORD main, WORD sub, const void* data, WORD size);
     void take_pictures(Table& t);
-    void serve_watchers();
+    // The watchers' part of a round, until the steady clock (us) says so.
+    void serve_watchers(std::uint64_t until_us);
+    void serve_chair(Table& t, int chair);
+    void queue_watcher(Connection& w, Frame_Stream::Shared_Bytes bytes);
+    void write_watchers(std::uint64_t until_us);
+    std::uint64_t watch_step() const;
     void trim_feed(Table& t, Feed& f);
     // Seats a connection (table < 0: the first free chair); an
     // Account_Refusal, ACC_OK once seated.
@@ -425,7 +440,12 @@ private:
     std::uint64_t failed_commits_ = 0;
     unsigned held_chairs_ = 0; // chairs held for dropped players
     unsigned watcher_count_ = 0;
-    std::size_t watch_cursor_ = 0; // the table the next round's watchers start at
+    // Watchers with output to write, in the order it came (event ids); the
+    // table the next round's watchers start at, and whether the last round
+    // left tables unseen.
+    std::deque<unsigned> watch_out_;
+    std::size_t watch_cursor_ = 0;
+    bool watch_more_ = false;
 };
 
 } // namespace hall

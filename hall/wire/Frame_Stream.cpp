@@ -6,8 +6,8 @@
 
 namespace hall {
 
-Frame_Stream::Frame_Stream(Frame_Handler& handler, kivn::Poll& poll)
-    : handler_(handler), poll_(poll), in_(this, 8192, 8192, In_Limit), out_(this, 8192, 8192, Out_Limit)
+Frame_Stream::Frame_Stream(Frame_Handler& handler, kivn::Poll& poll, unsigned buffer)
+    : handler_(handler), poll_(poll), in_(this, buffer, 8192, In_Limit), out_(this, buffer, 8192, Out_Limit)
 {
 }
 
@@ -60,9 +60,17 @@ bool Frame_Stream::send_framed(const std::uint8_t* bytes, std::size_t size)
 {
     if (dead_)
         return false;
-    if (out_.length() + size > Out_Limit) {
+    if (out_.length() + shared_bytes_ + size > Out_Limit) {
         kill("peer does not read: its output passed the limit");
         return false;
+    }
+    if (shared_bytes_ > 0) {
+        // Shared frames wait: these go after them, in order.
+        if (!send_shared(std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + size)))
+            return false;
+        if (batched_)
+            return true;
+        return flush_out();
     }
     if (out_.write(reinterpret_cast<const char*>(bytes), static_cast<unsigned>(size)) != size) {
         kill("out of memory");
@@ -78,7 +86,25 @@ bool Frame_Stream::send_framed(const std::uint8_t* bytes, std::size_t size)
     return flush_out();
 }
 
-std::size_t Frame_Stream::queued() const { return out_.length(); }
+bool Frame_Stream::send_shared(Shared_Bytes bytes)
+{
+    if (dead_ || !bytes || bytes->empty())
+        return !dead_;
+    if (out_.length() + shared_bytes_ + bytes->size() > Out_Limit) {
+        kill("peer does not read: its output passed the limit");
+        return false;
+    }
+    if (shared_head_ == shared_.size()) {
+        shared_.clear();
+        shared_head_ = 0;
+        shared_offset_ = 0;
+    }
+    shared_bytes_ += bytes->size();
+    shared_.push_back(std::move(bytes));
+    return true;
+}
+
+std::size_t Frame_Stream::queued() const { return out_.length() + shared_bytes_; }
 
 void Frame_Stream::flush(std::uint64_t now_ms)
 {
@@ -89,7 +115,7 @@ void Frame_Stream::flush(std::uint64_t now_ms)
     // the writing; a flush would only be refused again.
     if (!writing_)
         flush_out();
-    if (!dead_ && !out_.is_empty() && backlog_since_ == 0)
+    if (!dead_ && queued() > 0 && backlog_since_ == 0)
         backlog_since_ = now_ms ? now_ms : 1;
 }
 
@@ -101,7 +127,9 @@ bool Frame_Stream::flush_out()
         kill("write failed");
         return false;
     }
-    const bool pending = !out_.is_empty();
+    if (out_.is_empty() && shared_bytes_ > 0 && !flush_shared())
+        return false;
+    const bool pending = !out_.is_empty() || shared_bytes_ > 0;
     if (!pending)
         backlog_since_ = 0;
     if (pending != writing_) {
@@ -111,6 +139,34 @@ bool Frame_Stream::flush_out()
             poll_.remove_write(this);
         writing_ = pending;
     }
+    return true;
+}
+
+bool Frame_Stream::flush_shared()
+{
+    ++writes_;
+    while (shared_head_ < shared_.size()) {
+        const std::vector<std::uint8_t>& bytes = *shared_[shared_head_];
+        const std::size_t left = bytes.size() - shared_offset_;
+        const int n =
+            write_stream(reinterpret_cast<const char*>(bytes.data() + shared_offset_), static_cast<unsigned>(left));
+        if (n == -1) {
+            kill("write failed");
+            return false;
+        }
+        if (n <= 0)
+            return true; // the socket is full (0 or would block): the rest waits
+        shared_bytes_ -= static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < left) {
+            shared_offset_ += static_cast<std::size_t>(n);
+            return true;
+        }
+        shared_[shared_head_].reset(); // its bytes go once every stream is done with them
+        ++shared_head_;
+        shared_offset_ = 0;
+    }
+    shared_.clear();
+    shared_head_ = 0;
     return true;
 }
 

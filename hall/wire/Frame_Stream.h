@@ -8,10 +8,13 @@
 // is not read, until the owner resumes it. A broken stream (bad
 // framing, a closed or failed socket, a peer that stops reading) is only
 // marked dead: its owner removes it after the poll round, never from inside
-// its own callback.
+// its own callback. Bytes many streams send alike (what a watched chair
+// says, to all its watchers) are queued by reference, never copied per
+// stream, and go out after whatever the stream had queued before them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "wire/Hall_Wire.h"
@@ -47,7 +50,13 @@ public:
     static constexpr unsigned In_Limit = 1u << 20;
     static constexpr unsigned Out_Limit = 1u << 20;
 
-    Frame_Stream(Frame_Handler& handler, kivn::Poll& poll);
+    // Frames that many streams send alike, framed already, shared by all.
+    using Shared_Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+    // buffer: the first size of each of the two rings (they grow as the
+    // traffic asks); a server of thousands of streams that mostly carry
+    // small records starts them small.
+    Frame_Stream(Frame_Handler& handler, kivn::Poll& poll, unsigned buffer = 8192);
     ~Frame_Stream() override;
 
     Frame_Stream(const Frame_Stream&) = delete;
@@ -61,6 +70,9 @@ public:
     bool send_frame(WORD main, WORD sub, const void* data, std::size_t size);
     // The same for frames framed already (one or more, back to back).
     bool send_framed(const std::uint8_t* bytes, std::size_t size);
+    // Queues shared frames by reference. They are written only by flush()
+    // or as the socket takes more: the owner decides when they go.
+    bool send_shared(Shared_Bytes bytes);
     // Batched: frames wait for flush(). now_ms dates output the peer has
     // not taken yet (see backlog_since()).
     void set_batched(bool on) { batched_ = on; }
@@ -87,6 +99,7 @@ public:
 
 private:
     bool flush_out();
+    bool flush_shared();
     // Serves the frames the reader holds; false when the stream died.
     bool serve_frames();
 
@@ -94,6 +107,12 @@ private:
     kivn::Poll& poll_;
     kivn::Socket_Stream_Buffer in_;
     kivn::Socket_Stream_Buffer out_;
+    // Shared output after the ring's (from shared_head_ on; the first one
+    // partly written up to shared_offset_), and its bytes not yet written.
+    std::vector<Shared_Bytes> shared_;
+    std::size_t shared_head_ = 0;
+    std::size_t shared_offset_ = 0;
+    std::size_t shared_bytes_ = 0;
     Frame_Reader reader_;
     std::vector<char> scratch_;
     bool dead_ = false;

@@ -7,6 +7,7 @@
 #include "replay/Replay_File.h"
 #include "replay/Replay_Run.h"
 #include "replay/Replay_Store.h"
+#include "replay_v1_fixture.h"
 #include "seat/Replay_Viewer.h"
 #include "server/Bot_Player.h"
 #include "server_fixture.h"
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,7 +107,7 @@ TEST(Replay, AReRunSaysEveryMessageTheLiveTableSaid)
     ASSERT_TRUE(c.ok) << c.error;
     EXPECT_EQ(c.mismatches, 0u);
     EXPECT_GE(c.acts, 6u * 60 / 40 - 1); // a state kept at every new act, each compared
-    EXPECT_GE(c.checkpoints, 6u * 60 / 5);
+    EXPECT_GE(c.checkpoints, 6u * 60000 / hall::Replay_Writer::checkpoint_ms);
     EXPECT_GT(c.messages, 1000u);
     EXPECT_NEAR(static_cast<double>(c.table_ms), 6 * 60000.0, 10);
     EXPECT_GE(live.table.stats().thunders, 1u);
@@ -114,6 +116,92 @@ TEST(Replay, AReRunSaysEveryMessageTheLiveTableSaid)
     const auto size = std::filesystem::file_size(dir.file("game.replay"));
     std::printf("replay of 6 table-minutes, four bots: %llu bytes (%.0f bytes a table-minute)\n",
                 static_cast<unsigned long long>(size), size / 6.0);
+}
+
+// The file keeps no act states; the reader's own re-run gives back the
+// very states the live table had, each after the input that began its act.
+TEST(Replay, TheActStatesComeBackAsTheLiveTableHadThem)
+{
+    Scratch dir;
+    Bot_Table live(11);
+    live.seat_all();
+    struct Both : hall::Table_Recorder {
+        hall::Table_Recorder* writer = nullptr;
+        std::vector<std::string> states;
+        std::vector<std::size_t> inputs_before; // inputs up to each state
+        std::size_t inputs = 0;
+        void table_input(const hall::Table_Input& in) override
+        {
+            ++inputs;
+            writer->table_input(in);
+        }
+        void table_output(int chair, WORD main, WORD sub, const void* data, WORD size) override
+        {
+            writer->table_output(chair, main, sub, data, size);
+        }
+        void table_state(const std::string& state) override
+        {
+            states.push_back(state);
+            inputs_before.push_back(inputs);
+            writer->table_state(state);
+        }
+    } both;
+    hall::Replay_Writer writer(dir.file("game.replay"), 0, live.table.save_state(), live.now, nullptr);
+    both.writer = &writer;
+    live.table.set_recorder(&both);
+    live.play(4 * 60000);
+    writer.finish(live.now);
+    live.table.set_recorder(nullptr);
+    ASSERT_GE(both.states.size(), 4u);
+
+    hall::Replay replay;
+    std::string error;
+    ASSERT_TRUE(hall::read_replay(dir.file("game.replay"), replay, error)) << error;
+    std::vector<std::string> states;
+    std::size_t inputs = 0;
+    for (const hall::Replay_Event& e : replay.events) {
+        if (e.kind == hall::Replay_Event::input)
+            ++inputs;
+        if (e.kind == hall::Replay_Event::act_state) {
+            EXPECT_EQ(inputs, both.inputs_before[std::min(states.size(), both.inputs_before.size() - 1)]);
+            states.push_back(e.state);
+        }
+    }
+    EXPECT_EQ(states, both.states);
+    const hall::Replay_Check c = hall::check_replay(replay);
+    EXPECT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.mismatches, 0u);
+    EXPECT_EQ(c.acts, both.states.size());
+}
+
+// Stored games of the first format are read and re-run as they always were.
+TEST(Replay, AFileOfTheFirstFormatIsStillReadAndReRunsExactly)
+{
+    std::string bytes;
+    for (const char* p = replay_v1_hex; p[0] && p[1]; p += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
+    ASSERT_EQ(bytes.substr(0, 9), std::string("THUMPRPL\x01", 9));
+    hall::Replay replay;
+    std::string error;
+    ASSERT_TRUE(hall::parse_replay(bytes, replay, error)) << error;
+    EXPECT_EQ(replay.table, 230);
+    const hall::Replay_Check c = hall::check_replay(replay);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.mismatches, 0u);
+    EXPECT_EQ(c.inputs, 443u);
+    EXPECT_EQ(c.messages, 1811u);
+    EXPECT_EQ(c.checkpoints, 15u);
+    EXPECT_EQ(c.acts, 3u);
+    std::string state;
+    std::size_t next = 0;
+    EXPECT_TRUE(hall::replay_act(replay, 3, state, next));
+    // Damage is placed in the old format as in the new.
+    std::string flipped = bytes;
+    flipped[bytes.size() / 2] ^= 0x5A;
+    EXPECT_FALSE(hall::parse_replay(flipped, replay, error));
+    EXPECT_NE(error.find("at byte"), std::string::npos) << error;
+    EXPECT_FALSE(hall::parse_replay(bytes.substr(0, bytes.size() - 5), replay, error));
+    EXPECT_NE(error.find("at byte"), std::string::npos) << error;
 }
 
 // A viewer that jumps to an act sees from there what the whole re-run saw.
