@@ -14,8 +14,9 @@ namespace hall {
 
 namespace {
 
-// What every replay file begins with: its magic and format byte.
-constexpr char Replay_Head[] = "THUMPRPL\x01";
+// What every replay file begins with: its magic, then a format byte (any
+// format: the player's hall reads the file and says if it cannot).
+constexpr char Replay_Head[] = "THUMPRPL";
 constexpr std::size_t Replay_Head_Size = sizeof Replay_Head - 1;
 
 } // namespace
@@ -80,9 +81,10 @@ Replay_Source::Result Replay_Source::open(const std::string& folder, const std::
         std::fclose(f);
         return too_big;
     }
-    char head[Replay_Head_Size];
-    if (bytes < static_cast<long long>(Replay_Head_Size) || std::fread(head, 1, sizeof head, f) != sizeof head ||
-        std::memcmp(head, Replay_Head, sizeof head) != 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    char head[Replay_Head_Size + 1];
+    if (bytes < static_cast<long long>(sizeof head) || std::fread(head, 1, sizeof head, f) != sizeof head ||
+        std::memcmp(head, Replay_Head, Replay_Head_Size) != 0 || head[Replay_Head_Size] == 0 ||
+        std::fseek(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
         return gone;
     }
