@@ -337,10 +337,16 @@ void Lobby_Window::next_field(bool back)
 void Lobby_Window::window_event(kive::Input_Event event)
 {
     last_input_ms_ = clock_ms();
-    // The wheel over the ranking's panel (window pixels, y down) scrolls it.
+    // The wheel over the ranking's panel (window pixels, y down) scrolls it;
+    // over the table list, the tables.
     if (event.type == kive::EVENT_MOUSE_WHEEL && page_ != Page::start && event.x >= 700 && event.x <= 990 &&
         event.y >= 80 && event.y <= 640) {
         scroll_board(-3 * event.wheel_delta);
+        return;
+    }
+    if (event.type == kive::EVENT_MOUSE_WHEEL && page_ == Page::lobby && event.x < 690 && event.y >= 70 &&
+        event.y <= 640) {
+        scroll_tables(-event.wheel_delta);
         return;
     }
     if (event.type != kive::EVENT_KEY_DOWN)
@@ -384,6 +390,10 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
         scroll_board(-Board_Lines);
     else if (name == "Lobby/Board/Down")
         scroll_board(Board_Lines);
+    else if (name == "Lobby/TablesUp")
+        scroll_tables(-Rows);
+    else if (name == "Lobby/TablesDown")
+        scroll_tables(Rows);
     else if (name == "Lobby/Quick")
         sit(-1, -1);
     else if (name == "Lobby/Logout") {
@@ -395,8 +405,9 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
     } else if (name.compare(0, 9, "Lobby/Row") == 0 && name.size() == 15 && name.compare(10, 5, "/Look") == 0) {
         const int row = name[9] - '0';
         const auto& tables = client_.tables();
-        if (row >= 0 && row < Rows && row < static_cast<int>(tables.size())) {
-            const Lobby_Table_View& v = tables[static_cast<std::size_t>(row)];
+        const int at = tables_first_ + row;
+        if (row >= 0 && row < Rows && at < static_cast<int>(tables.size())) {
+            const Lobby_Table_View& v = tables[static_cast<std::size_t>(at)];
             const int chair = chair_to_watch(v);
             if (chair >= 0 && !v.no_watchers)
                 watch(v.table, chair);
@@ -404,10 +415,12 @@ void Lobby_Window::on_widget_message(kive::Widget_Massage& message)
     } else if (name.compare(0, 7, "Lobby/T") == 0 && name.size() == 10) {
         const int row = name[7] - '0', chair = name[9] - '0';
         const auto& tables = client_.tables();
-        if (row >= 0 && row < static_cast<int>(tables.size()) && chair >= 0 && chair < TABLE_CHAIRS) {
-            const int kind = tables[static_cast<std::size_t>(row)].chairs[chair].kind;
+        const int at = tables_first_ + row;
+        if (row >= 0 && row < Rows && at < static_cast<int>(tables.size()) && chair >= 0 && chair < TABLE_CHAIRS) {
+            const Lobby_Table_View& v = tables[static_cast<std::size_t>(at)];
+            const int kind = v.chairs[chair].kind;
             if (kind == 0 || kind == 2)
-                sit(row, chair);
+                sit(v.table, chair);
         }
     }
 }
@@ -690,13 +703,20 @@ void Lobby_Window::refresh_lobby()
     }
     widget("Lobby/Me")->set_text(strings_.format("me", {client_.nick(), std::to_string(client_.gold())}));
     const auto& tables = client_.tables();
+    const int count = static_cast<int>(tables.size());
+    tables_first_ = std::max(0, std::min(tables_first_, count - Rows));
+    const bool pages = count > Rows;
+    widget("Lobby/TablesUp")->set_visible(pages);
+    widget("Lobby/TablesDown")->set_visible(pages);
+    widget("Lobby/TablesUp")->set_enabled(tables_first_ > 0);
+    widget("Lobby/TablesDown")->set_enabled(tables_first_ + Rows < count);
     for (int r = 0; r < Rows; ++r) {
-        const bool shown = r < static_cast<int>(tables.size());
+        const bool shown = tables_first_ + r < count;
         const std::string row = "Lobby/Row" + std::to_string(r);
         widget(row)->set_visible(shown);
         if (!shown)
             continue;
-        const Lobby_Table_View& v = tables[static_cast<std::size_t>(r)];
+        const Lobby_Table_View& v = tables[static_cast<std::size_t>(tables_first_ + r)];
         widget(row + "/Num")->set_text(strings_.format("table", {std::to_string(v.table + 1)}));
         // Watch shows where someone sits and the table takes watchers; a
         // table that takes none says so in its place.
@@ -732,6 +752,17 @@ std::string Lobby_Window::seat_log()
 {
     ++seats_;
     return config_.log_path.empty() ? std::string() : config_.log_path + "-seat" + std::to_string(seats_);
+}
+
+void Lobby_Window::scroll_tables(int rows)
+{
+    const int last = std::max(0, static_cast<int>(client_.tables().size()) - Rows);
+    const int first = std::max(0, std::min(last, tables_first_ + rows));
+    if (first == tables_first_)
+        return;
+    tables_first_ = first;
+    log_.note("lobby tables from %d", first + 1);
+    refresh_lobby();
 }
 
 void Lobby_Window::scroll_board(int lines)

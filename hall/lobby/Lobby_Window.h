@@ -87,6 +87,8 @@ private:
     void refresh_board();
     // Moves the ranking's window over the list by `lines` (down: positive).
     void scroll_board(int lines);
+    // Moves the table list's window by `rows` (down: positive).
+    void scroll_tables(int rows);
     void sit(int table, int chair);
     // A table's chair followed as a watcher in the game window.
     void watch(int table, int chair);
@@ -135,7 +137,8 @@ private:
     bool retry_register_ = false;
     std::string said_;
     std::uint64_t rank_asked_at_ = 0;
-    int board_first_ = 0; // the ranking's first line shown (0: the richest)
+    int board_first_ = 0;  // the ranking's first line shown (0: the richest)
+    int tables_first_ = 0; // the table list's first row shown
     int exit_code_ = 0;
     std::uint64_t last_input_ms_ = 0;
     int fps_ = 0;

@@ -273,9 +273,7 @@ void Hall_Session::run_once(long wait_us)
         const std::string why = std::string("the game server closed the connection (") + stream_->why() + ")";
         if ((own_chair_ < 0 || rejoining_ || rewatching_) && !server_)
             retry_later(why);
-        else if (!server_ && watching_)
-            start_rewatch(why);
-        else if (!server_ && have_token_)
+        else if (!server_ && (watching_ || have_token_))
             start_rejoin(why);
         else
             lose_server(why);
@@ -338,22 +336,12 @@ void Hall_Session::lose_server(const std::string& why)
 
 // The connection dropped under a seated player with an account: his chair
 // is held for him a while; get back to it with the resume token, the game
-// going on and told what is happening.
+// going on and told what is happening. A watcher whose connection dropped
+// does the same: the watched table goes on without him, so he looks again
+// within the same time.
 void Hall_Session::start_rejoin(const std::string& why)
 {
-    rejoining_ = true;
-    lost_at_ = now();
-    backoff_s_ = 1;
-    tell_game("与游戏服务器的连接已断开，正在重新连接…");
-    retry_later(why + "; reconnecting");
-}
-
-// A watcher's connection dropped: the watched table goes on without him, so
-// look again (within the same time a player's chair is held), the game
-// window staying as it is and told what is happening.
-void Hall_Session::start_rewatch(const std::string& why)
-{
-    rewatching_ = true;
+    (watching_ ? rewatching_ : rejoining_) = true;
     lost_at_ = now();
     backoff_s_ = 1;
     tell_game("与游戏服务器的连接已断开，正在重新连接…");

@@ -174,7 +174,6 @@ private:
     void flush_pending();
     void lose_server(const std::string& why);
     void start_rejoin(const std::string& why);
-    void start_rewatch(const std::string& why);
     void tell_game(const std::string& utf8);
     void send_user(const User_Entry& user);
     void to_game(WORD main, WORD sub, const void* data, std::size_t size);

@@ -716,6 +716,15 @@ public:
         e2e::run_command({"xdotool", "click", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
     }
+    // One notch of the wheel down over (x, y), nothing clicked.
+    void wheel_down(int x, int y)
+    {
+        e2e::run_command({"xdotool", "windowraise", window_});
+        e2e::run_command({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        e2e::run_command({"xdotool", "click", "5"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
     void key(const std::string& name) { e2e::run_command({"xdotool", "key", "--delay", "30", name}); }
     void type(const std::string& text) { e2e::run_command({"xdotool", "type", "--delay", "30", text}); }
     // Clicks into a field of the start page, empties it and types.
@@ -786,7 +795,8 @@ struct Lobby_Scratch {
 
 // The start page's and the lobby's buttons, in window pixels.
 const Point Login_Button{405, 490}, Register_Button{595, 490}, Quick_Seat{320, 32}, Log_Out{910, 32},
-    Start_Cancel{500, 568}, Lobby_Cancel{760, 668}, Board_Up{745, 572}, Board_Down{945, 572};
+    Start_Cancel{500, 568}, Lobby_Cancel{760, 668}, Board_Up{745, 572}, Board_Down{945, 572}, Tables_Up{165, 32},
+    Tables_Down{205, 32};
 
 // The chair of table `table` (from 1) whose entry in the lobby's note of
 // the list begins with `entry` ("free", "Tester="), or -1.
@@ -1071,7 +1081,7 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     }
 #endif
     const pid_t server = start_server(address, scratch + "/server.db", "lobby-watch-server",
-                                      {"--tables", "2", "--no-watchers", "1", "--watch-delay", "0"});
+                                      {"--tables", "8", "--no-watchers", "1", "--watch-delay", "0"});
     ASSERT_GT(server, 0);
 
     Hall_Run run("lobby-watch");
@@ -1149,6 +1159,17 @@ TEST_F(Whole_Game, TheLobbySeatsAtTheClickedChairAndWatchesATable)
     ASSERT_TRUE(close_game(watch_log, "lobby-watching", true));
     EXPECT_GE(run.wait_line("note game ended with 0", watches, 30), 0);
     EXPECT_GE(run.wait_line("note lobby page lobby", watches, 5), 0);
+
+    // Eight tables, six rows: the wheel over the list and its arrows move
+    // it, and a chair clicked there is that table's.
+    lobby.wheel_down(350, 400);
+    EXPECT_GE(run.wait_line("note lobby tables from 2", watches, 3), 0);
+    lobby.click(Tables_Down.x, Tables_Down.y);
+    EXPECT_GE(run.wait_line("note lobby tables from 3", watches, 3), 0) << "the last row is the last table";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lobby.shot("tables-scrolled");
+    lobby.click(Tables_Up.x, Tables_Up.y);
+    EXPECT_GE(run.wait_line("note lobby tables from 1", watches, 3), 0);
 
     run.interrupt();
     EXPECT_EQ(run.wait_exit(15), 0);
