@@ -623,6 +623,7 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
             lose_server("the server let us watch another chair; this game cannot follow");
             return false;
         }
+        const bool again = rewatching_;
         if (rewatching_) {
             rewatching_ = false;
             tell_game("已重新连接到游戏服务器");
@@ -636,6 +637,10 @@ bool Hall_Session::account_frame(const Frame_Reader::Frame& frame)
         say("watching table %u chair %u, %.1f s behind", w.wTableID, w.wChairID, w.dwDelayMs / 1000.0);
         log_.note("watching table %u chair %u as user %u", w.wTableID, w.wChairID, static_cast<unsigned>(w.dwUserID));
         greet_game();
+        // The table shows up only as old as the server's delay: a table
+        // that has just begun is empty until then, so say why.
+        if (!again && w.dwDelayMs >= 1000)
+            tell_game("旁观的画面比牌桌晚 " + std::to_string((w.dwDelayMs + 500) / 1000) + " 秒");
         return true;
     }
     return true; // lobby records: not this hall's business

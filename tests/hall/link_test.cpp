@@ -354,7 +354,7 @@ TEST_F(Link_Test, AWatchingHallGivesTheGameALookOnUserOfTheWatchedChair)
     hall::Table_Rules rules;
     rules.seed = 9;
     hall::Server_Limits limits;
-    limits.watch_delay_ms = 200;
+    limits.watch_delay_ms = 1200;
     limits.watch_picture_ms = 100;
     hall::Table_Server server(rules, 3, 1, limits);
     server.set_log(nullptr);
@@ -389,7 +389,12 @@ TEST_F(Link_Test, AWatchingHallGivesTheGameALookOnUserOfTheWatchedChair)
     };
     ASSERT_TRUE(run([&] { return session->game_ready() && !sink.scene.empty(); }));
     EXPECT_TRUE(session->watching());
-    EXPECT_EQ(session->watch_delay_ms(), 200u);
+    EXPECT_EQ(session->watch_delay_ms(), 1200u);
+    // The watcher is told how far behind the table he sees it.
+    bool told = false;
+    for (const std::string& e : sink.events)
+        told |= e == "system 旁观的画面比牌桌晚 1 秒";
+    EXPECT_TRUE(told);
     EXPECT_EQ(server.watchers(), 1u);
     EXPECT_TRUE(kernel.is_lookon());
     EXPECT_EQ(kernel.own_chair(), 2);
