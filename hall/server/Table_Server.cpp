@@ -682,9 +682,12 @@ void Table_Server::sweep_idle()
 {
     if (now_ < next_sweep_)
         return;
-    // Often enough that a heartbeat goes out well before the chair would go.
+    // Often enough that a heartbeat goes out well before the chair would go,
+    // and that a reader who takes nothing goes close to its time, not a
+    // second later with its output at the byte limit.
     const std::uint32_t gap = limits_.idle_ms > limits_.heartbeat_ms ? limits_.idle_ms - limits_.heartbeat_ms : 0;
-    next_sweep_ = now_ + std::max<std::uint32_t>(10, std::min<std::uint32_t>({1000, limits_.heartbeat_ms / 4, gap / 4}));
+    next_sweep_ = now_ + std::max<std::uint32_t>(10, std::min<std::uint32_t>({1000, limits_.heartbeat_ms / 4, gap / 4,
+                                                                              limits_.slow_reader_ms / 4}));
     addresses_.sweep(now_);
     for (auto& p : connections_) {
         Connection& c = *p;
