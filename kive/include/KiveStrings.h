@@ -22,7 +22,8 @@ std::string locale_language(const char* language, const char* lc_all, const char
 /// One language's texts.
 class Strings {
 public:
-    /// Reads folder/<language>.strings; false with the reason.
+    /// Reads the file "LANGUAGE.strings" in folder (LANGUAGE: the language
+    /// given); false with the reason.
     bool load(const std::string& folder, const std::string& language, std::string& error);
     /// The text of a key; the key itself when the file has none, so a
     /// missing text shows as what it is instead of nothing.
