@@ -345,16 +345,22 @@ TEST_F(Accounts_Test, TheLobbyListsTablesSeatsWhereAskedLeavesAndRanks)
     const auto seat = record<hall::Tbl_Seat>(*last_of(*a, hall::MDM_TABLE, hall::SUB_T_SEAT));
     EXPECT_EQ(seat.wTableID, 2);
     EXPECT_EQ(seat.wChairID, 3);
-    // The watcher hears of it within 250 ms.
-    ASSERT_TRUE(run_until(1000, [&] { return b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES) > lists; }));
-    list = last_of(*b, hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
-    std::memcpy(&head, list->bytes.data(), sizeof head);
-    ASSERT_GE(head.wCount, 1);
-    for (int i = 0; i < head.wCount; ++i) {
-        std::memcpy(&t, list->bytes.data() + sizeof head + i * sizeof t, sizeof t);
-        if (t.wTableID == 2)
-            break;
-    }
+    // The watcher hears of it within a push or two (every 250 ms; a push
+    // of the bots' gold may come first, before the seat is taken).
+    const auto table_two = [&](hall::Lobby_Table& out) {
+        if (b->count(hall::MDM_ACCOUNT, hall::SUB_L_TABLES) <= lists)
+            return false;
+        const Sent* last = last_of(*b, hall::MDM_ACCOUNT, hall::SUB_L_TABLES);
+        hall::Lobby_Tables h;
+        std::memcpy(&h, last->bytes.data(), sizeof h);
+        for (int i = 0; i < h.wCount; ++i) {
+            std::memcpy(&out, last->bytes.data() + sizeof h + i * sizeof out, sizeof out);
+            if (out.wTableID == 2)
+                return out.Chairs[3].cbKind == 1;
+        }
+        return false;
+    };
+    ASSERT_TRUE(run_until(1000, [&] { return table_two(t); }));
     EXPECT_EQ(t.wTableID, 2);
     EXPECT_EQ(t.Chairs[3].cbKind, 1);
     EXPECT_STREQ(t.Chairs[3].szNickName, "Alice");
