@@ -216,6 +216,7 @@ private:
     // The watched player's strike: his hammer where he struck, his moles
     // knocked out.
     void show_watched_strike(const CMD_S_StrikeResult& result);
+    void show_thunder_effect(const kive::Point& at);
     // Enters, follows or leaves the watcher's view after the user records
     // or the watched player's choice changed.
     void update_watch_view();

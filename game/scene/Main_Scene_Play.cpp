@@ -237,9 +237,19 @@ void Main_Scene::thunder_strike(const kive::Point& pos)
     }
     send_strike(STRIKE_KIND_THUNDER, risen, count);
 
+    show_thunder_effect(pos);
+    scenery_place(kive::Point(0.0f, 0.0f));
+    shake_angle_ = 0.0f;
+    state_ = STATE_THUNDER_RELEASED;
+    result_wait_timer_.begin_timer(THUNDER_RESULT_WAIT_MS, now_ms());
+}
+
+// The thunder hammer's strike at a place, the player's own or a watched one.
+void Main_Scene::show_thunder_effect(const kive::Point& at)
+{
     if (hammer_layer_) {
         kive::Sprite* effect = hammer_layer_->effect();
-        effect->set_position(pos);
+        effect->set_position(at);
         effect->set_hot(kive::Point(0.6f, 0.25f));
         effect->remove_all_action();
         effect->run_action(new kive::Action_Sequence(new kive::Action_Show,
@@ -247,10 +257,6 @@ void Main_Scene::thunder_strike(const kive::Point& pos)
                                                      new kive::Action_Hide, nullptr));
     }
     play_sound("UseGodHam");
-    scenery_place(kive::Point(0.0f, 0.0f));
-    shake_angle_ = 0.0f;
-    state_ = STATE_THUNDER_RELEASED;
-    result_wait_timer_.begin_timer(THUNDER_RESULT_WAIT_MS, now_ms());
 }
 
 void Main_Scene::show_watched_strike(const CMD_S_StrikeResult& result)
@@ -274,16 +280,7 @@ void Main_Scene::show_watched_strike(const CMD_S_StrikeResult& result)
     const kive::Point at = strike_aim(first.nHole);
     if (thunder) {
         set_hammer_resource("HammerThor_1", 0);
-        if (hammer_layer_) {
-            kive::Sprite* effect = hammer_layer_->effect();
-            effect->set_position(at);
-            effect->set_hot(kive::Point(0.6f, 0.25f));
-            effect->remove_all_action();
-            effect->run_action(new kive::Action_Sequence(new kive::Action_Show,
-                                                         new kive::Action_Animation("PropHammerEffect5", false),
-                                                         new kive::Action_Hide, nullptr));
-        }
-        play_sound("UseGodHam");
+        show_thunder_effect(at);
         shake_angle_ = 0.0f;
     } else if (level < MAX_HAMMER_LEVEL) {
         set_hammer_resource("Hammer%d_1", level);

@@ -754,25 +754,34 @@ std::string Lobby_Window::seat_log()
     return config_.log_path.empty() ? std::string() : config_.log_path + "-seat" + std::to_string(seats_);
 }
 
+namespace {
+
+// Moves a window of `shown` entries over a list of `size` by `by`, kept
+// inside the list; true when it moved.
+bool move_window(int& first, int size, int shown, int by)
+{
+    const int moved = std::max(0, std::min(std::max(0, size - shown), first + by));
+    if (moved == first)
+        return false;
+    first = moved;
+    return true;
+}
+
+} // namespace
+
 void Lobby_Window::scroll_tables(int rows)
 {
-    const int last = std::max(0, static_cast<int>(client_.tables().size()) - Rows);
-    const int first = std::max(0, std::min(last, tables_first_ + rows));
-    if (first == tables_first_)
+    if (!move_window(tables_first_, static_cast<int>(client_.tables().size()), Rows, rows))
         return;
-    tables_first_ = first;
-    log_.note("lobby tables from %d", first + 1);
+    log_.note("lobby tables from %d", tables_first_ + 1);
     refresh_lobby();
 }
 
 void Lobby_Window::scroll_board(int lines)
 {
-    const int last = std::max(0, static_cast<int>(client_.top().size()) - Board_Lines);
-    const int first = std::max(0, std::min(last, board_first_ + lines));
-    if (first == board_first_)
+    if (!move_window(board_first_, static_cast<int>(client_.top().size()), Board_Lines, lines))
         return;
-    board_first_ = first;
-    log_.note("lobby board from %d", first + 1);
+    log_.note("lobby board from %d", board_first_ + 1);
     refresh_board();
 }
 
